@@ -1,0 +1,40 @@
+/// <reference types="vitest/config" />
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { defineConfig } from 'vite';
+
+const here = fileURLToPath(new URL('.', import.meta.url));
+const version = readFileSync(new URL('../VERSION', import.meta.url), 'utf8').trim();
+
+export default defineConfig(({ mode }) => ({
+  root: here,
+  base: '/',
+  publicDir: 'public',
+  define: {
+    __APP_VERSION__: JSON.stringify(version),
+    // Any mode but 'production' talks to the local back-end stand-in.
+    __DEV_BACKEND__: JSON.stringify(mode !== 'production'),
+  },
+  oxc: {
+    jsx: { runtime: 'automatic', importSource: 'preact' },
+  },
+  resolve: {
+    alias: {
+      react: 'preact/compat',
+      'react-dom': 'preact/compat',
+    },
+  },
+  server: { port: 1420, strictPort: true, host: '127.0.0.1' },
+  build: {
+    outDir: '../dist',
+    emptyOutDir: true,
+    target: 'es2022',
+    assetsInlineLimit: 0,
+  },
+  test: {
+    root: here,
+    environment: 'jsdom',
+    include: ['**/*.test.{ts,tsx}'],
+    exclude: ['**/node_modules/**', 'e2e/**'],
+  },
+}));

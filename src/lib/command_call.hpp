@@ -1,0 +1,44 @@
+// The contract between the host's command layer and the native commands.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kalvo {
+
+// What the host answers a page call with: a JSON text on success, or a JSON
+// value (here always a JSON string) as the refusal.
+struct CommandAnswer {
+    bool ok = false;
+    std::string json;
+};
+
+// One call as the command layer delivers it. `args_json` is the JSON text of
+// the arguments; it is empty when the call carries a raw byte payload instead.
+struct CommandCall {
+    std::string name;
+    std::optional<std::string> args_json;
+    std::function<void(CommandAnswer)> respond;  // answer exactly once
+};
+
+struct SaveDialogRequest {
+    std::string default_name;
+    std::string filter_name;
+    std::vector<std::string> extensions;
+};
+
+// What the local commands need of the running application. The host fills it
+// with the platform's real services; tools and tests fill it with stand-ins.
+struct AppHandle {
+    // The host's resource folder, when the path service knows one.
+    std::optional<std::filesystem::path> resource_dir;
+    // Modal save dialog: the chosen path, or no value when cancelled.
+    std::function<std::optional<std::string>(const SaveDialogRequest&)> save_dialog;
+    // Opens a file or address with its default program; an error text on failure.
+    std::function<std::optional<std::string>(const std::string& target)> open_path;
+};
+
+}  // namespace kalvo
