@@ -1,8 +1,9 @@
 import { render } from 'preact';
+import './ui/fonts.css';
+import './ui/theme.css';
+import './ui/kit.css';
 import './main.css';
+import { Root } from './shell/app';
 
-function App() {
-  return <main>كالفو</main>;
-}
-
-render(<App />, document.getElementById('app')!);
+const mount = document.getElementById('root') ?? document.getElementById('app');
+if (mount) render(<Root />, mount);

@@ -1,10 +1,12 @@
 // The contract between the host's command layer and the native commands.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kalvo {
@@ -22,6 +24,10 @@ struct CommandCall {
     std::string name;
     std::optional<std::string> args_json;
     std::function<void(CommandAnswer)> respond;  // answer exactly once
+    // Argument values the bridge carried in binary (a page's Uint8Array), by
+    // key: each counts as that key's byte list and wins over the same key in
+    // `args_json`, so a document need not travel as a text of numbers.
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> binary_args;
 };
 
 struct SaveDialogRequest {

@@ -1,0 +1,208 @@
+#include "context/permissions.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstdio>
+
+#include "context/permission_tables.hpp"
+
+namespace kalvo::context {
+
+namespace {
+
+std::string kebab(std::string_view command) {
+    std::string out(command);
+    std::replace(out.begin(), out.end(), '_', '-');
+    return out;
+}
+
+nlohmann::json url_entry(std::string url) { return nlohmann::json{{"url", std::move(url)}}; }
+
+std::vector<nlohmann::json> opener_default_urls() {
+    return {url_entry("mailto:*"), url_entry("tel:*"), url_entry("http://*"),
+            url_entry("https://*")};
+}
+
+std::vector<nlohmann::json> http_allow_list() {
+    return {
+        url_entry("https://" + std::string(kApiHost) + "/**"),
+        url_entry("https://" + std::string(kWebHost) + "/**"),
+        url_entry("https://www." + std::string(kWebHost) + "/**"),
+        url_entry("http://localhost:4000/**"),
+        url_entry("http://127.0.0.1:4000/**"),
+        url_entry("https://" + std::string(kGeocoderHost) + "/**"),
+    };
+}
+
+PermissionManifest make_manifest(const GroupTable& table) {
+    PermissionManifest m;
+    m.group = std::string(table.group);
+    m.default_set.identifier = "default";
+    for (auto command : table.commands) {
+        m.commands.emplace_back(command);
+        Permission allow{"allow-" + kebab(command), {std::string(command)}, {}, {}, {}};
+        Permission deny{"deny-" + kebab(command), {}, {std::string(command)}, {}, {}};
+        m.permissions.emplace(allow.identifier, allow);
+        m.permissions.emplace(deny.identifier, deny);
+    }
+    if (m.group == "opener") {
+        Permission urls{"allow-default-urls", {}, {}, opener_default_urls(), std::nullopt};
+        m.permissions.emplace(urls.identifier, urls);
+    }
+    for (auto command : table.default_commands) m.default_set.permissions.push_back("allow-" + kebab(command));
+    for (auto id : table.default_extra) m.default_set.permissions.emplace_back(id);
+    return m;
+}
+
+[[noreturn]] void bad_table(const std::string& what) {
+    std::fprintf(stderr, "permission tables: %s\n", what.c_str());
+    std::abort();
+}
+
+const PermissionManifest& manifest_of(const std::vector<PermissionManifest>& manifests,
+                                      std::string_view group) {
+    for (const auto& m : manifests)
+        if (m.group == group) return m;
+    bad_table("no group " + std::string(group));
+}
+
+// Expands "<group>:default" (or a set member) into allowed commands.
+void grant(const std::vector<PermissionManifest>& manifests, const std::string& reference,
+           std::vector<std::pair<std::string, std::string>>& granted,
+           std::map<std::string, ResolvedScope>& global_scopes) {
+    auto colon = reference.rfind(':');
+    if (colon == std::string::npos) bad_table("bad reference " + reference);
+    const std::string group = reference.substr(0, colon);
+    const std::string id = reference.substr(colon + 1);
+    const auto& m = manifest_of(manifests, group);
+    if (id == "default") {
+        for (const auto& member : m.default_set.permissions) {
+            if (member.find(':') != std::string::npos) grant(manifests, member, granted, global_scopes);
+            else grant(manifests, group + ":" + member, granted, global_scopes);
+        }
+        return;
+    }
+    auto it = m.permissions.find(id);
+    if (it == m.permissions.end()) bad_table("no permission " + reference);
+    for (const auto& c : it->second.commands_allowed) granted.emplace_back(group, c);
+    if (it->second.scope_allow || it->second.scope_deny) {
+        auto& scope = global_scopes[std::string(call_group_name(group))];
+        if (it->second.scope_allow)
+            scope.allow.insert(scope.allow.end(), it->second.scope_allow->begin(), it->second.scope_allow->end());
+        if (it->second.scope_deny)
+            scope.deny.insert(scope.deny.end(), it->second.scope_deny->begin(), it->second.scope_deny->end());
+    }
+}
+
+}  // namespace
+
+std::string_view call_group_name(std::string_view manifest_group) {
+    if (manifest_group.rfind("core:", 0) == 0) return manifest_group.substr(5);
+    return manifest_group;
+}
+
+Permissions build_permissions() {
+    Permissions p;
+    for (const auto& table : group_tables()) p.manifests.push_back(make_manifest(table));
+
+    std::vector<std::pair<std::string, std::string>> granted;
+    for (const char* reference : {"core:default", "http:default", "notification:default",
+                                  "opener:default", "process:default", "updater:default"})
+        grant(p.manifests, reference, granted, p.capability.global_scopes);
+
+    // One command scope per HTTP command, all with the same allow list.
+    const std::vector<std::pair<std::string, int>> http_scopes = {
+        {"fetch", 1}, {"fetch_cancel", 2}, {"fetch_send", 3}, {"fetch_read_body", 4}, {"fetch_cancel_body", 5}};
+    for (const auto& [command, number] : http_scopes)
+        p.capability.command_scopes[number] = ResolvedScope{http_allow_list(), {}};
+
+    for (const auto& [group, command] : granted) {
+        ResolvedCommand rc{{"main"}, {}, true, std::nullopt};
+        if (group == "http")
+            for (const auto& [c, number] : http_scopes)
+                if (c == command) rc.scope = number;
+        std::string key = "plugin:" + std::string(call_group_name(group)) + "|" + command;
+        auto& entries = p.capability.allowed[key];
+        if (entries.empty()) entries.push_back(rc);
+    }
+    p.host_commands = {"plugin:token-store|get", "plugin:token-store|set", "plugin:token-store|delete"};
+    return p;
+}
+
+bool glob_match(std::string_view pattern, std::string_view text) {
+    // Iterative '*' matcher with one backtrack point: linear in practice.
+    std::size_t p = 0, t = 0, star = std::string_view::npos, mark = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            mark = t;
+        } else if (p < pattern.size() && pattern[p] == text[t]) {
+            ++p;
+            ++t;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            t = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+CallCheck check_call(const Permissions& permissions, std::string_view name,
+                     std::string_view window_label, bool from_app_page) {
+    CallCheck out;
+    constexpr std::string_view prefix = "plugin:";
+    if (name.rfind(prefix, 0) != 0) return out;
+    auto bar = name.find('|');
+    if (bar == std::string_view::npos) return out;
+    out.group = std::string(name.substr(prefix.size(), bar - prefix.size()));
+    out.command = std::string(name.substr(bar + 1));
+
+    bool known = false;
+    for (const auto& m : permissions.manifests) {
+        if (m.group == "core" || call_group_name(m.group) != out.group) continue;
+        // Built-in groups are only reached without their "core:" prefix, and
+        // the service groups never with it.
+        known = std::binary_search(m.commands.begin(), m.commands.end(), out.command);
+        break;
+    }
+    const bool host_command = std::find(permissions.host_commands.begin(), permissions.host_commands.end(),
+                                        name) != permissions.host_commands.end();
+    if (!known && !host_command) return out;
+
+    out.verdict = Verdict::NotAllowed;
+    if (!from_app_page) return out;
+    if (host_command) {
+        if (window_label == "main") out.verdict = Verdict::Allowed;
+        return out;
+    }
+    auto it = permissions.capability.allowed.find(std::string(name));
+    if (it == permissions.capability.allowed.end()) return out;
+    if (permissions.capability.denied.count(std::string(name))) return out;
+    for (const auto& rc : it->second) {
+        if (!rc.local) continue;
+        bool window_ok = std::any_of(rc.window_patterns.begin(), rc.window_patterns.end(),
+                                     [&](const std::string& pat) { return glob_match(pat, window_label); });
+        if (!window_ok) continue;
+        out.verdict = Verdict::Allowed;
+        if (rc.scope) {
+            auto s = permissions.capability.command_scopes.find(*rc.scope);
+            if (s != permissions.capability.command_scopes.end()) out.scope = &s->second;
+        }
+        break;
+    }
+    if (out.verdict == Verdict::Allowed) {
+        auto g = permissions.capability.global_scopes.find(out.group);
+        if (g != permissions.capability.global_scopes.end()) out.global_scope = &g->second;
+    }
+    return out;
+}
+
+std::string refusal_text(Verdict verdict, std::string_view name) {
+    if (verdict == Verdict::NotAllowed) return "Command " + std::string(name) + " not allowed by ACL";
+    return "Command " + std::string(name) + " not found";
+}
+
+}  // namespace kalvo::context

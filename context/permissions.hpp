@@ -1,0 +1,96 @@
+// The permission manifests of the command groups and the one capability
+// granted to the page of window "main", with the check run on every
+// platform-service call of the page.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace kalvo::context {
+
+struct ResolvedScope {
+    std::vector<nlohmann::json> allow;
+    std::vector<nlohmann::json> deny;
+};
+
+struct Permission {
+    std::string identifier;
+    std::vector<std::string> commands_allowed;
+    std::vector<std::string> commands_denied;
+    std::optional<std::vector<nlohmann::json>> scope_allow;
+    std::optional<std::vector<nlohmann::json>> scope_deny;
+};
+
+struct PermissionSet {
+    std::string identifier;  // always "default"
+    std::vector<std::string> permissions;
+};
+
+struct PermissionManifest {
+    std::string group;                  // "core:window", "http", ...
+    std::vector<std::string> commands;  // sorted
+    PermissionSet default_set;
+    std::map<std::string, Permission> permissions;  // keyed (and sorted) by identifier
+};
+
+struct ResolvedCommand {
+    std::vector<std::string> window_patterns;  // exactly {"main"}
+    std::vector<std::string> webview_patterns;
+    bool local = true;  // granted to the application's own pages only
+    std::optional<int> scope;
+};
+
+struct ResolvedCapability {
+    // Key: the full command name "plugin:<group>|<command>" (built-in groups
+    // without their "core:" prefix); every key is for local pages.
+    std::map<std::string, std::vector<ResolvedCommand>> allowed;
+    std::map<std::string, std::vector<ResolvedCommand>> denied;
+    std::map<int, ResolvedScope> command_scopes;
+    std::map<std::string, ResolvedScope> global_scopes;  // by group name ("opener")
+};
+
+struct Permissions {
+    std::vector<PermissionManifest> manifests;
+    ResolvedCapability capability;
+    // Commands of the host's own services that no manifest lists (the
+    // protected token store); granted to window "main", local pages only.
+    std::vector<std::string> host_commands;
+};
+
+// The hosts the HTTP scope admits.
+inline constexpr std::string_view kApiHost = "api.kalvo.om";
+inline constexpr std::string_view kWebHost = "kalvo.om";
+inline constexpr std::string_view kGeocoderHost = "nominatim.openstreetmap.org";
+
+Permissions build_permissions();
+
+enum class Verdict { Allowed, NotFound, NotAllowed };
+
+struct CallCheck {
+    Verdict verdict = Verdict::NotFound;
+    std::string group;    // "window" (as in the call's name), "http", ...
+    std::string command;  // "title"
+    const ResolvedScope* scope = nullptr;         // the command scope, if any
+    const ResolvedScope* global_scope = nullptr;  // the group's global scope, if any
+};
+
+// `name` is the page's full name ("plugin:http|fetch"); `from_app_page` is
+// false for anything but the application's own pages.
+CallCheck check_call(const Permissions& permissions, std::string_view name,
+                     std::string_view window_label, bool from_app_page);
+
+// "Command X not found" / "Command X not allowed by ACL".
+std::string refusal_text(Verdict verdict, std::string_view name);
+
+// The group as a call names it: "core:window" -> "window".
+std::string_view call_group_name(std::string_view manifest_group);
+
+// Glob match where '*' stands for any sequence of characters.
+bool glob_match(std::string_view pattern, std::string_view text);
+
+}  // namespace kalvo::context

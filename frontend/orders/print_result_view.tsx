@@ -1,0 +1,72 @@
+import { useLanguage } from '../i18n/language';
+import { Badge } from '../ui';
+import { colorModeLabel, finishingName, sidesLabel } from '../services/vocabulary';
+import { finishingList, firstPageOfRange, orientationLabelKey, printResultLayout, withPageAnchor, type PrintOptions } from './preview_rules';
+
+export interface PrintResultViewProps {
+  title: string;
+  src: string;
+  pdf: boolean;
+  options: PrintOptions;
+}
+
+export function resultChips(options: PrintOptions, copies: number, t: (k: string) => string, language: 'ar' | 'en') {
+  const range = (options.page_range ?? '').trim();
+  const chips: { tone: 'info' | 'neutral' | 'success'; text: string }[] = [
+    { tone: 'info', text: options.paper_size ? options.paper_size.toUpperCase() : 'A4' },
+    { tone: 'neutral', text: t(orientationLabelKey(options.orientation)) },
+    { tone: 'neutral', text: colorModeLabel(options.color_mode, language) },
+    { tone: 'neutral', text: sidesLabel(options.sides, language) },
+    { tone: 'neutral', text: `${t('order_detail.page_range')}: ${range === '' || range === 'all' ? t('common.all') : options.page_range}` },
+    { tone: 'neutral', text: `${t('order_detail.copies')}: ${copies}` },
+  ];
+  if (options.page_count !== null && options.page_count !== undefined) {
+    chips.push({ tone: 'neutral', text: `${t('order_detail.pages')}: ${options.page_count}` });
+  }
+  for (const f of finishingList(options.finishing)) chips.push({ tone: 'success', text: finishingName(f, language) });
+  return chips;
+}
+
+// A simulation of the printed sheet: paper shape, grey for black and white,
+// a stack for several copies or two sides.
+export function PrintResultView({ title, src, pdf, options }: PrintResultViewProps) {
+  const { t, language } = useLanguage();
+  const sheet = printResultLayout(options);
+  const address = pdf ? withPageAnchor(src, firstPageOfRange(options.page_range)) : src;
+  const tall = sheet.height >= sheet.width;
+  const filter = sheet.grey ? 'grayscale(1)' : undefined;
+  return (
+    <div class="print-result">
+      <div class="print-result__area scroll-y">
+        <div
+          class={`print-result__sheet ${tall ? 'print-result__sheet--tall' : 'print-result__sheet--wide'}`}
+          style={{ aspectRatio: `${sheet.width} / ${sheet.height}` }}
+          data-testid="print-sheet"
+          data-stacked={sheet.stacked ? 'true' : 'false'}
+          data-grey={sheet.grey ? 'true' : 'false'}
+        >
+          {sheet.stacked && <div class="print-result__behind" aria-hidden="true" />}
+          <div class="print-result__page" style={{ filter }}>
+            {pdf ? (
+              <iframe class="print-result__frame" src={address} title={title} />
+            ) : (
+              <img class="print-result__image" src={address} alt={title} />
+            )}
+          </div>
+          {sheet.copies > 1 && (
+            <span class="print-result__badge" dir="ltr">
+              ×{sheet.copies}
+            </span>
+          )}
+        </div>
+      </div>
+      <div class="print-result__chips">
+        {resultChips(options, sheet.copies, t, language).map((chip, i) => (
+          <Badge key={i} tone={chip.tone}>
+            {chip.text}
+          </Badge>
+        ))}
+      </div>
+    </div>
+  );
+}

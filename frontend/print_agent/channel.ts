@@ -1,0 +1,116 @@
+import { io, type Socket } from 'socket.io-client';
+import { apiBase } from '../services/api';
+import { connectionMonitor } from '../services/connection_monitor';
+import { osLabel } from '../services/host';
+import { handlePrintDispatch, listPrinters } from './agent';
+import { currentSocket, sendChannelMessage, sendOn, setCurrentSocket } from './channel_link';
+import { syncEntry, type PrintJob } from './job_rules';
+import { CHANNEL_STATUS } from './texts';
+
+export { sendChannelMessage } from './channel_link';
+
+export interface ChannelCallbacks {
+  onPrintStatus?: (text: string) => void;
+  onOrderCreated?: (payload: Record<string, unknown>) => void;
+  onPrintFailed?: (text: string) => void;
+}
+
+export const HEARTBEAT_MS = 30_000;
+
+export const SOCKET_OPTIONS = {
+  transports: ['websocket'],
+  reconnection: true,
+  reconnectionDelay: 1_000,
+  reconnectionDelayMax: 15_000,
+  randomizationFactor: 0.5,
+  reconnectionAttempts: Infinity,
+  timeout: 20_000,
+  autoConnect: true,
+  // every opening is a fresh connection with its own manager
+  forceNew: true,
+  multiplex: false,
+} as const;
+
+const isObject = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
+
+function safely(fn: (() => void) | undefined): void {
+  try {
+    fn?.();
+  } catch {
+    // an owner's callback never breaks the channel's own handling
+  }
+}
+
+export function closeDeviceChannel(): void {
+  const socket = currentSocket();
+  if (!socket) return;
+  setCurrentSocket(null);
+  socket.removeAllListeners();
+  socket.disconnect();
+}
+
+async function syncOn(socket: Socket): Promise<void> {
+  try {
+    const printers = await listPrinters();
+    sendOn(socket, 'printer.sync', { printers: printers.map(syncEntry) });
+  } catch {
+    // a failed listing sends nothing; the next connect tries again
+  }
+}
+
+export function syncPrinters(): Promise<void> {
+  return (async () => {
+    try {
+      const printers = await listPrinters();
+      sendChannelMessage('printer.sync', { printers: printers.map(syncEntry) });
+    } catch {
+      // swallowed: the list goes out at the next connect
+    }
+  })();
+}
+
+function attach(socket: Socket, callbacks: ChannelCallbacks): void {
+  socket.on('connect', () => {
+    safely(() => callbacks.onPrintStatus?.(CHANNEL_STATUS.connected));
+    void osLabel()
+      .then((label) => sendOn(socket, 'device.hello', { app_version: __APP_VERSION__, os_version: label }))
+      .catch(() => undefined);
+    void syncOn(socket);
+  });
+  socket.on('connect_error', () => {
+    queueMicrotask(() => {
+      try {
+        connectionMonitor.reportNetworkFailure();
+      } catch {
+        // the monitor's trouble is not the channel's
+      }
+    });
+  });
+  socket.on('disconnect', () => safely(() => callbacks.onPrintStatus?.(CHANNEL_STATUS.disconnected)));
+  socket.on('message', (msg: unknown) => {
+    if (!isObject(msg) || typeof msg.type !== 'string') return;
+    if (msg.type === 'order.created') {
+      const payload = isObject(msg.payload) ? msg.payload : {};
+      safely(() => callbacks.onOrderCreated?.(payload));
+    } else if (msg.type === 'print.dispatch') {
+      safely(() => callbacks.onPrintStatus?.(CHANNEL_STATUS.printing));
+      if (!isObject(msg.payload)) return;
+      void handlePrintDispatch(msg.payload as PrintJob, callbacks).then((printed) => {
+        if (printed) safely(() => callbacks.onPrintStatus?.(CHANNEL_STATUS.printed));
+      });
+    }
+  });
+}
+
+export function openDeviceChannel(token: string, callbacks: ChannelCallbacks = {}): () => void {
+  closeDeviceChannel();
+  const socket = io(`${apiBase}/ws/shop`, { ...SOCKET_OPTIONS, transports: ['websocket'], query: { device_token: token } });
+  setCurrentSocket(socket);
+  attach(socket, callbacks);
+  const heartbeat = setInterval(() => sendOn(socket, 'device.heartbeat', { at: Date.now() }), HEARTBEAT_MS);
+  return () => {
+    clearInterval(heartbeat);
+    // only this opening's connection; a later opening owns its own
+    if (currentSocket() === socket) closeDeviceChannel();
+  };
+}

@@ -1,0 +1,45 @@
+export type Translate = (key: string, params?: Record<string, string | number>) => string;
+
+export interface ToastItem {
+  id?: string;
+  title: string;
+  detail?: string;
+  tone?: 'success' | 'info' | 'warning' | 'danger';
+  durationMs?: number;
+  osNotify?: boolean;
+}
+
+export function withHash(label: string): string {
+  return label.startsWith('#') ? label : `#${label}`;
+}
+
+function numberText(value: unknown): string {
+  return value === undefined || value === null ? '' : String(value).trim();
+}
+
+export function orderCreatedToast(payload: Record<string, unknown>, t: Translate, now: number): ToastItem {
+  const number = numberText(payload.order_number);
+  const orderId = payload.order_id;
+  return {
+    id: `ws-order-${orderId === undefined || orderId === null ? now : String(orderId)}`,
+    tone: 'success',
+    title: number ? t('notification.new_order_title', { label: withHash(number) }) : t('notification.ws_new_order'),
+    detail: t('notification.ws_new_order_detail'),
+    durationMs: 5_000,
+  };
+}
+
+// The connect and disconnect texts match neither rule, so they show nothing.
+export function statusToast(text: string, now: number): ToastItem | null {
+  if (text.includes('جاري')) {
+    return { id: `print-busy-${now}`, tone: 'info', title: text, durationMs: 2_500, osNotify: false };
+  }
+  if (text.includes('اكتملت')) {
+    return { id: `print-done-${now}`, tone: 'success', title: text, durationMs: 3_500 };
+  }
+  return null;
+}
+
+export function printFailedToast(text: string, t: Translate, now: number): ToastItem {
+  return { id: `print-fail-${now}`, tone: 'danger', title: t('notification.print_failed'), detail: text, durationMs: 7_000 };
+}

@@ -1,0 +1,26 @@
+// Operator texts of the print agent. They are Arabic in both interface
+// languages: the back end stores the failure text as the job's reason.
+export const PRINT_TEXTS = {
+  outsideHost: 'الطباعة متاحة في تطبيق سطح المكتب فقط',
+  testOutsideHost: 'الطباعة التجريبية متاحة في تطبيق سطح المكتب فقط',
+  noPrinterGiven: 'لم يتم تحديد الطابعة',
+  listFailed: 'تعذر قراءة قائمة الطابعات',
+  noPrinter: 'لا توجد طابعة متاحة على هذا الجهاز',
+  notReady: 'الطابعة المحددة غير جاهزة أو غير متصلة. اختر طابعة أخرى من إعدادات Windows.',
+  downloadFailed: 'تعذر تحميل ملف الطباعة',
+  printFailed: 'فشلت الطباعة. تحقق من الطابعة وأعد المحاولة.',
+  testFailed: 'فشلت طباعة الاختبار. تحقق من اتصال الطابعة وأعد المحاولة.',
+  jobFailed: 'فشلت الطباعة',
+} as const;
+
+export function downloadStatusText(status: number): string {
+  return `تعذر تحميل الملف (${status})`;
+}
+
+// Status texts the channel hands to its owner.
+export const CHANNEL_STATUS = {
+  connected: 'متصل بخادم الطباعة',
+  disconnected: 'انقطع الاتصال بخادم الطباعة',
+  printing: 'جاري طباعة طلب\u2026',
+  printed: 'اكتملت مهمة طباعة',
+} as const;

@@ -1,0 +1,66 @@
+// Every REST operation of the back end as the front end uses it.
+import { authedRequest, publicRequest } from './api';
+import type {
+  Customer, Order, PairConfirmRequest, PairConfirmResult, PairStartRequest, PairStartResult, Payment,
+  Pricing, RejectionReason, ShopMe, Stats, StoreUpdate, VerificationDetail, VerificationItem,
+} from './records';
+
+const json = (body: unknown) => JSON.stringify(body);
+const get = <T>(path: string, token: string) => authedRequest<T>(path, token, { method: 'GET' });
+const post = (path: string, token: string, body?: unknown) =>
+  authedRequest<unknown>(path, token, body === undefined ? { method: 'POST' } : { method: 'POST', body: json(body) });
+const patch = (path: string, token: string, body: unknown) => authedRequest<unknown>(path, token, { method: 'PATCH', body: json(body) });
+const done = async (call: Promise<unknown>) => {
+  await call;
+};
+
+export const ApiClient = {
+  pairStart: (body: PairStartRequest) =>
+    publicRequest<PairStartResult>('/devices/pair/start', { method: 'POST', body: json(body) }),
+  pairConfirm: (body: PairConfirmRequest) =>
+    publicRequest<PairConfirmResult>('/devices/pair/confirm', { method: 'POST', body: json(body) }),
+
+  me: (token: string) => get<ShopMe>('/shop/me', token) as Promise<ShopMe>,
+  updateStore: (token: string, body: StoreUpdate) => done(patch('/shop/store', token, body)),
+  setDeviceSecurity: (token: string, body: { device_password: string; device_confirm_phone: string }) =>
+    done(authedRequest('/shop/store/device-security', token, { method: 'PUT', body: json(body) })),
+
+  stats: (token: string) => get<Stats>('/shop/stats', token) as Promise<Stats>,
+  /** The back end decides what "active" means; screens filter further. */
+  orders: (token: string) => get<Order[]>(`/shop/orders?status=${encodeURIComponent('active')}`, token) as Promise<Order[] | unknown>,
+  payments: (token: string) => get<Payment[]>('/shop/payments', token) as Promise<Payment[] | unknown>,
+
+  paymentVerificationQueue: (token: string) =>
+    get<VerificationItem[]>('/shop/payment-verification', token) as Promise<VerificationItem[] | unknown>,
+  paymentVerificationDetail: (token: string, paymentId: string | number) =>
+    get<VerificationDetail>(`/shop/payment-verification/${paymentId}`, token) as Promise<VerificationDetail>,
+  verifyPayment: (token: string, paymentId: string | number) =>
+    done(post(`/shop/payment-verification/${paymentId}/verify`, token)),
+  rejectPayment: (token: string, paymentId: string | number, reason: RejectionReason, note?: string | null) => {
+    const trimmed = (note ?? '').trim();
+    return done(post(`/shop/payment-verification/${paymentId}/reject`, token, trimmed ? { reason, note: trimmed } : { reason }));
+  },
+  requestNewReceipt: (token: string, paymentId: string | number, reason?: RejectionReason) =>
+    done(post(`/shop/payment-verification/${paymentId}/request-new-receipt`, token, reason ? { reason } : {})),
+
+  customers: (token: string) => get<Customer[]>('/shop/customers', token) as Promise<Customer[] | unknown>,
+  pricing: (token: string) => get<Pricing>('/shop/pricing', token) as Promise<Pricing>,
+  updatePricingRule: (token: string, id: string | number, body: { price_per_page: number } | { is_active: boolean }) =>
+    done(patch(`/shop/pricing/rules/${id}`, token, body)),
+  updateFinishing: (token: string, id: string | number, body: { price_baisa: number } | { is_active: boolean }) =>
+    done(patch(`/shop/pricing/finishing/${id}`, token, body)),
+
+  dispatch: (token: string, orderId: string) => done(post(`/shop/orders/${orderId}/dispatch`, token)),
+  retry: (token: string, orderId: string) => done(post(`/shop/orders/${orderId}/retry`, token)),
+  markReady: (token: string, orderId: string) => done(post(`/shop/orders/${orderId}/ready`, token)),
+  markCollected: (token: string, orderId: string) => done(post(`/shop/orders/${orderId}/collected`, token)),
+  payInStore: (token: string, orderId: string, method: string = 'cash') =>
+    done(post(`/shop/orders/${orderId}/pay`, token, { method })),
+};
+
+export type ApiClientType = typeof ApiClient;
+
+/** A list answer, or an empty list for anything that is not one. */
+export function asList<T>(answer: unknown): T[] {
+  return Array.isArray(answer) ? (answer as T[]) : [];
+}

@@ -1,0 +1,190 @@
+// Where the page runs and how it reaches the desktop host. Every caller asks
+// `isInHost()` at the moment of use; nothing here is cached.
+import { bridgeInvoke, bridgeListen, hasBridge } from './native/bridge';
+import type * as Natives from './native_contract';
+
+// The thin bindings of the host's services. Looked up through the bundler so
+// that a binding not written yet leaves its feature failing with a clear text
+// instead of breaking the whole page.
+const found = import.meta.glob<Record<string, unknown>>('./native/{http,opener,notification,process,token_store}.ts', { eager: true });
+
+function binding<K extends keyof Natives.NativeBindings>(name: K): Natives.NativeBindings[K] {
+  const module = found[`./native/${name}.ts`];
+  if (!module) throw new Error(`host service binding "${name}" is not available`);
+  return module as unknown as Natives.NativeBindings[K];
+}
+
+const nativeFetch: Natives.HttpBinding['fetch'] = (url, init) => binding('http').fetch(url, init);
+const nativeOpenUrl = (url: string) => binding('opener').openUrl(url);
+const nativeReveal = (path: string) => binding('opener').revealItemInDir(path);
+const nativeIsPermissionGranted = () => binding('notification').isPermissionGranted();
+const nativeRequestPermission = () => binding('notification').requestPermission();
+const nativeSendNotification = (options: { title: string; body?: string }) => binding('notification').sendNotification(options);
+const nativeRelaunch = () => binding('process').relaunch();
+const getToken = (key: string) => binding('token_store').getToken(key);
+const setToken = (key: string, value: string) => binding('token_store').setToken(key, value);
+const deleteToken = (key: string) => binding('token_store').deleteToken(key);
+
+export function isInHost(): boolean {
+  return hasBridge();
+}
+
+/** One of the program's own commands (snake_case name, camelCase arguments). */
+export function invokeCommand<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  return bridgeInvoke<T>(command, args);
+}
+
+export interface HostRequest {
+  method?: string;
+  headers?: Record<string, string>;
+  body?: string | Uint8Array;
+  signal?: AbortSignal;
+}
+
+/**
+ * A request made by the host's HTTP service: only method, headers, body and
+ * the abort signal pass; the body comes back in binary.
+ */
+export function hostFetch(url: string, request: HostRequest = {}): Promise<Response> {
+  const { method = 'GET', headers = {}, body, signal } = request;
+  return nativeFetch(url, { method, headers, body, signal });
+}
+
+/** Opens an address with the system's default program (a new window outside the host). */
+export async function openUrl(address: string | null | undefined): Promise<void> {
+  const url = (address ?? '').trim();
+  if (!url) return;
+  if (isInHost()) {
+    await nativeOpenUrl(url);
+    return;
+  }
+  window.open(url, '_blank', 'noopener,noreferrer');
+}
+
+export function revealItemInDir(path: string): Promise<void> {
+  return nativeReveal(path);
+}
+
+/** A short label for an OS text or a user-agent text. */
+export function normalizeOsText(text: string | null | undefined): string {
+  const t = (text ?? '').trim();
+  if (!t) return '—';
+  const hasNt = /windows nt/i.test(t);
+  if (!hasNt && /^windows \d\d/i.test(t)) return t;
+  if (!hasNt) {
+    const named = /Windows 1[01]\b/i.exec(t);
+    if (named) {
+      const rest = t.slice(named.index);
+      const comma = rest.indexOf(',');
+      return comma === -1 ? rest : rest.slice(0, comma);
+    }
+  }
+  const nt = /windows nt ([\d.]+)/i.exec(t);
+  if (nt) {
+    const build = /\b(1\d{4}|2\d{4})\b/.exec(t);
+    const buildNumber = build ? Number(build[1]) : 0;
+    if (buildNumber >= 22000) return `Windows 11 (${buildNumber})`;
+    if (nt[1] === '10.0') return 'Windows';
+    return `Windows ${nt[1]}`;
+  }
+  return t.length <= 36 ? t : `${t.slice(0, 34)}…`;
+}
+
+interface ClientHints {
+  platform?: string;
+  getHighEntropyValues?: (hints: string[]) => Promise<{ platformVersion?: string }>;
+}
+
+async function clientHintsLabel(): Promise<string | null> {
+  try {
+    const hints = (navigator as Navigator & { userAgentData?: ClientHints }).userAgentData;
+    if (!hints || hints.platform !== 'Windows' || typeof hints.getHighEntropyValues !== 'function') return null;
+    const { platformVersion } = await hints.getHighEntropyValues(['platformVersion']);
+    if (!platformVersion) return null;
+    const major = Number(platformVersion.split('.')[0]);
+    if (!Number.isFinite(major)) return null;
+    return major >= 13 ? 'Windows 11' : 'Windows 10';
+  } catch {
+    return null;
+  }
+}
+
+/** Names the operating system; never fails. */
+export async function osLabel(): Promise<string> {
+  if (isInHost()) {
+    try {
+      const label = await invokeCommand<unknown>('os_label');
+      if (typeof label === 'string' && label.trim()) return label.trim();
+    } catch {
+      // the browser's own data below
+    }
+  }
+  const hinted = await clientHintsLabel();
+  if (hinted) return hinted;
+  let agent = '';
+  try {
+    agent = navigator.userAgent;
+  } catch {
+    agent = '';
+  }
+  return normalizeOsText(agent);
+}
+
+// Desktop notifications (the host's notification service).
+export const notifications = {
+  isPermissionGranted: (): Promise<boolean> => nativeIsPermissionGranted(),
+  requestPermission: (): Promise<string> => nativeRequestPermission(),
+  send: (title: string, body?: string): Promise<void> =>
+    Promise.resolve(nativeSendNotification(body ? { title, body } : { title })),
+};
+
+// Self-update (the host's updater service).
+export interface HostUpdate {
+  version: string;
+  [field: string]: unknown;
+}
+
+export type UpdaterEvent =
+  | { event: 'Started'; data?: { contentLength?: number | null } }
+  | { event: 'Progress'; data: { chunkLength: number } }
+  | { event: 'Finished'; data?: unknown };
+
+export async function updaterCheck(): Promise<HostUpdate | null> {
+  const answer = await bridgeInvoke<HostUpdate | null>('plugin:updater|check', {});
+  return answer && typeof answer === 'object' && typeof answer.version === 'string' ? answer : null;
+}
+
+let updaterChannels = 0;
+
+/** Downloads and installs the update; progress arrives on a channel of its own. */
+export async function updaterDownloadAndInstall(
+  update: HostUpdate,
+  onEvent?: (event: UpdaterEvent) => void,
+): Promise<void> {
+  updaterChannels += 1;
+  const channel = `updater:download:${updaterChannels}`;
+  const stop = bridgeListen(channel, (payload) => {
+    try {
+      onEvent?.(payload as UpdaterEvent);
+    } catch {
+      // a failing progress display never stops the install
+    }
+  });
+  try {
+    await bridgeInvoke('plugin:updater|download_and_install', { rid: update.rid, version: update.version, onEvent: channel });
+  } finally {
+    stop();
+  }
+}
+
+/** Restarts the program (the host's process service). */
+export function restartApp(): Promise<void> {
+  return nativeRelaunch();
+}
+
+// The protected per-user store (the device token lives there).
+export const protectedStore = {
+  get: (key: string): Promise<string | null> => getToken(key),
+  set: (key: string, value: string): Promise<void> => setToken(key, value),
+  delete: (key: string): Promise<void> => deleteToken(key),
+};

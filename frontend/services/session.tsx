@@ -1,0 +1,149 @@
+import { createContext, type ComponentChildren } from 'preact';
+import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { errorText, isStatusFailure } from './api';
+import { ApiClient } from './api_client';
+import { CONNECTION_RESTORED_EVENT } from './connection_monitor';
+import type { ShopMe } from './records';
+import { readToken, removeToken, writeToken } from './token_storage';
+
+export interface AuthValue {
+  token: string | null;
+  /** False until the stored token has been read: the route guard waits for it. */
+  ready: boolean;
+  me: ShopMe | null;
+  loading: boolean;
+  error: string | null;
+  login: (token: string) => Promise<void>;
+  logout: () => void;
+  refreshMe: () => Promise<void>;
+}
+
+const AuthContext = createContext<AuthValue | null>(null);
+
+const BLANK_TOKEN_TEXT = 'تعذر إكمال الدخول';
+const LOGIN_FALLBACK = 'تعذر تسجيل الدخول. حاول مجدداً.';
+
+async function readTokenSafely(): Promise<string | null> {
+  try {
+    return await readToken();
+  } catch {
+    return null;
+  }
+}
+
+async function removeTokenSafely(): Promise<void> {
+  try {
+    await removeToken();
+  } catch {
+    // the store refused; the session forgets the token all the same
+  }
+}
+
+/** Only the back end saying who we are is wrong ends the session; outages and rate limits do not. */
+function rejectsToken(error: unknown): boolean {
+  return isStatusFailure(error) && (error.status === 401 || error.status === 403);
+}
+
+export function AuthProvider({ children }: { children?: ComponentChildren }) {
+  const [token, setToken] = useState<string | null>(null);
+  const [ready, setReady] = useState(false);
+  const [me, setMe] = useState<ShopMe | null>(null);
+  const [loading, setLoading] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const tokenRef = useRef<string | null>(null);
+  const mounted = useRef(true);
+
+  const adoptToken = useCallback((next: string | null) => {
+    tokenRef.current = next;
+    if (mounted.current) setToken(next);
+  }, []);
+
+  useEffect(() => {
+    mounted.current = true;
+    void readTokenSafely().then((stored) => {
+      if (!mounted.current) return;
+      if (tokenRef.current === null) adoptToken(stored);
+      setReady(true);
+    });
+    return () => {
+      mounted.current = false;
+    };
+  }, [adoptToken]);
+
+  const refreshMe = useCallback(async () => {
+    const stored = await readTokenSafely();
+    if (!stored) {
+      if (mounted.current) setMe(null);
+      return;
+    }
+    const result = await ApiClient.me(stored);
+    if (mounted.current && tokenRef.current === stored) setMe(result);
+  }, []);
+
+  const check = useCallback(async (checked: string) => {
+    try {
+      await refreshMe();
+    } catch (failure) {
+      // A later token (a new pairing) or a logout has taken over: leave it alone.
+      if (tokenRef.current !== checked || !rejectsToken(failure)) return;
+      await removeTokenSafely();
+      if (tokenRef.current === checked) adoptToken(null);
+    }
+  }, [refreshMe, adoptToken]);
+
+  useEffect(() => {
+    if (token) void check(token);
+  }, [token, check]);
+
+  // A check that found the back end unreachable is tried again once it answers.
+  useEffect(() => {
+    const onRestored = () => {
+      if (tokenRef.current && mounted.current && me === null) void check(tokenRef.current);
+    };
+    window.addEventListener(CONNECTION_RESTORED_EVENT, onRestored);
+    return () => window.removeEventListener(CONNECTION_RESTORED_EVENT, onRestored);
+  }, [check, me]);
+
+  const login = useCallback(async (raw: string) => {
+    const next = (raw ?? '').trim();
+    if (!next) throw new Error(BLANK_TOKEN_TEXT);
+    setLoading(true);
+    setError(null);
+    try {
+      await writeToken(next);
+      const profile = await ApiClient.me(next);
+      if (mounted.current) setMe(profile);
+      adoptToken(next);
+    } catch (failure) {
+      await removeTokenSafely();
+      adoptToken(null);
+      const text = errorText(failure, LOGIN_FALLBACK);
+      if (mounted.current) {
+        setMe(null);
+        setError(text);
+      }
+      throw new Error(text);
+    } finally {
+      if (mounted.current) setLoading(false);
+    }
+  }, [adoptToken]);
+
+  const logout = useCallback(() => {
+    adoptToken(null);
+    setMe(null);
+    setError(null);
+    void removeTokenSafely();
+  }, [adoptToken]);
+
+  const value = useMemo<AuthValue>(
+    () => ({ token, ready, me, loading, error, login, logout, refreshMe }),
+    [token, ready, me, loading, error, login, logout, refreshMe],
+  );
+  return <AuthContext.Provider value={value}>{children}</AuthContext.Provider>;
+}
+
+export function useAuth(): AuthValue {
+  const value = useContext(AuthContext);
+  if (!value) throw new Error('useAuth outside provider');
+  return value;
+}

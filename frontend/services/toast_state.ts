@@ -1,0 +1,113 @@
+export type ToastTone = 'success' | 'info' | 'warning' | 'danger';
+
+/** What a caller may give; `push` fills in the rest. */
+export interface ToastInput {
+  id?: string;
+  title: string;
+  detail?: string | null;
+  tone?: ToastTone;
+  durationMs?: number;
+  osNotify?: boolean;
+}
+
+export interface ToastItem {
+  id: string;
+  title: string;
+  detail: string | null;
+  tone: ToastTone;
+  durationMs: number;
+  osNotify: boolean;
+  read: boolean;
+  createdAt: number;
+}
+
+export interface ToastLists {
+  screen: ToastItem[];
+  history: ToastItem[];
+}
+
+export const HISTORY_LIMIT = 50;
+export const DEFAULT_DURATION_MS = 5_500;
+
+export function newToastId(now: number): string {
+  let tail = '';
+  while (tail.length < 5) tail += Math.random().toString(36).slice(2);
+  return `toast-${now}-${tail.slice(0, 5)}`;
+}
+
+/** Only the fields the caller actually set; a replacement must not reset the others to defaults. */
+function givenFields(input: ToastInput): Partial<ToastItem> {
+  const out: Partial<ToastItem> = {};
+  for (const key of ['title', 'detail', 'tone', 'durationMs', 'osNotify'] as const) {
+    if (input[key] !== undefined) (out as Record<string, unknown>)[key] = input[key];
+  }
+  return out;
+}
+
+export function buildToast(input: ToastInput, now: number, makeId = newToastId): ToastItem {
+  return {
+    detail: null,
+    tone: 'success',
+    durationMs: DEFAULT_DURATION_MS,
+    osNotify: true,
+    read: false,
+    ...givenFields(input),
+    title: input.title ?? '',
+    id: input.id ?? makeId(now),
+    createdAt: now,
+  };
+}
+
+/**
+ * Applies one push to both lists. Returns the new lists and the entry as it now
+ * stands in the history (what a desktop notification should show).
+ */
+export function applyPush(lists: ToastLists, input: ToastInput, now: number, makeId = newToastId) {
+  const built = buildToast(input, now, makeId);
+  const changes = { ...givenFields(input), createdAt: now };
+
+  const onScreen = input.id !== undefined ? lists.screen.findIndex((x) => x.id === input.id) : -1;
+  const screen =
+    onScreen >= 0
+      ? lists.screen.map((x, i) => (i === onScreen ? { ...x, ...changes } : x))
+      : [...lists.screen, built];
+
+  const inHistory = input.id !== undefined ? lists.history.findIndex((x) => x.id === input.id) : -1;
+  let entry: ToastItem;
+  let history: ToastItem[];
+  if (inHistory >= 0) {
+    entry = { ...lists.history[inHistory], ...changes, read: false };
+    history = lists.history.map((x, i) => (i === inHistory ? entry : x));
+  } else {
+    entry = built;
+    history = [built, ...lists.history].slice(0, HISTORY_LIMIT);
+  }
+  return { lists: { screen, history }, entry, notify: built.osNotify };
+}
+
+export function dismissToast(lists: ToastLists, id: string): ToastLists {
+  return { ...lists, screen: lists.screen.filter((x) => x.id !== id) };
+}
+
+export const SHOWN_LIMIT = 4;
+
+/** The cards on screen (oldest first) and how many older ones are hidden behind the pill. */
+export function visibleToasts(screen: ToastItem[]): { shown: ToastItem[]; hidden: number } {
+  const shown = screen.slice(-SHOWN_LIMIT);
+  return { shown, hidden: screen.length - shown.length };
+}
+
+export function unreadBadge(count: number): string {
+  return count > 9 ? '9+' : String(count);
+}
+
+/**
+ * Where the notification panel goes: under the bell, aligned with its start
+ * edge in the reading direction, and kept 12 px inside the window.
+ */
+export function panelPlacement(bell: { left: number; right: number; bottom: number }, windowWidth: number, rtl: boolean) {
+  const width = Math.min(352, windowWidth - 24);
+  const wanted = rtl ? bell.right - width : bell.left;
+  const left = Math.max(12, Math.min(wanted, windowWidth - width - 12));
+  return { width, left, top: bell.bottom + 10 };
+}

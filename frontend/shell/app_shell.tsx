@@ -1,0 +1,38 @@
+import type { ComponentChildren } from 'preact';
+import { useEffect } from 'preact/hooks';
+import { ROUTES } from './nav_items';
+import { useNavigate } from './router';
+import { Sidebar } from './sidebar';
+import { DeviceChannelKeeper } from '../print_agent/keeper';
+import { NewOrderWatcher } from './new_order_watcher';
+import './shell.css';
+
+/** F2 opens the pickup desk from anywhere in the shell, text fields included. */
+function usePickupHotKey() {
+  const navigate = useNavigate();
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== 'F2') return;
+      e.preventDefault();
+      navigate(ROUTES.pickup);
+    };
+    window.addEventListener('keydown', onKey, true);
+    return () => window.removeEventListener('keydown', onKey, true);
+  }, [navigate]);
+}
+
+export function AppShell({ children }: { children?: ComponentChildren }) {
+  usePickupHotKey();
+  return (
+    <div class="shell">
+      <div class="shell__glow" aria-hidden="true" />
+      <DeviceChannelKeeper />
+      <NewOrderWatcher />
+      {/* mount: update check */}
+      <Sidebar />
+      <main class="shell__main">
+        <div class="shell__content animate-fade-up">{children}</div>
+      </main>
+    </div>
+  );
+}

@@ -1,0 +1,65 @@
+import { useEffect, useRef } from 'preact/hooks';
+import { useLanguage } from '../i18n/language';
+import { latestLoad } from '../orders/latest_load';
+import { applyPoll } from '../orders/new_orders';
+import { ApiClient } from '../services/api_client';
+import { useAuth } from '../services/session';
+import { useToast } from '../services/toast';
+
+export const WATCH_INTERVAL_MS = 20_000;
+
+export interface KnownIds {
+  current: Set<string> | null;
+}
+
+// Announces every order that becomes active, also when the realtime channel
+// missed it. The known ids belong to the shell instance: a restart of the
+// watcher (a language change) must not announce the active orders again.
+export function NewOrderWatcher({ known }: { known?: KnownIds }) {
+  const { token } = useAuth();
+  const { push } = useToast();
+  const { t } = useLanguage();
+  const own = useRef<Set<string> | null>(null);
+  const ids: KnownIds = known ?? own;
+
+  useEffect(() => {
+    if (!token) return undefined;
+    const polls = latestLoad();
+    const poll = async () => {
+      const isLatest = polls.start();
+      let answer: unknown;
+      try {
+        answer = await ApiClient.orders(token);
+      } catch {
+        return; // silent: the banner and the connection line show the outage
+      }
+      // A poll overtaken by a newer one is dropped: its answer may predate
+      // orders the newer one has already seen or forgotten.
+      if (!isLatest()) return;
+      const result = applyPoll(ids.current, answer);
+      ids.current = result.known;
+      for (const a of result.announce) {
+        push({
+          id: `order-${a.id}`,
+          tone: 'success',
+          title: t('notification.new_order_title', { label: a.label }),
+          ...(a.customer ? { detail: a.customer } : {}),
+          durationMs: 6_000,
+        });
+      }
+    };
+    void poll();
+    const timer = setInterval(() => void poll(), WATCH_INTERVAL_MS);
+    const onEvent = () => void poll();
+    window.addEventListener('nadr:connection-restored', onEvent);
+    window.addEventListener('nadr:orders-changed', onEvent);
+    return () => {
+      polls.stop();
+      clearInterval(timer);
+      window.removeEventListener('nadr:connection-restored', onEvent);
+      window.removeEventListener('nadr:orders-changed', onEvent);
+    };
+  }, [token, push, t]);
+
+  return null;
+}

@@ -1,0 +1,15 @@
+import type { ComponentChildren } from 'preact';
+import { useAuth } from '../services/session';
+import { ROUTES } from './nav_items';
+import { Redirect } from './router';
+
+/**
+ * Keeps every screen but pairing behind a device token. It decides only once
+ * the stored token has been read, so a paired computer never flashes the pairing screen.
+ */
+export function RequireDevice({ children }: { children?: ComponentChildren }) {
+  const { token, ready } = useAuth();
+  if (!ready) return null;
+  if (!token) return <Redirect to={ROUTES.login} />;
+  return <>{children}</>;
+}

@@ -1,0 +1,103 @@
+import { useLanguage } from '../i18n/language';
+import { shopLink } from '../services/api';
+import { useConnection } from '../services/connection';
+import { useAuth } from '../services/session';
+import { NotificationCenter } from '../services/toast';
+import { cx } from '../ui/classes';
+import { Icons } from '../ui/icons';
+import { initials } from '../ui/initials';
+import { StoreIdentity } from '../ui/store_identity';
+import { isNavActive, NAV_ITEMS, navIcon, ROUTES } from './nav_items';
+import { Link, useLocation, useNavigate } from './router';
+
+const nonBlank = (v: string | null | undefined): v is string => typeof v === 'string' && v.trim() !== '';
+
+/** The text of the connection line; "checking" reads as offline until the first answer. */
+export function connectionLineText(online: boolean, storeName: string | null | undefined, t: (key: string) => string): string {
+  if (!online) return t('status.offline');
+  return nonBlank(storeName) ? `${t('status.online')} — ${storeName.trim()}` : t('status.online');
+}
+
+function ConnectionLine() {
+  const { online } = useConnection();
+  const { me } = useAuth();
+  const { t } = useLanguage();
+  const text = connectionLineText(online, me?.store?.name, t);
+  return (
+    <div class={cx('conn-line', online ? 'conn-line--online' : 'conn-line--offline')} aria-label={text} role="status">
+      <span class={cx('conn-line__dot', online && 'animate-pulse-dot')} aria-hidden="true" />
+      <span class="conn-line__text truncate">{text}</span>
+    </div>
+  );
+}
+
+function AccountButton() {
+  const { me } = useAuth();
+  const { t } = useLanguage();
+  const navigate = useNavigate();
+  const current = useLocation() === ROUTES.account;
+  const deviceName = me?.device?.name;
+  const storeName = me?.store?.name;
+  const avatar = nonBlank(deviceName) ? initials(deviceName) : nonBlank(storeName) ? initials(storeName) : 'D';
+  return (
+    <button
+      type="button"
+      class={cx('account-btn', current && 'account-btn--current')}
+      aria-label={t('library.title')}
+      aria-current={current ? 'page' : undefined}
+      onClick={() => navigate(ROUTES.account)}
+    >
+      <span class="account-btn__avatar" aria-hidden="true">
+        {avatar}
+      </span>
+      <span class="account-btn__text">
+        <span class="account-btn__name truncate">
+          {nonBlank(deviceName) ? deviceName : nonBlank(storeName) ? storeName : t('common.device')}
+        </span>
+        <span class="account-btn__store truncate">{nonBlank(storeName) ? storeName : t('common.store')}</span>
+      </span>
+      <span class="account-btn__chevron">{Icons.chevron({ size: 16 })}</span>
+    </button>
+  );
+}
+
+export function Sidebar() {
+  const { me } = useAuth();
+  const { t, language } = useLanguage();
+  const path = useLocation();
+  const store = me?.store;
+  return (
+    <aside class="sidebar">
+      <div class="sidebar__top" dir={language === 'en' ? 'ltr' : 'rtl'}>
+        <div class="sidebar__store">
+          {store && (
+            <div class="sidebar__store-box">
+              <StoreIdentity size="sm" name={store.name} logo={store.logo_url} shopUrl={shopLink(store)} />
+            </div>
+          )}
+        </div>
+        <NotificationCenter />
+      </div>
+      <nav class="sidebar__nav scroll-y">
+        {NAV_ITEMS.map((item) => {
+          const active = isNavActive(item.path, path);
+          return (
+            <Link
+              key={item.path}
+              to={item.path}
+              class={cx('nav-item', active && 'nav-item--active')}
+              aria-current={active ? 'page' : undefined}
+            >
+              {navIcon(item, 20)}
+              <span class="nav-item__text">{t(item.key)}</span>
+            </Link>
+          );
+        })}
+      </nav>
+      <div class="sidebar__bottom">
+        <ConnectionLine />
+        <AccountButton />
+      </div>
+    </aside>
+  );
+}

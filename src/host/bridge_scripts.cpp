@@ -1,0 +1,138 @@
+#include "host/bridge_scripts.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace kalvo::host {
+
+namespace {
+
+// Both bridge halves run only in the top frame of the app's own origin.
+std::string guard(const std::string& origin) {
+    return "if (window.top !== window || location.protocol + '//' + location.host !== " +
+           nlohmann::json(origin).dump() + ") return;\n";
+}
+
+}  // namespace
+
+std::string bridge_page_script(const std::string& origin) {
+    return "(() => {\n" + guard(origin) + R"JS(
+if (Object.prototype.hasOwnProperty.call(window, '__KALVO__')) return;
+const channel = new MessageChannel();
+const port = channel.port1;
+const pending = new Map();
+const listeners = new Map();
+let nextId = 1;
+port.onmessage = (event) => {
+  const m = event.data;
+  if (!m || typeof m !== 'object') return;
+  if (m.kind === 'event') {
+    const set = listeners.get(m.channel);
+    if (set) for (const cb of [...set]) {
+      try { cb(m.payload); } catch (err) { setTimeout(() => { throw err; }); }
+    }
+    return;
+  }
+  const p = pending.get(m.id);
+  if (!p) return;
+  pending.delete(m.id);
+  if (m.ok) p.resolve(m.value); else p.reject(m.error);
+};
+const api = {
+  invoke(cmd, args, options) {
+    return new Promise((resolve, reject) => {
+      if (typeof cmd !== 'string') { reject('the command name must be a text'); return; }
+      const id = nextId++;
+      pending.set(id, { resolve, reject });
+      try {
+        port.postMessage({ id, cmd, args: args === undefined ? null : args,
+                           options: options === undefined ? null : options });
+      } catch (err) {
+        pending.delete(id);
+        reject('the arguments cannot be sent to the host: ' + String(err && err.message || err));
+      }
+    });
+  },
+  listen(name, cb) {
+    if (!listeners.has(name)) listeners.set(name, new Set());
+    listeners.get(name).add(cb);
+    return () => { const set = listeners.get(name); if (set) set.delete(cb); };
+  },
+};
+Object.defineProperty(window, '__KALVO__', { value: Object.freeze(api), writable: false,
+                                             configurable: false, enumerable: false });
+window.postMessage({ __kalvoBridgePort: true }, '*', [channel.port2]);
+})();
+)JS";
+}
+
+std::string bridge_relay_script(const std::string& origin) {
+    return "(() => {\n" + guard(origin) + R"JS(
+const handlers = window.webkit && window.webkit.messageHandlers;
+const handler = handlers && handlers.)JS" + std::string(kBridgeHandler) + R"JS(;
+if (!handler) return;
+let port = null;
+const pack = (value, parts) => {
+  if (value instanceof Uint8Array) { parts.push(value); return { '$kalvoBytes': parts.length - 1 }; }
+  if (Array.isArray(value)) return value.map((v) => pack(v, parts));
+  if (value && typeof value === 'object') {
+    const out = {};
+    for (const key of Object.keys(value)) out[key] = pack(value[key], parts);
+    return out;
+  }
+  return value;
+};
+const answer = (id, reply) => {
+  let r;
+  try { r = JSON.parse(reply); } catch (e) { r = { ok: false, error: 'the host answered unreadably' }; }
+  port.postMessage({ id, ok: !!(r && r.ok), value: r && r.value, error: r && r.error });
+};
+const onCall = (event) => {
+  const call = event.data || {};
+  const id = call.id;
+  let message;
+  try {
+    const parts = [];
+    const args = JSON.stringify(pack(call.args, parts));
+    const options = JSON.stringify(call.options === undefined ? null : call.options);
+    message = { cmd: String(call.cmd), args: args === undefined ? 'null' : args,
+                options: options === undefined ? 'null' : options, parts };
+  } catch (err) {
+    port.postMessage({ id, ok: false, error: 'invalid arguments: ' + String(err && err.message || err) });
+    return;
+  }
+  handler.postMessage(message).then((reply) => answer(id, reply),
+    (err) => port.postMessage({ id, ok: false, error: String(err && err.message || err) }));
+};
+// The page half hands over its end of the channel once, from this window.
+window.addEventListener('message', (event) => {
+  if (port || event.source !== window || !event.data || event.data.__kalvoBridgePort !== true) return;
+  if (!event.ports || event.ports.length !== 1) return;
+  port = event.ports[0];
+  port.onmessage = onCall;
+});
+window.__kalvoEmit = (channel, payload) => { if (port) port.postMessage({ kind: 'event', channel, payload }); };
+})();
+)JS";
+}
+
+std::string link_click_script() {
+    return R"JS((() => {
+if (window.top !== window || !window.__KALVO__) return;
+window.addEventListener('click', (event) => {
+  if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
+  const path = typeof event.composedPath === 'function' ? event.composedPath() : [event.target];
+  const link = path.find((el) => el && el.tagName && el.tagName.toLowerCase() === 'a' && el.href);
+  if (!link) return;
+  const newWindow = link.target === '_blank' || event.ctrlKey || event.shiftKey;
+  if (!newWindow) return;
+  let url;
+  try { url = new URL(link.href, document.baseURI); } catch (e) { return; }
+  if (!['http:', 'https:', 'mailto:', 'tel:'].includes(url.protocol)) return;
+  event.preventDefault();
+  window.__KALVO__.invoke('plugin:opener|open_url', { url: url.href }).catch(() => {});
+});
+})();
+)JS";
+}
+
+}  // namespace kalvo::host

@@ -1,0 +1,11 @@
+// The host's own command groups that the page may query cheaply (app,
+// window, resources) and the updater, which this build does not offer.
+#pragma once
+
+#include "host/service.hpp"
+
+namespace kalvo::host {
+
+void add_builtin_services(ServiceRegistry& registry);
+
+}  // namespace kalvo::host

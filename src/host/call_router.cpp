@@ -1,0 +1,115 @@
+#include "host/call_router.hpp"
+
+#include <atomic>
+#include <memory>
+
+#include "context/permissions.hpp"
+#if __has_include("lib/dispatch.hpp")
+#include "lib/dispatch.hpp"
+#else
+#include "host/dispatch_stub.hpp"
+#endif
+
+namespace kalvo::host {
+
+namespace {
+
+nlohmann::json with_bytes(const nlohmann::json& value, const std::vector<std::vector<std::uint8_t>>& binary,
+                          bool& bad_index) {
+    if (auto index = binary_placeholder_index(value)) {
+        if (*index >= binary.size()) {
+            bad_index = true;
+            return nullptr;
+        }
+        nlohmann::json list = nlohmann::json::array();
+        const auto& bytes = binary[*index];
+        list.get_ref<nlohmann::json::array_t&>().reserve(bytes.size());
+        for (auto b : bytes) list.push_back(b);
+        return list;
+    }
+    if (value.is_object()) {
+        nlohmann::json out = nlohmann::json::object();
+        for (auto it = value.begin(); it != value.end(); ++it) out[it.key()] = with_bytes(it.value(), binary, bad_index);
+        return out;
+    }
+    if (value.is_array()) {
+        nlohmann::json out = nlohmann::json::array();
+        for (const auto& v : value) out.push_back(with_bytes(v, binary, bad_index));
+        return out;
+    }
+    return value;
+}
+
+bool is_native_command(const std::string& name) {
+    return name.rfind("plugin:", 0) != 0;
+}
+
+}  // namespace
+
+std::optional<std::string> native_args_text(const nlohmann::json& args,
+                                            const std::vector<std::vector<std::uint8_t>>& binary) {
+    if (binary_placeholder_index(args)) return std::nullopt;  // a raw byte payload
+    bool bad_index = false;
+    auto expanded = with_bytes(args, binary, bad_index);
+    return expanded.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string reply_text(ServiceAnswer::Kind kind, const std::string& value_json) {
+    return (kind == ServiceAnswer::Ok ? std::string("{\"ok\":true,\"value\":") : std::string("{\"ok\":false,\"error\":")) +
+           (value_json.empty() ? std::string("null") : value_json) + "}";
+}
+
+ServiceAnswer once_answer(std::function<void(std::string reply)> deliver) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    auto sink = std::make_shared<std::function<void(std::string)>>(std::move(deliver));
+    return ServiceAnswer{[done, sink](ServiceAnswer::Kind kind, nlohmann::json value) {
+        if (done->exchange(true)) return;
+        (*sink)(reply_text(kind, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+    }};
+}
+
+void route_call(HostState& host, BridgeCall call, ServiceAnswer answer) {
+    if (is_native_command(call.name)) {
+        CommandCall native;
+        native.name = call.name;
+        native.args_json = native_args_text(call.args, call.binary);
+        native.respond = [answer](CommandAnswer a) {
+            // The dispatcher's answer is already JSON text; keep it verbatim.
+            nlohmann::json value = nlohmann::json::parse(a.json, nullptr, false);
+            if (value.is_discarded()) value = a.json;
+            answer(a.ok ? ServiceAnswer::Ok : ServiceAnswer::Err, std::move(value));
+        };
+        if (!host.worker_slot || !dispatch_command(std::move(native), host.app, *host.worker_slot))
+            answer.fail("Command " + call.name + " not found");
+        return;
+    }
+
+    const auto check = context::check_call(host.context->permissions, call.name, call.window_label, call.from_app_page);
+    if (check.verdict != context::Verdict::Allowed) {
+        answer.fail(context::refusal_text(check.verdict, call.name));
+        return;
+    }
+    const ServiceHandler* handler = host.registry.find(check.group, check.command);
+    if (!handler) {
+        answer.fail(call.name + " is not available in this version of the program");
+        return;
+    }
+    ServiceCall service_call;
+    service_call.service = check.group;
+    service_call.command = check.command;
+    service_call.args = std::move(call.args);
+    service_call.options = std::move(call.options);
+    service_call.binary = std::move(call.binary);
+    service_call.scope = check.scope;
+    service_call.global_scope = check.global_scope;
+    service_call.env = ServiceEnv{host.context, &host.app, host.window, call.window_label};
+    try {
+        (*handler)(std::move(service_call), answer);
+    } catch (const std::exception& e) {
+        answer.fail(call.name + " failed: " + e.what());
+    } catch (...) {
+        answer.fail(call.name + " failed");
+    }
+}
+
+}  // namespace kalvo::host

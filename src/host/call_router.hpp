@@ -1,0 +1,52 @@
+// Where one call of the page goes: the program's seven commands to the
+// dispatcher, "plugin:" names through the permission check to their service.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "context/app_context.hpp"
+#include "host/service.hpp"
+#include "lib/command_call.hpp"
+#include "lib/print_worker/state.hpp"
+
+namespace kalvo::host {
+
+struct HostState {
+    const context::ApplicationContext* context = nullptr;
+    ServiceRegistry registry;
+    AppHandle app;
+    PrintWorkerSlot* worker_slot = nullptr;
+    HostWindow* window = nullptr;
+};
+
+struct BridgeCall {
+    std::string name;
+    nlohmann::json args;  // may hold {"$kalvoBytes": i} placeholders
+    nlohmann::json options;
+    std::vector<std::vector<std::uint8_t>> binary;
+    bool from_app_page = false;
+    std::string window_label = "main";
+};
+
+// Answers exactly once through `answer` (possibly later, for services).
+void route_call(HostState& host, BridgeCall call, ServiceAnswer answer);
+
+// The argument text the dispatcher is given: placeholders become the JSON
+// byte lists the command expects; no value when the arguments themselves
+// are a byte payload.
+std::optional<std::string> native_args_text(const nlohmann::json& args,
+                                            const std::vector<std::vector<std::uint8_t>>& binary);
+
+// The reply text the page's relay reads: {"ok":true,"value":…} or
+// {"ok":false,"error":…}.
+std::string reply_text(ServiceAnswer::Kind kind, const std::string& value_json);
+
+// One answer, safe to call from any thread and more than once (later calls
+// are dropped); `deliver` gets the reply text.
+ServiceAnswer once_answer(std::function<void(std::string reply)> deliver);
+
+}  // namespace kalvo::host

@@ -1,0 +1,187 @@
+// Window "main": a GTK window holding the WebKitGTK view of the page.
+#include <cstdlib>
+#include <cstring>
+
+#include "host/linux/host_window.hpp"
+#include "host/run.hpp"
+#include "lib/platform/folders.hpp"
+
+namespace kalvo::host {
+
+namespace {
+
+HostWindow g_window;
+bool g_window_open = false;
+
+bool automation_requested() {
+    const char* value = std::getenv("KALVO_WEBDRIVER");
+    return value && std::strcmp(value, "1") == 0;
+}
+
+WebKitWebContext* make_web_context(const context::ApplicationContext& app) {
+    // The page's storage stays between runs, in the application's folder.
+    const std::string data_dir = platform::path_text(platform::application_folder());
+    const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + app.identifier;
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                                                     "base-cache-directory", cache_dir.c_str(),
+                                                                     nullptr);
+    WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    return web_context;
+}
+
+void on_destroy(GtkWidget*, gpointer) {
+    g_window_open = false;
+    g_window.window = nullptr;
+    g_window.view = nullptr;
+    gtk_main_quit();
+}
+
+void on_view_close(WebKitWebView*, gpointer) {
+    if (g_window.window) gtk_widget_destroy(g_window.window);
+}
+
+// The page may use the map picker's position; nothing else is granted.
+gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+    if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) webkit_permission_request_allow(request);
+    else webkit_permission_request_deny(request);
+    return TRUE;
+}
+
+void set_icon(GtkWindow* window, const context::WindowIcon& icon) {
+    if (!icon.rgba) return;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba, GDK_COLORSPACE_RGB, TRUE, 8,
+                                                 static_cast<int>(icon.width), static_cast<int>(icon.height),
+                                                 static_cast<int>(icon.width * 4), nullptr, nullptr);
+    gtk_window_set_icon(window, pixbuf);
+    g_object_unref(pixbuf);
+}
+
+bool create_main_window(HostState& host, const context::WindowSettings& settings, std::string& error) {
+    g_window.label = settings.label;
+    g_window.host = &host;
+    g_window.automation = automation_requested();
+    g_window.web_context = make_web_context(*host.context);
+    if (!g_window.web_context) {
+        error = "the web view's context cannot be created";
+        return false;
+    }
+    install_app_scheme(g_window.web_context, &host);
+    if (g_window.automation) install_automation(g_window.web_context, &g_window);
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    install_bridge(content, &host);
+
+    WebKitSettings* web_settings = webkit_settings_new();
+    webkit_settings_set_enable_javascript(web_settings, !settings.javascript_disabled);
+#ifdef KALVO_DEV_URL
+    webkit_settings_set_enable_developer_extras(web_settings, TRUE);
+#endif
+    g_window.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", g_window.web_context,
+                                                 "user-content-manager", content, "settings", web_settings,
+                                                 "is-controlled-by-automation", g_window.automation ? TRUE : FALSE,
+                                                 nullptr));
+    g_object_unref(content);
+    g_object_unref(web_settings);
+    if (!g_window.view) {
+        error = "the web view cannot be created";
+        return false;
+    }
+    install_navigation_lock(g_window.view, &host);
+    g_signal_connect(g_window.view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
+    if (g_window.automation) g_signal_connect(g_window.view, "close", G_CALLBACK(on_view_close), nullptr);
+
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_window.window = window;
+    GtkWindow* w = GTK_WINDOW(window);
+    gtk_window_set_title(w, settings.title.c_str());
+    gtk_window_set_default_size(w, static_cast<int>(settings.width), static_cast<int>(settings.height));
+    if (settings.min_width && settings.min_height) {
+        GdkGeometry hints{};
+        hints.min_width = static_cast<int>(*settings.min_width);
+        hints.min_height = static_cast<int>(*settings.min_height);
+        gtk_window_set_geometry_hints(w, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+    gtk_window_set_resizable(w, settings.resizable);
+    gtk_window_set_decorated(w, settings.decorations);
+    set_icon(w, host.context->default_window_icon);
+    if (settings.maximized) gtk_window_maximize(w);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(g_window.view));
+    g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), nullptr);
+    host.window = &g_window;
+    g_window_open = true;
+
+    webkit_web_view_load_uri(g_window.view, start_url(*host.context).c_str());
+    gtk_widget_show_all(window);
+    return true;
+}
+
+}  // namespace
+
+std::string page_origin() {
+#ifdef KALVO_DEV_URL
+    return "http://localhost:1420";
+#else
+    return app_origin();
+#endif
+}
+
+std::string start_url(const context::ApplicationContext& context) {
+#ifdef KALVO_DEV_URL
+    return context.dev_url.text;
+#else
+    const auto* main = context::find_window(context, "main");
+    return app_url("/" + (main ? main->url : std::string("index.html")));
+#endif
+}
+
+bool is_page_url(const std::string& uri) {
+    const std::string origin = page_origin();
+    return uri.size() >= origin.size() && uri.compare(0, origin.size(), origin) == 0 &&
+           (uri.size() == origin.size() || uri[origin.size()] == '/' || uri[origin.size()] == '?' ||
+            uri[origin.size()] == '#');
+}
+
+HostWindow* current_window() { return g_window_open ? &g_window : nullptr; }
+
+std::string window_title(HostWindow* window) {
+    if (!window || !window->window) return "";
+    const char* title = gtk_window_get_title(GTK_WINDOW(window->window));
+    return title ? title : "";
+}
+
+bool window_is_maximized(HostWindow* window) {
+    return window && window->window && gtk_window_is_maximized(GTK_WINDOW(window->window));
+}
+
+void close_window(HostWindow* window) {
+    if (window && window->window) gtk_widget_destroy(window->window);
+}
+
+void maximize_window(HostWindow* window) {
+    if (window && window->window) gtk_window_maximize(GTK_WINDOW(window->window));
+}
+
+RunOutcome run_application(HostState& host, bool (*startup_hook)(HostState&)) {
+    if (!gtk_init_check(nullptr, nullptr)) return {RunOutcome::BuildFailed, "cannot open the display", 0};
+
+    host.app.resource_dir = std::nullopt;
+    if (char* exe = g_file_read_link("/proc/self/exe", nullptr)) {
+        host.app.resource_dir = std::filesystem::path(exe).parent_path();
+        g_free(exe);
+    }
+    host.app.save_dialog = [&host](const SaveDialogRequest& request) { return show_save_dialog(host.window, request); };
+    host.app.open_path = [](const std::string& target) { return open_with_default_program(target); };
+
+    const auto* settings = context::find_window(*host.context, "main");
+    if (settings && settings->create) {
+        std::string error;
+        if (!create_main_window(host, *settings, error)) return {RunOutcome::SetupFailed, error, 0};
+    }
+    startup_hook(host);
+    gtk_main();
+    return {RunOutcome::Ended, "", requested_exit_code()};
+}
+
+}  // namespace kalvo::host

@@ -1,0 +1,61 @@
+// "plugin:http|..." on this platform: the HTTP service on the curl engine,
+// with response chunks served from the app's own scheme.
+#include <memory>
+
+#include "context/url_scope.hpp"
+#include "host/linux/http_curl.hpp"
+#include "host/linux/service_replies.hpp"
+#include "host/service.hpp"
+#include "host/services/http_service.hpp"
+#include "lib/platform/folders.hpp"
+#include "lib/platform/files.hpp"
+
+namespace kalvo::host {
+namespace {
+
+constexpr const char* kBodyRoute = "/__kalvo/http-body/";
+
+services::UrlCheck scope_check_for(const context::ResolvedScope* scope) {
+    // A copy: redirects are checked on the transfer's own thread.
+    auto allowed = std::make_shared<context::ResolvedScope>(scope != nullptr ? *scope : context::ResolvedScope{});
+    return [allowed](const std::string& url) -> std::optional<std::string> {
+        if (context::http_url_allowed(*allowed, url)) return std::nullopt;
+        return context::http_scope_refusal(url);
+    };
+}
+
+}  // namespace
+
+void add_http_service(ServiceRegistry& registry) {
+    const auto folder = platform::application_folder();
+    platform::create_folders(folder);
+    linux_host::CurlEngineSettings engine;
+    engine.cookie_file = folder / ".cookies";
+    services::HttpServiceSettings settings;
+    settings.start = linux_host::make_curl_engine(engine);
+    settings.body_path = app_url(kBodyRoute);
+    auto service = services::make_http_service(std::move(settings));
+
+    Service http{"http", {}};
+    for (const char* command : {"fetch", "fetch_send", "fetch_read_body", "fetch_cancel", "fetch_cancel_body"}) {
+        http.commands[command] = [service, name = std::string(command)](ServiceCall call, ServiceAnswer answer) {
+            services::http_command(*service, name, call.args, call.binary, scope_check_for(call.scope),
+                                   linux_host::reply_for(std::move(answer)));
+        };
+    }
+    registry.add(std::move(http));
+
+    registry.add_route(kBodyRoute, [service](SchemeRequest request, std::function<void(SchemeResponse)> respond) {
+        SchemeResponse response;
+        if (auto bytes = services::http_take_chunk(*service, app_url(request.path))) {
+            response.body.assign(bytes->begin(), bytes->end());
+            response.headers.emplace_back("Cache-Control", "no-store");
+        } else {
+            response.status = 404;
+            response.content_type = "text/plain";
+        }
+        respond(std::move(response));
+    });
+}
+
+}  // namespace kalvo::host

@@ -1,0 +1,83 @@
+// The window only ever shows the app's own pages: any other navigation of
+// the main frame, and every request for a new window, is cancelled and the
+// address handed to the opener (which applies its own scope).
+#include "host/linux/host_window.hpp"
+
+namespace kalvo::host {
+
+namespace {
+
+std::string scheme_of(const std::string& uri) {
+    auto colon = uri.find(':');
+    if (colon == std::string::npos) return {};
+    std::string scheme = uri.substr(0, colon);
+    for (auto& c : scheme) c = static_cast<char>(g_ascii_tolower(c));
+    return scheme;
+}
+
+std::string request_uri(WebKitURIRequest* request) {
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    return uri ? uri : "";
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+    auto* host = static_cast<HostState*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const std::string uri = request_uri(webkit_navigation_action_get_request(action));
+        webkit_policy_decision_ignore(decision);
+        if (!uri.empty()) hand_to_opener(host, uri);
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const std::string uri = request_uri(webkit_navigation_action_get_request(action));
+        const std::string scheme = scheme_of(uri);
+        // Frames inside the page (a receipt, a PDF, a map) may load web and
+        // in-page addresses; which frame navigates is only known once the
+        // response arrives, so web addresses are decided there.
+        if (is_page_url(uri) || scheme == "http" || scheme == "https" || scheme == "about" || scheme == "blob" ||
+            scheme == "data")
+            return FALSE;
+        // tel:, mailto:, file:, ... never replace the page.
+        webkit_policy_decision_ignore(decision);
+        hand_to_opener(host, uri);
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision)) return FALSE;
+        const std::string uri = request_uri(webkit_response_policy_decision_get_request(response_decision));
+        if (is_page_url(uri)) return FALSE;
+        webkit_policy_decision_ignore(decision);
+        const std::string scheme = scheme_of(uri);
+        if (scheme == "http" || scheme == "https") hand_to_opener(host, uri);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// No new web views: the new-window decision above has already handed the
+// address on.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+}  // namespace
+
+void hand_to_opener(HostState* host, const std::string& uri) {
+    BridgeCall call;
+    call.name = "plugin:opener|open_url";
+    call.args = nlohmann::json{{"url", uri}};
+    call.from_app_page = true;
+    call.window_label = host->window ? host->window->label : "main";
+    route_call(*host, std::move(call), once_answer([](std::string) {}));
+}
+
+void install_navigation_lock(WebKitWebView* view, HostState* host) {
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), host);
+    g_signal_connect(view, "create", G_CALLBACK(on_create), host);
+}
+
+}  // namespace kalvo::host

@@ -1,0 +1,25 @@
+// "plugin:process|exit" and "restart" on this platform.
+#include "host/linux/process_exec.hpp"
+#include "host/service.hpp"
+
+namespace kalvo::host {
+
+void add_process_service(ServiceRegistry& registry) {
+    Service service{"process", {}};
+    service.commands["exit"] = [](ServiceCall call, ServiceAnswer answer) {
+        int code = 0;
+        if (call.args.is_object() && call.args.contains("code") && call.args["code"].is_number_integer()) {
+            code = static_cast<int>(call.args["code"].get<long long>() & 0xff);
+        }
+        answer.ok(nullptr);
+        quit_program(code);
+    };
+    service.commands["restart"] = [](ServiceCall, ServiceAnswer answer) {
+        // Handlers run on the main thread, so nothing of the loop is half-way
+        // when the process is replaced. Only a failure is ever answered.
+        answer.fail(linux_host::restart_self());
+    };
+    registry.add(std::move(service));
+}
+
+}  // namespace kalvo::host

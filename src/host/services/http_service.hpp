@@ -1,0 +1,43 @@
+// The HTTP service of the page ("plugin:http|..."): requests made by the host
+// on the page's behalf, limited to the configured scope, with the response
+// body handed over in chunks, either as bytes served from the app's own scheme
+// or as JSON arrays of numbers.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "host/services/http_types.hpp"
+#include "host/services/reply.hpp"
+
+namespace kalvo::services {
+
+// The text a call fails with when the page cancels its request.
+inline constexpr std::string_view kRequestCancelled = "Request cancelled";
+
+struct HttpServiceSettings {
+    HttpStart start;
+    std::string body_path;    // address prefix of chunks on the app's scheme, e.g. "/__kalvo/http-body/"
+    size_t chunk_bytes = 1 << 20;  // a chunk is handed over once this much is buffered, or at the end
+};
+
+struct HttpService;
+
+std::shared_ptr<HttpService> make_http_service(HttpServiceSettings settings);
+
+// Runs one of "fetch", "fetch_send", "fetch_read_body", "fetch_cancel",
+// "fetch_cancel_body". False when `command` is none of them (nothing answered).
+// `scope_check` is applied to the first URL and to every redirect target;
+// `binary` holds the page's byte arrays that `args` refers to by index.
+bool http_command(HttpService& service, std::string_view command, const nlohmann::json& args,
+                  const std::vector<std::vector<std::uint8_t>>& binary, const UrlCheck& scope_check, const Reply& reply);
+
+// The bytes of a chunk, taken out (each chunk is served once), or no value.
+std::optional<std::string> http_take_chunk(HttpService& service, std::string_view path);
+
+}  // namespace kalvo::services

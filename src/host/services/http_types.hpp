@@ -1,0 +1,47 @@
+// Records shared by the HTTP service and the transfer engine behind it.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kalvo::services {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    HeaderList headers;
+    std::string body;  // raw bytes; empty means no body
+};
+
+// The status line and headers of the final response (redirects already followed).
+struct HttpHead {
+    long status = 0;
+    std::string status_text;
+    std::string url;
+    HeaderList headers;
+};
+
+// A URL check: no value when the URL may be reached, else the refusal text.
+using UrlCheck = std::function<std::optional<std::string>(const std::string& url)>;
+
+// What a transfer reports, from the engine's own thread. `on_head` comes at
+// most once and before any `on_data`; `on_end` comes exactly once, last, with
+// an error text when the transfer failed.
+struct HttpSink {
+    std::function<void(HttpHead)> on_head;
+    std::function<void(std::string_view)> on_data;
+    std::function<void(std::optional<std::string>)> on_end;
+};
+
+// Starts a transfer on a thread of the engine's own and gives the function
+// that cancels it. Cancelling stops network activity at once; the sink then
+// gets its `on_end` soon after, which callers may ignore.
+using HttpStart = std::function<std::function<void()>(HttpRequest, UrlCheck redirect_check, HttpSink)>;
+
+}  // namespace kalvo::services

@@ -1,0 +1,36 @@
+// Desktop notifications of the page ("plugin:notification|..."). Permission
+// starts as not granted for every run of the program and becomes granted when
+// the page asks for it; notifications are shown off the main thread, in the
+// order they were sent.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "host/services/reply.hpp"
+#include "host/services/serial_worker.hpp"
+
+namespace kalvo::services {
+
+// Shows one notification: title and body as plain text. An error text on failure.
+using ShowNotification = std::function<std::optional<std::string>(const std::string& title, const std::string& body)>;
+
+struct Notifications {
+    ShowNotification show;
+    std::atomic<bool> granted{false};
+    SerialWorker worker;
+};
+
+std::shared_ptr<Notifications> make_notifications(ShowNotification show);
+
+// False for a command that is not one of the notification group's.
+bool notification_command(const std::shared_ptr<Notifications>& service, std::string_view command,
+                          const nlohmann::json& args, const Reply& reply);
+
+}  // namespace kalvo::services

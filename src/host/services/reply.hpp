@@ -1,0 +1,23 @@
+// How a service answers a page call: once, from any thread.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/command_call.hpp"
+
+namespace kalvo::services {
+
+using Reply = std::function<void(CommandAnswer)>;
+
+inline void reply_ok(const Reply& reply, const nlohmann::json& value) {
+    reply(CommandAnswer{true, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+}
+
+inline void reply_error(const Reply& reply, std::string_view text) {
+    reply(CommandAnswer{false, nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+}
+
+}  // namespace kalvo::services

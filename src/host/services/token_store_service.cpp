@@ -1,0 +1,84 @@
+#include "host/services/token_store_service.hpp"
+
+namespace kalvo::services {
+namespace {
+
+constexpr size_t kMaxKey = 256;
+constexpr size_t kMaxValue = 64 * 1024;
+
+std::optional<std::string> read_text(const nlohmann::json& args, const char* name, size_t limit, std::string& out) {
+    if (!args.is_object() || !args.contains(name) || !args[name].is_string()) {
+        return std::string("token store: missing text `") + name + "`";
+    }
+    out = args[name].get<std::string>();
+    if (out.size() > limit) return std::string("token store: `") + name + "` is too long";
+    if (std::string_view(name) == "key" && out.empty()) return std::string("token store: empty key");
+    return std::nullopt;
+}
+
+void get(TokenStore& store, const std::string& key, const Reply& reply) {
+    {
+        // A value kept in memory while the secret store was out of reach is
+        // the newest one.
+        std::lock_guard lock(store.mutex);
+        if (auto it = store.memory.find(key); it != store.memory.end()) {
+            return reply_ok(reply, {{"value", it->second}, {"persistent", false}});
+        }
+    }
+    std::optional<std::string> value;
+    if (store.backend.lookup(key, value)) return reply_ok(reply, {{"value", nullptr}, {"persistent", false}});
+    reply_ok(reply, {{"value", value ? nlohmann::json(*value) : nlohmann::json(nullptr)}, {"persistent", true}});
+}
+
+void set(TokenStore& store, const std::string& key, const std::string& value, const Reply& reply) {
+    const bool saved = !store.backend.store(key, value);
+    std::lock_guard lock(store.mutex);
+    if (saved) {
+        store.memory.erase(key);
+    } else {
+        store.memory[key] = value;
+    }
+    reply_ok(reply, {{"persistent", saved}});
+}
+
+void remove(TokenStore& store, const std::string& key, const Reply& reply) {
+    {
+        std::lock_guard lock(store.mutex);
+        store.memory.erase(key);
+    }
+    const bool cleared = !store.backend.clear(key);
+    reply_ok(reply, {{"persistent", cleared}});
+}
+
+}  // namespace
+
+std::shared_ptr<TokenStore> make_token_store(SecretBackend backend) {
+    auto store = std::make_shared<TokenStore>();
+    store->backend = std::move(backend);
+    return store;
+}
+
+bool token_store_command(const std::shared_ptr<TokenStore>& store, std::string_view command, const nlohmann::json& args,
+                         const Reply& reply) {
+    if (command != "get" && command != "set" && command != "delete") return false;
+    std::string key;
+    std::string value;
+    if (auto error = read_text(args, "key", kMaxKey, key)) {
+        reply_error(reply, *error);
+        return true;
+    }
+    if (command == "set") {
+        if (auto error = read_text(args, "value", kMaxValue, value)) {
+            reply_error(reply, *error);
+            return true;
+        }
+    }
+    store->worker.post([store, op = std::string(command), key, value, reply] {
+        if (op == "get") get(*store, key, reply);
+        else if (op == "set") set(*store, key, value, reply);
+        else remove(*store, key, reply);
+    });
+    return true;
+}
+
+}  // namespace kalvo::services

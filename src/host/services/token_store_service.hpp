@@ -1,0 +1,43 @@
+// The protected token store of the page ("plugin:token-store|get/set/delete"):
+// the operating system's secret store, or this process's memory when that
+// store cannot be reached. Never a plain file and never page storage; every
+// answer says whether the value will outlive the program ("persistent").
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "host/services/reply.hpp"
+#include "host/services/serial_worker.hpp"
+
+namespace kalvo::services {
+
+// The platform's secret store. Each operation gives an error text when the
+// store could not be used; `lookup` gives no value for a key not stored.
+struct SecretBackend {
+    std::function<std::optional<std::string>(const std::string& key, std::optional<std::string>& value)> lookup;
+    std::function<std::optional<std::string>(const std::string& key, const std::string& value)> store;
+    std::function<std::optional<std::string>(const std::string& key)> clear;
+};
+
+struct TokenStore {
+    SecretBackend backend;
+    std::mutex mutex;  // guards `memory`
+    std::map<std::string, std::string, std::less<>> memory;
+    SerialWorker worker;
+};
+
+std::shared_ptr<TokenStore> make_token_store(SecretBackend backend);
+
+// "get" {key} -> {value: text|null, persistent}; "set" {key, value} ->
+// {persistent}; "delete" {key} -> {persistent}. False for any other command.
+bool token_store_command(const std::shared_ptr<TokenStore>& store, std::string_view command, const nlohmann::json& args,
+                         const Reply& reply);
+
+}  // namespace kalvo::services

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kalvo {
+
+// A file name that is safe to join to a folder: one character out for every
+// character in (ASCII letters, digits, "-" and "." kept, anything else "_"),
+// so the result is plain ASCII with no separators. A result that is empty or
+// only dots would name the folder itself or its parent and becomes
+// "document.bin".
+std::string sanitize_file_name(std::string_view requested);
+
+}  // namespace kalvo

@@ -1,0 +1,22 @@
+#include <filesystem>
+
+#include "lib/commands/local_files.hpp"
+#include "lib/platform/files.hpp"
+
+namespace kalvo {
+
+json::Result<std::optional<std::string>> save_export_file(const AppHandle& app, const std::string& default_name,
+                                                           const std::string& contents,
+                                                           const std::string& filter_name,
+                                                           const std::vector<std::string>& extensions) {
+    using Result = json::Result<std::optional<std::string>>;
+    if (!app.save_dialog) return Result::fail("تعذر حفظ الملف: no save dialog available");
+    const auto chosen = app.save_dialog(SaveDialogRequest{default_name, filter_name, extensions});
+    if (!chosen) return Result::ok(std::nullopt);
+    if (auto error = platform::write_whole_file(std::filesystem::path(*chosen), contents)) {
+        return Result::fail("تعذر حفظ الملف: " + *error);
+    }
+    return Result::ok(*chosen);
+}
+
+}  // namespace kalvo

@@ -1,0 +1,111 @@
+#include "lib/dispatch.hpp"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "lib/commands/local_files.hpp"
+#include "lib/commands/os_label.hpp"
+#include "lib/dispatch/arguments.hpp"
+#include "lib/dispatch/respond.hpp"
+#include "lib/print_worker/commands.hpp"
+
+namespace kalvo {
+namespace {
+
+using dispatch::CallArguments;
+
+// Stops at the first argument that fails: the call is refused and the body
+// does not run.
+#define KALVO_TAKE(var, expr)                                   \
+    auto var = (expr);                                          \
+    if (!var) return dispatch::refuse(call, var.error)
+
+void serve_os_label(const CommandCall& call, AppHandle&, PrintWorkerSlot&) {
+    dispatch::respond_text(call, json::Result<std::string>::ok(os_label()));
+}
+
+void serve_print_test(const CommandCall& call, AppHandle& app, PrintWorkerSlot& state) {
+    CallArguments args{call, "print_test"};
+    KALVO_TAKE(printer_id, dispatch::take_text(args, "printerId"));
+    dispatch::respond_unit(call, print_test(app, state, *printer_id));
+}
+
+void serve_list_printers(const CommandCall& call, AppHandle& app, PrintWorkerSlot& state) {
+    dispatch::respond_printer_list(call, list_printers(app, state));
+}
+
+void serve_print_document(const CommandCall& call, AppHandle& app, PrintWorkerSlot& state) {
+    CallArguments args{call, "print_document"};
+    KALVO_TAKE(file_path, dispatch::take_text(args, "filePath"));
+    KALVO_TAKE(printer_id, dispatch::take_text(args, "printerId"));
+    KALVO_TAKE(copies, dispatch::take_optional_i32(args, "copies"));
+    KALVO_TAKE(sides, dispatch::take_optional_text(args, "sides"));
+    dispatch::respond_unit(call, print_document(app, state, *file_path, *printer_id, *copies, std::move(*sides)));
+}
+
+void serve_write_temp_file(const CommandCall& call, AppHandle& app, PrintWorkerSlot&) {
+    CallArguments args{call, "write_temp_file", "bytes"};
+    KALVO_TAKE(file_name, dispatch::take_text(args, "fileName"));
+    KALVO_TAKE(bytes, dispatch::take_bytes(args, "bytes"));
+    dispatch::respond_text(call, write_temp_file(app, *file_name, *bytes));
+}
+
+void serve_save_export_file(const CommandCall& call, AppHandle& app, PrintWorkerSlot&) {
+    CallArguments args{call, "save_export_file"};
+    KALVO_TAKE(default_name, dispatch::take_text(args, "defaultName"));
+    KALVO_TAKE(contents, dispatch::take_text(args, "contents"));
+    KALVO_TAKE(filter_name, dispatch::take_text(args, "filterName"));
+    KALVO_TAKE(extensions, dispatch::take_text_list(args, "extensions"));
+    dispatch::respond_optional_text(call, save_export_file(app, *default_name, *contents, *filter_name, *extensions));
+}
+
+void serve_open_html_report(const CommandCall& call, AppHandle& app, PrintWorkerSlot&) {
+    CallArguments args{call, "open_html_report"};
+    KALVO_TAKE(contents, dispatch::take_text(args, "contents"));
+    dispatch::respond_text(call, open_html_report(app, *contents));
+}
+
+#undef KALVO_TAKE
+
+struct CommandEntry {
+    std::string_view name;
+    void (*serve)(const CommandCall&, AppHandle&, PrintWorkerSlot&);
+};
+
+// The command table, by name length: 8, 10, 13, 14, 15, 16, 16.
+constexpr std::array<CommandEntry, 7> kCommands{{
+    {"os_label", serve_os_label},
+    {"print_test", serve_print_test},
+    {"list_printers", serve_list_printers},
+    {"print_document", serve_print_document},
+    {"write_temp_file", serve_write_temp_file},
+    {"save_export_file", serve_save_export_file},
+    {"open_html_report", serve_open_html_report},
+}};
+
+// Exact bytes only: no case folding, no trimming.
+const CommandEntry* recognise(std::string_view name) {
+    if (name.size() < 8 || name.size() > 16) return nullptr;
+    for (const auto& entry : kCommands) {
+        if (entry.name.size() == name.size() && entry.name == name) return &entry;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool dispatch_command(CommandCall call, AppHandle& app, PrintWorkerSlot& state) {
+    const CommandEntry* entry = recognise(call.name);
+    if (entry == nullptr) return false;
+    entry->serve(call, app, state);
+    return true;
+}
+
+bool dispatch_command_call_once(CommandCall call, AppHandle& app, PrintWorkerSlot& state) {
+    return dispatch_command(std::move(call), app, state);
+}
+
+std::string command_not_found_text(const std::string& name) { return "Command " + name + " not found"; }
+
+}  // namespace kalvo

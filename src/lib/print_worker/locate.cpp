@@ -1,0 +1,68 @@
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+
+#include "lib/print_worker/exchange.hpp"
+#include "lib/print_worker/utf8.hpp"
+
+namespace kalvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::atomic<int> searches{0};
+
+// A file or a folder, links followed.
+bool names_an_entry(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::exists(fs::path(path), ec);
+}
+
+constexpr const char* kWorkerFile = "print-worker.exe";
+
+}  // namespace
+
+int detail::worker_search_count() { return searches.load(); }
+
+json::Result<std::string> locate_print_worker_in(const WorkerSearch& search) {
+    ++searches;
+    if (search.env_path && is_valid_utf8(*search.env_path) && names_an_entry(*search.env_path))
+        return json::Result<std::string>::ok(*search.env_path);
+
+    std::vector<fs::path> candidates;
+    if (search.program_folder) {
+        fs::path program(*search.program_folder);
+        candidates.push_back(program / kWorkerFile);
+        candidates.push_back(program / "binaries" / kWorkerFile);
+    }
+    if (search.resource_folder) {
+        fs::path resources(*search.resource_folder);
+        candidates.push_back(resources / kWorkerFile);
+        candidates.push_back(resources / "binaries" / kWorkerFile);
+        candidates.push_back(resources / "print-worker" / "bin" / "Release" / "net8.0-windows" / kWorkerFile);
+    }
+    candidates.emplace_back("binaries/print-worker.exe");
+    candidates.emplace_back("../print-worker/bin/Release/net8.0-windows/print-worker.exe");
+    candidates.emplace_back("../../print-worker/bin/Release/net8.0-windows/print-worker.exe");
+
+    for (const fs::path& candidate : candidates) {
+        if (!names_an_entry(candidate.string())) continue;
+        std::error_code ec;
+        fs::path canonical = fs::canonical(candidate, ec);
+        return json::Result<std::string>::ok(ec ? candidate.string() : canonical.string());
+    }
+    return json::Result<std::string>::fail(kWorkerNotFoundText);
+}
+
+json::Result<std::string> locate_print_worker(const AppHandle& app) {
+    WorkerSearch search;
+    if (const char* env = std::getenv("PRINT_WORKER_PATH")) search.env_path = env;
+    if (auto exe = platform::running_program_path()) {
+        fs::path folder = fs::path(*exe).parent_path();
+        if (!folder.empty()) search.program_folder = folder.string();
+    }
+    if (app.resource_dir) search.resource_folder = app.resource_dir->string();
+    return locate_print_worker_in(search);
+}
+
+}  // namespace kalvo

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "lib/commands/sanitize_file_name.hpp"
+#include "lib/commands/save_dialog_rules.hpp"
+#include "lib/platform/utf8_lossy.hpp"
+
+namespace kalvo {
+namespace {
+
+TEST(SanitizeFileName, KeepsOneAsciiCharacterPerCharacter) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"kalvo_3f2a-91.pdf", "kalvo_3f2a-91.pdf"},
+        {"Report 2024.csv", "Report_2024.csv"},
+        {"تقرير.pdf", "_____.pdf"},
+        {"C:\\Windows\\x.pdf", "C__Windows_x.pdf"},
+        {"../../etc/passwd", ".._.._etc_passwd"},
+        {"a\x01" "b\nc", "a_b_c"},
+        {"\xF0\x9F\x96\xA8.pdf", "_.pdf"},     // one character of four bytes
+        {"\xFF\xFE.pdf", "__.pdf"},           // two broken bytes
+        {"\xE0\xA0.pdf", "_.pdf"},            // a cut-off sequence is one character
+        {".hidden", ".hidden"},
+        {"a..b", "a..b"},
+        {"", "document.bin"},
+        {".", "document.bin"},
+        {"..", "document.bin"},
+        {"...", "document.bin"},
+        {"/", "_"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sanitize_file_name(c.in), c.out) << c.in;
+}
+
+TEST(SaveDialogRules, FilterPatternAndDefaultExtension) {
+    EXPECT_EQ(save_filter_pattern({"csv"}), "*.csv");
+    EXPECT_EQ(save_filter_pattern({"csv", "txt"}), "*.csv;*.txt");
+    EXPECT_EQ(save_filter_pattern({}), "");
+
+    const struct {
+        std::string chosen;
+        std::vector<std::string> extensions;
+        std::string saved;
+    } cases[] = {
+        {"/home/a/orders", {"csv", "txt"}, "/home/a/orders.csv"},
+        {"/home/a/orders.txt", {"csv"}, "/home/a/orders.txt"},
+        {"/home/a.b/orders", {"csv"}, "/home/a.b/orders.csv"},
+        {"/home/a/orders", {}, "/home/a/orders"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(with_default_extension(c.chosen, c.extensions), c.saved) << c.chosen;
+}
+
+TEST(Utf8Lossy, ReplacesEachBrokenSequenceOnce) {
+    EXPECT_EQ(utf8_lossy("Windows 11 \xD9\x85"), "Windows 11 \xD9\x85");
+    EXPECT_EQ(utf8_lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(utf8_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // a surrogate
+    EXPECT_EQ(utf8_lossy("\xF0\x9F\x96"), "\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace kalvo

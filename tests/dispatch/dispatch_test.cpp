@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include "../commands/support/scratch.hpp"
+#include "lib/dispatch/respond.hpp"
+#include "support/calls.hpp"
+
+namespace kalvo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::call_command;
+
+class Dispatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scratch = testing::make_scratch_folder();
+        env.set("XDG_DATA_HOME", (scratch / "data").string());
+        env.set("PATH", (scratch / "bin").string());  // no registry tool
+        env.set("PRINT_WORKER_PATH", std::nullopt);
+        app.save_dialog = [this](const SaveDialogRequest& request) -> std::optional<std::string> {
+            dialogs.push_back(request);
+            return dialog_answer;
+        };
+        app.open_path = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+    }
+    void TearDown() override { fs::remove_all(scratch); }
+
+    testing::Answered call(const std::string& name, std::optional<std::string> args) {
+        return call_command(name, std::move(args), app, state);
+    }
+    fs::path print_jobs() const { return scratch / "data" / "om.velmora.morvane" / "print-jobs"; }
+
+    fs::path scratch;
+    testing::ScopedEnv env;
+    AppHandle app;
+    PrintWorkerSlot state;
+    std::vector<SaveDialogRequest> dialogs;
+    std::optional<std::string> dialog_answer;
+};
+
+TEST_F(Dispatch, NamesAreRecognisedByExactBytesOnly) {
+    for (const std::string name : {"OS_LABEL", "os_label ", " os_label", "os_labe", "Os_label", "print_tes",
+                                   "print_testx", "list_printer", "write_temp_files", "open_html_reports",
+                                   "save_export_file_", "", "nine_byte", "eleven_byte", "twelve_bytes",
+                                   "open_html_repor\xC3\xA9"}) {
+        const auto answered = call(name, "{}");
+        EXPECT_FALSE(answered.handled) << name;
+        EXPECT_TRUE(answered.answers.empty()) << name;
+    }
+    EXPECT_EQ(command_not_found_text("OS_LABEL"), "Command OS_LABEL not found");
+}
+
+TEST_F(Dispatch, OsLabelIgnoresWhateverArgumentsCome) {
+    using Args = std::optional<std::string>;
+    for (const Args& args : {Args("{\"x\":1}"), Args(), Args("[1,2]"), Args("not json")}) {
+        const auto answered = call("os_label", args);
+        ASSERT_TRUE(answered.handled);
+        ASSERT_TRUE(answered.ok());
+        EXPECT_EQ(answered.json(), "\"Windows\"");
+    }
+}
+
+TEST_F(Dispatch, RefusalsNameTheFirstFailingKeyAndRunNoBody) {
+    const struct {
+        std::string name;
+        std::optional<std::string> args;
+        std::string refusal;
+    } cases[] = {
+        {"print_test", "{}", "invalid args `printerId` for command `print_test`: command print_test missing required key printerId"},
+        {"print_test", "{\"PrinterId\":\"p\"}", "invalid args `printerId` for command `print_test`: command print_test missing required key printerId"},
+        {"print_test", "[\"p\"]", "invalid args `printerId` for command `print_test`: command print_test missing required key printerId"},
+        {"print_test", std::nullopt, "invalid args `printerId` for command `print_test`: command print_test expected a value for key printerId but the IPC call used a bytes payload"},
+        {"print_document", "{\"printerId\":5}", "invalid args `filePath` for command `print_document`: command print_document missing required key filePath"},
+        {"print_document", "{\"filePath\":\"a\",\"printerId\":5}", "invalid args `printerId` for command `print_document`: invalid type: integer `5`, expected a string"},
+        {"print_document", "{\"filePath\":\"a\",\"printerId\":\"p\",\"copies\":2.5}", "invalid args `copies` for command `print_document`: invalid type: floating point `2.5`, expected i32"},
+        {"print_document", "{\"filePath\":\"a\",\"printerId\":\"p\",\"copies\":2147483648}", "invalid args `copies` for command `print_document`: invalid value: integer `2147483648`, expected i32"},
+        {"print_document", "{\"filePath\":\"a\",\"printerId\":\"p\",\"copies\":-2147483649}", "invalid args `copies` for command `print_document`: invalid value: integer `-2147483649`, expected i32"},
+        {"print_document", "{\"filePath\":\"a\",\"printerId\":\"p\",\"copies\":\"2\"}", "invalid args `copies` for command `print_document`: invalid type: string \"2\", expected i32"},
+        {"print_document", "{\"filePath\":\"a\",\"printerId\":\"p\",\"sides\":2}", "invalid args `sides` for command `print_document`: invalid type: integer `2`, expected a string"},
+        {"write_temp_file", "{\"fileName\":null,\"bytes\":[]}", "invalid args `fileName` for command `write_temp_file`: invalid type: null, expected a string"},
+        {"write_temp_file", "{\"fileName\":\"a.pdf\"}", "invalid args `bytes` for command `write_temp_file`: command write_temp_file missing required key bytes"},
+        {"write_temp_file", "{\"fileName\":\"a.pdf\",\"bytes\":[1,256]}", "invalid args `bytes` for command `write_temp_file`: invalid value: integer `256`, expected u8"},
+        {"write_temp_file", "{\"fileName\":\"a.pdf\",\"bytes\":[-1]}", "invalid args `bytes` for command `write_temp_file`: invalid value: integer `-1`, expected u8"},
+        {"write_temp_file", "{\"fileName\":\"a.pdf\",\"bytes\":[1.0]}", "invalid args `bytes` for command `write_temp_file`: invalid type: floating point `1.0`, expected u8"},
+        {"write_temp_file", "{\"fileName\":\"a.pdf\",\"bytes\":[\"1\"]}", "invalid args `bytes` for command `write_temp_file`: invalid type: string \"1\", expected u8"},
+        {"write_temp_file", "{\"fileName\":\"a.pdf\",\"bytes\":\"abc\"}", "invalid args `bytes` for command `write_temp_file`: invalid type: string \"abc\", expected a sequence"},
+        {"write_temp_file", "{\"fileName\":\"a.pdf\",\"bytes\":{}}", "invalid args `bytes` for command `write_temp_file`: invalid type: map, expected a sequence"},
+        {"save_export_file", "{\"defaultName\":\"a\",\"contents\":\"x\",\"filterName\":\"CSV\"}", "invalid args `extensions` for command `save_export_file`: command save_export_file missing required key extensions"},
+        {"save_export_file", "{\"defaultName\":\"a\",\"contents\":\"x\",\"filterName\":\"CSV\",\"extensions\":[\"csv\",1]}", "invalid args `extensions` for command `save_export_file`: invalid type: integer `1`, expected a string"},
+        {"save_export_file", "{\"contents\":\"x\"}", "invalid args `defaultName` for command `save_export_file`: command save_export_file missing required key defaultName"},
+        {"open_html_report", "{\"contents\":true}", "invalid args `contents` for command `open_html_report`: invalid type: boolean `true`, expected a string"},
+        {"open_html_report", "{\"contents\":", "invalid args `contents` for command `open_html_report`: EOF while parsing a value at line 1 column 12"},
+    };
+    for (const auto& c : cases) {
+        const auto answered = call(c.name, c.args);
+        ASSERT_TRUE(answered.handled) << c.name;
+        ASSERT_EQ(answered.answers.size(), 1u);
+        EXPECT_FALSE(answered.answers[0].ok);
+        EXPECT_EQ(answered.json(), dispatch::json_string(c.refusal)) << c.args.value_or("(payload)");
+    }
+    EXPECT_FALSE(fs::exists(scratch / "data"));  // nothing written
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_FALSE(state.state.has_value());  // no worker looked for
+}
+
+TEST_F(Dispatch, WriteTempFileAnswersThePathAndWritesTheBytes) {
+    const struct {
+        std::string args;
+        std::string name, content;
+    } cases[] = {
+        {"{\"fileName\":\"kalvo_1.pdf\",\"bytes\":[37,80,68,70,0,255]}", "kalvo_1.pdf", std::string("%PDF\0\xFF", 6)},
+        {"{\"bytes\":[],\"fileName\":\"empty.pdf\"}", "empty.pdf", ""},
+        {" { \"fileName\" : \"b.pdf\" , \"bytes\" : [ 1 ,\n2\t] , \"extra\": {\"bytes\": [\"x\"]} } ", "b.pdf", "\x01\x02"},
+        // Left to the general reader: an escaped key, a repeated key (the last wins).
+        {"{\"fileName\":\"c.pdf\",\"byt\\u0065s\":[65]}", "c.pdf", "A"},
+        {"{\"fileName\":\"d.pdf\",\"bytes\":[65],\"bytes\":[66,67]}", "d.pdf", "BC"},
+    };
+    for (const auto& c : cases) {
+        const auto answered = call("write_temp_file", c.args);
+        ASSERT_TRUE(answered.ok()) << c.args << " " << answered.json();
+        EXPECT_EQ(answered.json(), dispatch::json_string((print_jobs() / c.name).string()));
+        EXPECT_EQ(testing::read_file(print_jobs() / c.name), c.content) << c.args;
+    }
+}
+
+TEST_F(Dispatch, WriteTempFileBodyFailureIsItsOwnText) {
+    fs::create_directories(print_jobs() / "taken.pdf");
+    const auto answered = call("write_temp_file", "{\"fileName\":\"taken.pdf\",\"bytes\":[1]}");
+    ASSERT_TRUE(answered.handled);
+    EXPECT_FALSE(answered.answers.at(0).ok);
+    EXPECT_EQ(answered.json(), "\"تعذر حفظ الملف: Is a directory (os error 21)\"");
+}
+
+TEST_F(Dispatch, BinaryArgumentsCountAsByteLists) {
+    CommandCall call;
+    call.name = "write_temp_file";
+    call.args_json = "{\"fileName\":\"bin.pdf\",\"bytes\":[9]}";
+    call.binary_args = {{"bytes", {0, 1, 2, 255}}};
+    std::vector<CommandAnswer> answers;
+    call.respond = [&](CommandAnswer a) { answers.push_back(a); };
+    ASSERT_TRUE(dispatch_command_call_once(std::move(call), app, state));
+    ASSERT_TRUE(answers.at(0).ok) << answers.at(0).json;
+    EXPECT_EQ(testing::read_file(print_jobs() / "bin.pdf"), std::string("\0\x01\x02\xFF", 4));
+}
+
+TEST_F(Dispatch, SaveExportFileAnswersThePathOrNull) {
+    const std::string args = "{\"defaultName\":\"orders.csv\",\"contents\":\"a,b\\r\\n\",\"filterName\":\"Excel CSV\",\"extensions\":[]}";
+    const auto cancelled = call("save_export_file", args);
+    ASSERT_TRUE(cancelled.ok());
+    EXPECT_EQ(cancelled.json(), "null");
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].filter_name, "Excel CSV");
+    EXPECT_TRUE(dialogs[0].extensions.empty());
+
+    dialog_answer = (scratch / "out.csv").string();
+    const auto saved = call("save_export_file", args);
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(saved.json(), dispatch::json_string(*dialog_answer));
+    EXPECT_EQ(testing::read_file(*dialog_answer), "a,b\r\n");
+}
+
+TEST_F(Dispatch, OpenHtmlReportAnswersTheReportPath) {
+    const auto answered = call("open_html_report", "{\"contents\":\"<h1>\\u062a</h1>\"}");
+    ASSERT_TRUE(answered.ok()) << answered.json();
+    const std::string prefix = dispatch::json_string((scratch / "data" / "om.velmora.morvane" / "nadr-report-").string());
+    EXPECT_TRUE(answered.json().starts_with(prefix.substr(0, prefix.size() - 1))) << answered.json();
+}
+
+TEST(Respond, JsonStringsStayValid) {
+    EXPECT_EQ(dispatch::json_string("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\u0001\"");
+    EXPECT_EQ(dispatch::json_string("/tmp/\xFF.pdf"), "\"/tmp/\xEF\xBF\xBD.pdf\"");
+    EXPECT_EQ(dispatch::json_string("تعذر"), "\"تعذر\"");
+}
+
+}  // namespace
+}  // namespace kalvo

@@ -1,0 +1,97 @@
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "host/call_router.hpp"
+
+using namespace kalvo;
+using namespace kalvo::host;
+
+namespace {
+
+struct Router {
+    context::ApplicationContext app = context::build_context(context::EmbeddedAssetTable{});
+    PrintWorkerSlot slot;
+    HostState host;
+    Router() {
+        host.context = &app;
+        host.worker_slot = &slot;
+    }
+    // Routes one call and returns the reply text the page's relay would read.
+    std::optional<std::string> call(BridgeCall c) {
+        std::optional<std::string> reply;
+        route_call(host, std::move(c), once_answer([&](std::string r) { reply = std::move(r); }));
+        return reply;
+    }
+};
+
+BridgeCall page_call(std::string name, nlohmann::json args = nullptr) {
+    BridgeCall c;
+    c.name = std::move(name);
+    c.args = std::move(args);
+    c.from_app_page = true;
+    return c;
+}
+
+std::string refused(const std::string& text) { return reply_text(ServiceAnswer::Err, nlohmann::json(text).dump()); }
+
+}  // namespace
+
+TEST(CallRouter, PageBytesBecomeTheByteListTheCommandExpects) {
+    std::vector<std::vector<std::uint8_t>> binary = {{0, 7, 255}, {}};
+    auto text = native_args_text({{"fileName", "a.pdf"}, {"bytes", {{"$kalvoBytes", 0}}}, {"more", {{{"$kalvoBytes", 1}}}}},
+                                 binary);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(nlohmann::json::parse(*text),
+              (nlohmann::json{{"fileName", "a.pdf"}, {"bytes", {0, 7, 255}}, {"more", {nlohmann::json::array()}}}));
+    // The arguments themselves being bytes is a raw payload, refused by the dispatcher.
+    EXPECT_FALSE(native_args_text({{"$kalvoBytes", 0}}, binary));
+    // A placeholder-looking object with other keys is left alone.
+    EXPECT_EQ(nlohmann::json::parse(*native_args_text({{"x", {{"$kalvoBytes", 0}, {"y", 1}}}}, binary)),
+              (nlohmann::json{{"x", {{"$kalvoBytes", 0}, {"y", 1}}}}));
+}
+
+TEST(CallRouter, RefusalsCarryTheHostTexts) {
+    Router r;
+    EXPECT_EQ(r.call(page_call("no_such_command")), refused("Command no_such_command not found"));
+    EXPECT_EQ(r.call(page_call("plugin:shell|execute")), refused("Command plugin:shell|execute not found"));
+    EXPECT_EQ(r.call(page_call("plugin:window|close")), refused("Command plugin:window|close not allowed by ACL"));
+    auto foreign = page_call("plugin:http|fetch");
+    foreign.from_app_page = false;
+    EXPECT_EQ(r.call(foreign), refused("Command plugin:http|fetch not allowed by ACL"));
+    // Granted, but nothing in this host implements it.
+    EXPECT_EQ(r.call(page_call("plugin:tray|new")),
+              refused("plugin:tray|new is not available in this version of the program"));
+}
+
+TEST(CallRouter, AllowedCallsReachTheirServiceWithScopeAndBytes) {
+    Router r;
+    std::optional<ServiceCall> seen;
+    r.host.registry.add(Service{"http", {{"fetch", [&](ServiceCall c, ServiceAnswer a) {
+                                              seen = c;
+                                              a.ok({{"rid", 3}});
+                                              a.fail("second answers are dropped");
+                                          }}}});
+    r.host.registry.add(Service{"opener", {{"open_url", [](ServiceCall, ServiceAnswer) { throw std::runtime_error("boom"); }}}});
+    auto c = page_call("plugin:http|fetch", {{"body", {{"$kalvoBytes", 0}}}});
+    c.binary = {{1, 2}};
+    EXPECT_EQ(r.call(c), reply_text(ServiceAnswer::Ok, R"({"rid":3})"));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->service, "http");
+    EXPECT_EQ(seen->command, "fetch");
+    EXPECT_EQ(seen->binary, (std::vector<std::vector<std::uint8_t>>{{1, 2}}));
+    EXPECT_EQ(seen->scope, &r.app.permissions.capability.command_scopes.at(1));
+    EXPECT_EQ(r.call(page_call("plugin:opener|open_url", {{"url", "https://x/"}})),
+              refused("plugin:opener|open_url failed: boom"));
+}
+
+TEST(CallRouter, CheapQueriesAreAnsweredByTheHost) {
+    Router r;
+    extern void add_builtin_services_for_test(ServiceRegistry&);
+    add_builtin_services_for_test(r.host.registry);
+    EXPECT_EQ(r.call(page_call("plugin:app|version")), reply_text(ServiceAnswer::Ok, "\"0.2.11\""));
+    EXPECT_EQ(r.call(page_call("plugin:app|identifier")), reply_text(ServiceAnswer::Ok, "\"om.velmora.morvane\""));
+    EXPECT_EQ(r.call(page_call("plugin:app|name")), reply_text(ServiceAnswer::Ok, "\"Kalvo\""));
+    EXPECT_EQ(r.call(page_call("plugin:updater|check")),
+              refused("The updater is not available in this build of the program"));
+}

@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "host/linux/http_curl.hpp"
+#include "host/services/http_args.hpp"
+#include "host/services/http_service.hpp"
+#include "support/answers.hpp"
+#include "support/loopback_server.hpp"
+
+namespace kalvo {
+namespace {
+
+using nlohmann::json;
+using testing::LoopbackServer;
+using testing::Pending;
+using testing::response;
+
+constexpr const char* kBodyPath = "kalvo://localhost/__kalvo/http-body/";
+
+std::filesystem::path fresh_folder(const std::string& name) {
+    auto folder = std::filesystem::temp_directory_path() / ("kalvo-http-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// The scope of these tests: one server's origin.
+services::UrlCheck allow_prefix(const std::string& prefix) {
+    return [prefix](const std::string& url) -> std::optional<std::string> {
+        if (url.rfind(prefix, 0) == 0) return std::nullopt;
+        return "url not allowed on the configured scope: " + url;
+    };
+}
+
+struct Client {
+    explicit Client(const std::filesystem::path& folder, size_t chunk_bytes = 1 << 20) {
+        linux_host::CurlEngineSettings engine;
+        engine.cookie_file = folder / ".cookies";
+        services::HttpServiceSettings settings;
+        settings.start = linux_host::make_curl_engine(engine);
+        settings.body_path = kBodyPath;
+        settings.chunk_bytes = chunk_bytes;
+        service = services::make_http_service(std::move(settings));
+    }
+
+    testing::Answer call(const std::string& command, const json& args, const services::UrlCheck& check = nullptr) {
+        Pending pending;
+        start(command, args, pending, check);
+        return pending.get();
+    }
+
+    void start(const std::string& command, const json& args, Pending& pending, const services::UrlCheck& check = nullptr) {
+        services::http_command(*service, command, args, {}, check ? check : scope, pending.reply());
+    }
+
+    // fetch + send + every body chunk, binary or as JSON arrays.
+    struct Result {
+        testing::Answer head;
+        std::string body;
+        std::string error;
+    };
+    Result fetch(const json& request, bool binary = true) {
+        Result result;
+        auto rid = call("fetch", request);
+        if (!rid.ok) {
+            result.error = rid.value.get<std::string>();
+            return result;
+        }
+        result.head = call("fetch_send", {{"rid", rid.value}});
+        if (!result.head.ok) {
+            result.error = result.head.value.get<std::string>();
+            return result;
+        }
+        for (;;) {
+            auto chunk = call("fetch_read_body", {{"rid", rid.value}, {"binary", binary}});
+            if (!chunk.ok) {
+                result.error = chunk.value.get<std::string>();
+                return result;
+            }
+            if (chunk.value["done"].get<bool>()) return result;
+            if (binary) {
+                auto bytes = services::http_take_chunk(*service, chunk.value["path"].get<std::string>());
+                EXPECT_TRUE(bytes.has_value());
+                result.body += bytes.value_or("");
+                EXPECT_FALSE(services::http_take_chunk(*service, chunk.value["path"].get<std::string>())) << "served once";
+            } else {
+                for (const auto& byte : chunk.value["bytes"]) result.body.push_back(static_cast<char>(byte.get<int>()));
+            }
+        }
+    }
+
+    std::shared_ptr<services::HttpService> service;
+    services::UrlCheck scope = [](const std::string&) { return std::optional<std::string>(); };
+};
+
+std::string all_bytes(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xff);
+    return bytes;
+}
+
+TEST(HttpService, AnswersHeadAndBodyByteForByteInBothEncodings) {
+    const std::string payload = all_bytes(3 * 1024 * 1024 + 17);
+    LoopbackServer server([&](const testing::SeenRequest&, const testing::Write& write) {
+        write(response(201, "Made Here", payload, {"Content-Type: application/pdf", "X-Twice: a", "X-Twice: b"}));
+    });
+    Client client(fresh_folder("bytes"), 64 * 1024);
+    for (bool binary : {true, false}) {
+        auto result = client.fetch({{"method", "get"}, {"url", server.url("/doc.pdf?x=1")},
+                                    {"headers", {{"User-Agent", "KalvoTest/1.0 (counter)"}, {"Accept", "application/pdf"}}}},
+                                   binary);
+        ASSERT_EQ(result.error, "");
+        EXPECT_EQ(result.head.value["status"], 201);
+        EXPECT_EQ(result.head.value["statusText"], "Made Here");
+        EXPECT_EQ(result.head.value["url"], server.url("/doc.pdf?x=1"));
+        const json headers = result.head.value["headers"];
+        EXPECT_NE(std::find(headers.begin(), headers.end(), json{"Content-Type", "application/pdf"}), headers.end());
+        EXPECT_NE(std::find(headers.begin(), headers.end(), json{"X-Twice", "b"}), headers.end());
+        EXPECT_EQ(result.body.size(), payload.size());
+        EXPECT_TRUE(result.body == payload) << "binary=" << binary;
+    }
+    for (const auto& seen : server.seen()) {
+        EXPECT_EQ(seen.method, "GET");
+        EXPECT_EQ(seen.headers.at("user-agent"), "KalvoTest/1.0 (counter)");
+    }
+}
+
+TEST(HttpService, SendsMethodHeadersAndBodyAsGiven) {
+    LoopbackServer server([](const testing::SeenRequest& seen, const testing::Write& write) {
+        write(response(200, "OK", seen.method + ":" + seen.body));
+    });
+    Client client(fresh_folder("body"));
+    struct Case {
+        json body;
+        std::string method;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"{\"a\":1}", "POST", "POST:{\"a\":1}"},
+        {json::array({0, 255, 10, 13}), "PUT", std::string("PUT:\0\xff\n\r", 8)},
+        {nullptr, "DELETE", "DELETE:"},
+        {"", "POST", "POST:"},
+    };
+    for (const auto& c : cases) {
+        auto result = client.fetch({{"method", c.method}, {"url", server.url("/echo")}, {"body", c.body},
+                                    {"headers", json::array({json::array({"Content-Type", "application/json"})})}});
+        EXPECT_EQ(result.error, "");
+        EXPECT_EQ(result.body, c.expected);
+    }
+    EXPECT_EQ(server.seen().at(0).headers.at("content-type"), "application/json");
+}
+
+TEST(HttpService, RefusesUrlsOutsideTheScopeBeforeSendingAnything) {
+    LoopbackServer server([](const testing::SeenRequest&, const testing::Write& write) { write(response(200, "OK", "x")); });
+    Client client(fresh_folder("scope"));
+    client.scope = allow_prefix("https://api.example.test/");
+    const auto url = server.url("/api/v1/health");
+    auto answer = client.call("fetch", {{"url", url}});
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.value, "url not allowed on the configured scope: " + url);
+    EXPECT_TRUE(server.seen().empty());
+}
+
+TEST(HttpService, FollowsRedirectsOnlyIntoTheScope) {
+    LoopbackServer outside([](const testing::SeenRequest&, const testing::Write& write) { write(response(200, "OK", "leak")); });
+    std::string self;
+    LoopbackServer server([&](const testing::SeenRequest& seen, const testing::Write& write) {
+        if (seen.target == "/post-then-get") write(response(302, "Found", "", {"Location: /landing"}));
+        else if (seen.target == "/keep-post") write(response(307, "Temporary Redirect", "", {"Location: " + self + "/landing"}));
+        else if (seen.target == "/away") write(response(301, "Moved", "moved body", {"Location: " + outside.url("/x")}));
+        else if (seen.target == "/loop") write(response(302, "Found", "", {"Location: /loop"}));
+        else write(response(200, "OK", seen.method + ":" + seen.body));
+    });
+    self = server.url("");
+    Client client(fresh_folder("redirect"));
+    client.scope = allow_prefix(server.url("/"));
+    struct Case {
+        std::string path;
+        std::string expected_body;
+        std::string expected_error;
+    };
+    const std::vector<Case> cases = {
+        {"/post-then-get", "GET:", ""},
+        {"/keep-post", "POST:data", ""},
+        {"/away", "", "url not allowed on the configured scope: " + outside.url("/x")},
+        {"/loop", "", "too many redirects"},
+    };
+    for (const auto& c : cases) {
+        auto result = client.fetch({{"method", "POST"}, {"url", server.url(c.path)}, {"body", "data"}});
+        EXPECT_EQ(result.error, c.expected_error) << c.path;
+        EXPECT_EQ(result.body, c.expected_body) << c.path;
+        if (c.expected_error.empty()) {
+            EXPECT_EQ(result.head.value["url"], server.url("/landing"));
+        }
+    }
+    EXPECT_TRUE(outside.seen().empty());
+}
+
+TEST(HttpService, CancelStopsATransferMidBody) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool client_gone = false;
+    LoopbackServer server([&](const testing::SeenRequest&, const testing::Write& write) {
+        write("HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n" + std::string(4096, 'a'));
+        // Trickle until the client hangs up; give up after a minute.
+        for (int i = 0; i < 6000 && write(std::string(16, 'b')); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::lock_guard lock(mutex);
+        client_gone = true;
+        changed.notify_all();
+    });
+    Client client(fresh_folder("cancel"));
+    auto rid = client.call("fetch", {{"url", server.url("/slow")}}).value;
+    ASSERT_TRUE(client.call("fetch_send", {{"rid", rid}}).ok);
+    Pending body;
+    client.start("fetch_read_body", {{"rid", rid}}, body);
+    EXPECT_FALSE(body.ready());
+    auto cancelled = client.call("fetch_cancel", {{"rid", rid}});
+    EXPECT_TRUE(cancelled.ok);
+    auto answer = body.get();
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.value, "Request cancelled");
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return client_gone; }));
+    EXPECT_EQ(client.call("fetch_send", {{"rid", rid}}).value, "unknown request");
+}
+
+TEST(HttpService, CancelWhileWaitingForTheResponse) {
+    LoopbackServer server([](const testing::SeenRequest&, const testing::Write& write) {
+        for (int i = 0; i < 3000 && write(""); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    Client client(fresh_folder("cancel-head"));
+    auto rid = client.call("fetch", {{"url", server.url("/never")}}).value;
+    Pending head;
+    client.start("fetch_send", {{"rid", rid}}, head);
+    client.call("fetch_cancel", {{"rid", rid}});
+    EXPECT_EQ(head.get().value, "Request cancelled");
+}
+
+TEST(HttpService, CookiesSurviveANewEngineOnTheSameJar) {
+    LoopbackServer server([](const testing::SeenRequest& seen, const testing::Write& write) {
+        if (seen.target == "/login") {
+            write(response(200, "OK", "", {"Set-Cookie: session=abc123; Path=/; Max-Age=3600", "Set-Cookie: plain=1; Path=/"}));
+        } else {
+            auto it = seen.headers.find("cookie");
+            write(response(200, "OK", it == seen.headers.end() ? "" : it->second));
+        }
+    });
+    const auto folder = fresh_folder("cookies");
+    {
+        Client first(folder);
+        EXPECT_EQ(first.fetch({{"url", server.url("/login")}}).error, "");
+        EXPECT_NE(first.fetch({{"url", server.url("/me")}}).body.find("session=abc123"), std::string::npos);
+    }
+    Client restarted(folder);
+    const auto cookies = restarted.fetch({{"url", server.url("/me")}}).body;
+    EXPECT_NE(cookies.find("session=abc123"), std::string::npos);
+    EXPECT_NE(cookies.find("plain=1"), std::string::npos);
+    struct stat info{};
+    ASSERT_EQ(::stat((folder / ".cookies").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(HttpService, ReportsFailuresAsTexts) {
+    Client client(fresh_folder("errors"));
+    int closed_port = 0;
+    { LoopbackServer gone([](const testing::SeenRequest&, const testing::Write&) {}); closed_port = gone.port; }
+    auto refused = client.fetch({{"url", "http://127.0.0.1:" + std::to_string(closed_port) + "/"}});
+    EXPECT_NE(refused.error.find("onnect"), std::string::npos) << refused.error;
+    EXPECT_EQ(client.call("fetch_send", {{"rid", 999}}).value, "unknown request");
+    EXPECT_EQ(client.call("fetch_read_body", json::object()).value, "fetch_read_body needs a request id (rid)");
+    auto ftp = client.fetch({{"url", "ftp://127.0.0.1/x"}});
+    EXPECT_NE(ftp.error, "");
+}
+
+TEST(HttpArgs, RefusesMalformedRequests) {
+    const std::vector<std::uint8_t> pdf = {'%', 'P', 'D', 'F'};
+    const std::vector<std::vector<std::uint8_t>> binary = {pdf};
+    struct Case {
+        json args;
+        std::string error;  // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {{{"url", "https://x.test/"}}, ""},
+        {{{"url", "https://x.test/"}, {"method", "post"}, {"body", {{"$kalvoBytes", 0}}}}, ""},
+        {{{"url", "https://x.test/"}, {"method", "POST"}, {"body", {{"$kalvoBytes", 1}}}}, "invalid body"},
+        {json::object(), "fetch needs a url"},
+        {{{"url", 7}}, "fetch needs a url"},
+        {{{"url", "https://x.test/"}, {"method", "GE T"}}, "invalid method"},
+        {{{"url", "https://x.test/"}, {"headers", {{"X-A", "1\r\nX-Injected: 2"}}}}, "invalid header: X-A"},
+        {{{"url", "https://x.test/"}, {"headers", {{"Bad Name", "1"}}}}, "invalid header: Bad Name"},
+        {{{"url", "https://x.test/"}, {"headers", json::array({json::array({"X", 1})})}}, "invalid header: names and values must be strings"},
+        {{{"url", "https://x.test/"}, {"body", json::array({1, 256})}}, "invalid body: expected bytes"},
+        {{{"url", "https://x.test/"}, {"body", "x"}}, "a GET request cannot have a body"},
+    };
+    for (const auto& c : cases) {
+        auto parsed = services::read_fetch_args(c.args, binary);
+        if (c.error.empty()) {
+            EXPECT_TRUE(std::holds_alternative<services::HttpRequest>(parsed)) << c.args.dump();
+        } else {
+            ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << c.args.dump();
+            EXPECT_EQ(std::get<std::string>(parsed), c.error);
+        }
+    }
+    auto posted = std::get<services::HttpRequest>(services::read_fetch_args(cases[1].args, binary));
+    EXPECT_EQ(posted.method, "POST");
+    EXPECT_EQ(posted.body, "%PDF");
+}
+
+}  // namespace
+}  // namespace kalvo

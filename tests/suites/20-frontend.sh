@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Front-end type check and unit/component tests (Vitest with jsdom).
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+report=$(mktemp)
+trap 'rm -f "$report"' EXIT
+
+echo "--- tsc"
+npx tsc -p frontend/tsconfig.json --noEmit
+tsc_rc=$?
+
+echo "--- vitest"
+npx vitest run --config frontend/vite.config.ts --reporter=default --reporter=json --outputFile.json="$report"
+vitest_rc=$?
+
+read -r passed failed < <(node -e '
+  const fs = require("fs");
+  let r = {};
+  try { r = JSON.parse(fs.readFileSync(process.argv[1], "utf8")); } catch {}
+  const failedSuites = (r.testResults || []).filter((s) => s.status === "failed" && !(s.assertionResults || []).length).length;
+  console.log((r.numPassedTests || 0) + " " + ((r.numFailedTests || 0) + failedSuites));
+' "$report")
+((tsc_rc != 0)) && failed=$((failed + 1))
+((vitest_rc != 0 && failed == 0)) && failed=1
+echo "frontend: $passed passed, $failed failed (tsc rc $tsc_rc, vitest rc $vitest_rc)"
+echo "$passed $failed" > "${SUITE_RESULT:-/dev/null}"
+((tsc_rc == 0 && vitest_rc == 0))

@@ -1,0 +1,132 @@
+// tools/dispatch: drives the native commands from the command line, one JSON
+// request per line on stdin, one answer per line on stdout:
+//   {"cmd": "write_temp_file", "args": {"fileName": "a.pdf", "bytes": [1, 2]}}
+//   -> {"ok": "/home/.../print-jobs/a.pdf"}   or   {"err": "..."}
+// One print-worker state serves the whole run, as in the program.
+//
+// Options: --save-answer PATH | --save-cancel   what the save dialog answers
+//          --opener-log FILE                    append each opened target to FILE
+//          --opener-fail TEXT                   the opener fails with TEXT
+//          --resource-dir DIR                   the host's resource folder
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "lib/commands/save_dialog_rules.hpp"
+#include "lib/dispatch.hpp"
+#include "lib/dispatch/respond.hpp"
+#include "request_line.hpp"
+
+namespace {
+
+struct Options {
+    std::optional<std::string> save_answer;
+    std::optional<std::string> opener_log;
+    std::optional<std::string> opener_fail;
+    std::optional<std::string> resource_dir;
+};
+
+bool parse_options(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= argc) return std::nullopt;
+            return std::string(argv[++i]);
+        };
+        std::optional<std::string>* target = nullptr;
+        if (flag == "--save-cancel") {
+            options.save_answer.reset();
+            continue;
+        }
+        if (flag == "--save-answer") target = &options.save_answer;
+        if (flag == "--opener-log") target = &options.opener_log;
+        if (flag == "--opener-fail") target = &options.opener_fail;
+        if (flag == "--resource-dir") target = &options.resource_dir;
+        if (target == nullptr || !(*target = value())) {
+            std::fprintf(stderr, "dispatch: bad option %s\n", flag.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+kalvo::AppHandle stand_in_app(const Options& options) {
+    kalvo::AppHandle app;
+    if (options.resource_dir) app.resource_dir = *options.resource_dir;
+    app.save_dialog = [answer = options.save_answer](const kalvo::SaveDialogRequest& request)
+        -> std::optional<std::string> {
+        if (!answer) return std::nullopt;
+        return kalvo::with_default_extension(*answer, request.extensions);
+    };
+    app.open_path = [options](const std::string& target) -> std::optional<std::string> {
+        if (options.opener_log) std::ofstream(*options.opener_log, std::ios::app) << target << '\n';
+        return options.opener_fail;
+    };
+    return app;
+}
+
+void write_line(const std::string& line) {
+    std::string out = line + "\n";
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, out.data() + done, out.size() - done);
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void serve_line(std::string_view line, kalvo::AppHandle& app, kalvo::PrintWorkerSlot& state) {
+    auto request = kalvo::tools::read_request_line(line);
+    if (!request) return write_line("{\"err\":" + kalvo::dispatch::json_string("bad request line: " + request.error) + "}");
+    bool answered = false;
+    kalvo::CommandCall call;
+    call.name = request->cmd;
+    call.args_json = std::move(request->args_json);
+    call.respond = [&answered](kalvo::CommandAnswer answer) {
+        answered = true;
+        write_line(std::string(answer.ok ? "{\"ok\":" : "{\"err\":") + answer.json + "}");
+    };
+    const std::string name = call.name;
+    if (!kalvo::dispatch_command_call_once(std::move(call), app, state)) {
+        write_line("{\"err\":" + kalvo::dispatch::json_string(kalvo::command_not_found_text(name)) + "}");
+    } else if (!answered) {
+        write_line("{\"err\":\"dispatch: handled without an answer\"}");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parse_options(argc, argv, options)) return 2;
+    kalvo::AppHandle app = stand_in_app(options);
+    kalvo::PrintWorkerSlot state;
+
+    std::string pending;
+    std::string chunk(1 << 20, '\0');
+    bool ended = false;
+    while (!ended) {
+        const ssize_t n = ::read(STDIN_FILENO, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR) continue;
+        const std::size_t scan_from = pending.size();
+        if (n <= 0) {
+            ended = true;
+            if (!pending.empty()) pending += '\n';
+        } else {
+            pending.append(chunk.data(), static_cast<std::size_t>(n));
+        }
+        std::size_t start = 0;
+        for (auto nl = pending.find('\n', scan_from); nl != std::string::npos; nl = pending.find('\n', start)) {
+            std::string_view line(pending.data() + start, nl - start);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            if (line.find_first_not_of(" \t") != std::string_view::npos) serve_line(line, app, state);
+            start = nl + 1;
+        }
+        pending.erase(0, start);
+    }
+    return 0;
+}

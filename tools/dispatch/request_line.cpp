@@ -1,0 +1,32 @@
+#include "request_line.hpp"
+
+#include "lib/dispatch/member_spans.hpp"
+#include "lib/json/reader.hpp"
+#include "lib/json/typed.hpp"
+
+namespace kalvo::tools {
+
+json::Result<Request> read_request_line(std::string_view line) {
+    using R = json::Result<Request>;
+    Request request{{}, "null"};
+    std::string rest(line);
+    if (const auto members = dispatch::top_level_members(line)) {
+        for (auto it = members->rbegin(); it != members->rend(); ++it) {
+            if (it->raw_key != "args") continue;
+            request.args_json = std::string(line.substr(it->value_begin, it->value_end - it->value_begin));
+            rest = dispatch::cut_out(line, it->value_begin, it->value_end, "null");
+            break;
+        }
+    }
+    auto parsed = json::parse(rest);
+    if (!parsed) return R::fail(parsed.error);
+    if (!parsed->is_object()) return R::fail("a request line must be an object");
+    const auto cmd = json::find_field(*parsed, "cmd");
+    if (!cmd.value) return R::fail(json::missing_field("cmd"));
+    auto name = json::to_text(*cmd.value);
+    if (!name) return R::fail(name.error);
+    request.cmd = std::move(*name);
+    return R::ok(std::move(request));
+}
+
+}  // namespace kalvo::tools
