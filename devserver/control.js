@@ -55,6 +55,21 @@
 //                                platforms (keys), topLevel, status, rawBody,
 //                                badSignature, installerSize, installerStatus
 //   api(method, path, {token, body})  one REST call under /api/v1: {status, body}
+//
+// How the stand-in behaves, for assertions:
+// - "active" orders are all but "collected", "completed" and "cancelled", newest first.
+// - dispatch/retry: one print job per document of the order, sent as "print.dispatch"
+//   to the calling device when connected, else to the shop's latest connected device;
+//   the order becomes "printing" (or "queued" when no device is connected: its jobs go
+//   out when one connects, as do jobs sent but never reported). A new dispatch replaces
+//   the order's open jobs. "print.completed" for every job: "ready", or
+//   "awaiting_finishing" when a document has finishing; "print.failed": "failed".
+// - ready: any open order; collected: only "ready" and paid (else 409, Arabic);
+//   pay: {method} of cash, card_pos, card, bank_muscat, once (else 422 / 409).
+// - Every realtime message received is journaled with `problems` (envelope and
+//   payload faults; empty when well formed) and `outcome`.
+// - A document address outside the program's allowed scope: e.g.
+//   setDocument({ url: 'http://127.0.0.1:4001/outside.pdf' }).
 import { createDevServer } from './server.js';
 
 export async function startDevServer({ port = 0, log = false } = {}) {

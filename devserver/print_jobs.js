@@ -52,6 +52,11 @@ export function sendJob(state, base, realtime, job, deviceId) {
 }
 
 export function dispatchOrder(state, base, realtime, order, kind, deviceId) {
+  // A new dispatch replaces the order's jobs still open, so that a device
+  // connecting later is not sent both.
+  for (const job of state.jobs.values()) {
+    if (job.order_id === order.id && ['pending', 'sent'].includes(job.status)) job.status = 'superseded';
+  }
   const jobs = createJobs(state, order, kind);
   let sent = 0;
   for (const job of jobs) if (sendJob(state, base, realtime, job, deviceId)) sent += 1;
@@ -80,7 +85,8 @@ function batchDone(state, job) {
 export function applyPrintReport(state, device, type, payload) {
   const job = state.jobs.get(String(payload?.print_job_id ?? ''));
   if (!job || job.store_id !== device.storeId || job.status === 'completed') return 'ignored';
-  const order = state.orders.find((o) => o.id === job.order_id);
+  // A replaced job's outcome is noted but no longer moves the order.
+  const order = job.status === 'superseded' ? null : state.orders.find((o) => o.id === job.order_id);
   if (type === 'print.completed') {
     job.status = 'completed';
     if (order && !TERMINAL_STATUSES.includes(order.status) && batchDone(state, job)) {

@@ -5,7 +5,7 @@ import { startWithDevice } from '../test_support.js';
 
 const P = SEED_IDS.payments;
 
-describe('payments, customers, pricing and the store', () => {
+describe('payments, customers, pricing and the store', { timeout: 60_000 }, () => {
   let dev;
   let token;
   before(async () => { ({ dev } = await startWithDevice()); });

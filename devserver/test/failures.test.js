@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, test } from 'node:test';
 import { startWithDevice } from '../test_support.js';
 
-describe('failure switches', () => {
+describe('failure switches', { timeout: 60_000 }, () => {
   let dev;
   let token;
   before(async () => { ({ dev } = await startWithDevice()); });

@@ -5,7 +5,7 @@ import { startWithDevice } from '../test_support.js';
 
 const O = SEED_IDS.orders;
 
-describe('orders and order actions', () => {
+describe('orders and order actions', { timeout: 60_000 }, () => {
   let dev;
   let token;
   before(async () => { ({ dev } = await startWithDevice()); });

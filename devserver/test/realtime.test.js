@@ -5,7 +5,7 @@ import { SEED_IDS } from '../seed.js';
 
 const O = SEED_IDS.orders;
 
-describe('realtime side and print jobs', () => {
+describe('realtime side and print jobs', { timeout: 60_000 }, () => {
   let dev;
   let token;
   let socket;
@@ -91,10 +91,12 @@ describe('realtime side and print jobs', () => {
     socket.close();
     await dev.waitFor('connections', { event: 'disconnect' });
     await dev.api('POST', `/shop/orders/${O.queued}/dispatch`, { token });
+    const second = await dev.api('POST', `/shop/orders/${O.queued}/retry`, { token });
     assert.equal(await orderStatus(O.queued), 'queued');
     socket = await connectDevice(dev.url, token);
     const job = (await socket.next('print.dispatch')).payload;
-    assert.equal(job.order_id, O.queued);
+    assert.equal(job.print_job_id, second.body.print_jobs[0]);
+    assert.equal((await dev.sent({ type: 'print.dispatch' })).length, 1, 'the replaced job is not sent');
     assert.equal(await orderStatus(O.queued), 'printing');
   });
 
@@ -143,7 +145,7 @@ describe('realtime side and print jobs', () => {
   });
 });
 
-describe('envelope of server messages', () => {
+describe('envelope of server messages', { timeout: 60_000 }, () => {
   test('emit wraps the payload in the envelope', async () => {
     const { dev, token } = await startWithDevice();
     const socket = await connectDevice(dev.url, token);

@@ -62,6 +62,7 @@ describe('t', () => {
     ['notification.label_with_unread', { count: 2, extra: 'x' }, 'en', 'Notifications — 2 unread'],
     ['printers.test_ok', undefined, 'en', 'Test page sent to {name}'],
     ['no_such.key', { count: 1 }, 'en', 'no_such.key'],
+    ['toString', undefined, 'ar', 'toString'],
   ])('%s %j in %s', (key, values, language, expected) => {
     expect(t(key, values, language)).toBe(expected);
   });

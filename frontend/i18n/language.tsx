@@ -47,7 +47,8 @@ function fill(text: string, values?: Placeholders): string {
 
 /** Current language's text, else the Arabic one, else the key itself. */
 export function t(key: string, values?: Placeholders, language: Language = activeLanguage): string {
-  const text = tables[language]?.[key] ?? ar[key as keyof typeof ar] ?? key;
+  const own = (table: Record<string, string>) => (Object.prototype.hasOwnProperty.call(table, key) ? table[key] : undefined);
+  const text = own(tables[language] ?? ar) ?? own(ar) ?? key;
   return fill(text, values);
 }
 

@@ -7,7 +7,12 @@ vi.mock('./native/bridge', () => ({
   bridgeListen: () => () => {},
 }));
 
-const { invokeCommand, isInHost, normalizeOsText, openUrl, osLabel } = await import('./host');
+const http = vi.hoisted(() => vi.fn());
+vi.mock('./native/http', () => ({ fetch: http }));
+const opener = vi.hoisted(() => vi.fn());
+vi.mock('./native/opener', () => ({ openUrl: opener, revealItemInDir: vi.fn() }));
+
+const { hostFetch, invokeCommand, isInHost, normalizeOsText, openUrl, osLabel } = await import('./host');
 
 function withClientHints(hints: unknown) {
   Object.defineProperty(navigator, 'userAgentData', { value: hints, configurable: true });
@@ -81,6 +86,22 @@ describe('openUrl and invokeCommand', () => {
     expect(open).not.toHaveBeenCalled();
     await openUrl(' https://kalvo.om/al-noor ');
     expect(open).toHaveBeenCalledWith('https://kalvo.om/al-noor', '_blank', 'noopener,noreferrer');
+  });
+
+  it('opens through the host opener inside the host and passes its refusal on', async () => {
+    bridge.inHost = true;
+    opener.mockRejectedValueOnce('Not allowed to open url file:///etc');
+    await expect(openUrl(' file:///etc ')).rejects.toBe('Not allowed to open url file:///etc');
+    expect(opener).toHaveBeenCalledWith('file:///etc');
+  });
+
+  it('hands the host HTTP service only method, headers, body and signal', async () => {
+    const response = new Response(new Uint8Array([1, 2, 3]));
+    http.mockResolvedValueOnce(response);
+    const signal = new AbortController().signal;
+    const init = { method: 'POST', headers: { A: 'b' }, body: 'x', signal, cache: 'no-store', credentials: 'include' };
+    expect(await hostFetch('https://api.kalvo.om/x', init as never)).toBe(response);
+    expect(http).toHaveBeenCalledWith('https://api.kalvo.om/x', { method: 'POST', headers: { A: 'b' }, body: 'x', signal });
   });
 
   it('passes a command and its failure text through', async () => {

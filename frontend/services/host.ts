@@ -1,29 +1,15 @@
 // Where the page runs and how it reaches the desktop host. Every caller asks
 // `isInHost()` at the moment of use; nothing here is cached.
 import { bridgeInvoke, bridgeListen, hasBridge } from './native/bridge';
-import type * as Natives from './native_contract';
-
-// The thin bindings of the host's services. Looked up through the bundler so
-// that a binding not written yet leaves its feature failing with a clear text
-// instead of breaking the whole page.
-const found = import.meta.glob<Record<string, unknown>>('./native/{http,opener,notification,process,token_store}.ts', { eager: true });
-
-function binding<K extends keyof Natives.NativeBindings>(name: K): Natives.NativeBindings[K] {
-  const module = found[`./native/${name}.ts`];
-  if (!module) throw new Error(`host service binding "${name}" is not available`);
-  return module as unknown as Natives.NativeBindings[K];
-}
-
-const nativeFetch: Natives.HttpBinding['fetch'] = (url, init) => binding('http').fetch(url, init);
-const nativeOpenUrl = (url: string) => binding('opener').openUrl(url);
-const nativeReveal = (path: string) => binding('opener').revealItemInDir(path);
-const nativeIsPermissionGranted = () => binding('notification').isPermissionGranted();
-const nativeRequestPermission = () => binding('notification').requestPermission();
-const nativeSendNotification = (options: { title: string; body?: string }) => binding('notification').sendNotification(options);
-const nativeRelaunch = () => binding('process').relaunch();
-const getToken = (key: string) => binding('token_store').getToken(key);
-const setToken = (key: string, value: string) => binding('token_store').setToken(key, value);
-const deleteToken = (key: string) => binding('token_store').deleteToken(key);
+import { fetch as nativeFetch } from './native/http';
+import {
+  isPermissionGranted as nativeIsPermissionGranted,
+  requestPermission as nativeRequestPermission,
+  sendNotification as nativeSendNotification,
+} from './native/notification';
+import { openUrl as nativeOpenUrl, revealItemInDir as nativeReveal } from './native/opener';
+import { relaunch as nativeRelaunch } from './native/process';
+import { deleteToken, getToken, setToken } from './native/token_store';
 
 export function isInHost(): boolean {
   return hasBridge();

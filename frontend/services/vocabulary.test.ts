@@ -10,6 +10,7 @@ describe('labels and tones', () => {
     ['ready', 'جاهز للاستلام', 'Ready for Pickup'],
     ['READY', 'جاهز للاستلام', 'Ready for Pickup'],
     ['on_hold', 'on_hold', 'on_hold'],
+    ['constructor', 'constructor', 'constructor'],
     ['', '—', '—'],
     [null, '—', '—'],
   ])('orderStatusLabel %s', (code, arabic, english) => {

@@ -138,12 +138,15 @@ const FINISHING_EN: Record<string, string> = {
   'تغليف حلزوني': 'Spiral binding',
 };
 
+const own = <T>(table: Record<string, T>, key: string): T | undefined =>
+  Object.prototype.hasOwnProperty.call(table, key) ? table[key] : undefined;
+
 const column = (language: Language | string | undefined) => (language === 'en' ? 1 : 0);
 
 export function lookupLabel(table: LabelTable, code: string | null | undefined, language: Language = 'ar'): string {
   if (code === null || code === undefined || code === '') return '—';
   const text = String(code);
-  const entry = table[text] ?? table[text.toLowerCase()];
+  const entry = own(table, text) ?? own(table, text.toLowerCase());
   return entry ? entry[column(language)] : text;
 }
 
@@ -163,7 +166,7 @@ export const priorityLabel = labelOf(PAID_PRIORITY);
 
 function toneOf(table: Record<string, Tone>, code: string | null | undefined): Tone {
   if (!code) return 'neutral';
-  return table[code] ?? table[String(code).toLowerCase()] ?? 'neutral';
+  return own(table, code) ?? own(table, String(code).toLowerCase()) ?? 'neutral';
 }
 
 export const orderStatusTone = (code: string | null | undefined) => toneOf(ORDER_STATUS_TONE, code);
@@ -189,7 +192,7 @@ export function finishingName(name: string | null | undefined, language: Languag
   if (name === null || name === undefined || name === '') return '—';
   if (language !== 'en') return name;
   const trimmed = name.trim();
-  return FINISHING_EN[trimmed] ?? trimmed;
+  return own(FINISHING_EN, trimmed) ?? trimmed;
 }
 
 export function finishingNames(finishing: string | string[] | null | undefined, language: Language = 'ar'): string {

@@ -146,6 +146,17 @@ describe('shell', () => {
     expect(screen.getByRole('status', { name: text }).textContent).toBe(text);
   });
 
+  it('warns once when the token store keeps the token in memory only', () => {
+    mount();
+    act(() => {
+      window.dispatchEvent(new Event('nadr:token-store-memory-only'));
+      window.dispatchEvent(new Event('nadr:token-store-memory-only'));
+    });
+    const cards = document.querySelectorAll('.toast-card--warning');
+    expect(cards).toHaveLength(1);
+    expect(cards[0].textContent).toContain('تعذر الوصول إلى مخزن النظام الآمن');
+  });
+
   it('in English the sidebar runs left to right and the nav texts follow', () => {
     localStorage.setItem('nadr_language', 'en');
     session.set({ token: 'tok', me: me({ name: 'Al Noor' }) });

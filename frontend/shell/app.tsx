@@ -7,10 +7,12 @@ import { ROUTES } from './nav_items';
 import { RequireDevice } from './require_device';
 import { MemoryRouter, useLocation } from './router';
 import { ScreenRoute } from './screens';
+import { useTokenStoreNotice } from './token_store_notice';
 
 /** The two top routes: pairing, and everything else behind the device guard. */
 function TopRoutes() {
   const path = useLocation();
+  useTokenStoreNotice();
   if (path === ROUTES.login) return <LoginLayout />;
   return (
     <RequireDevice>

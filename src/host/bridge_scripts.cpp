@@ -71,8 +71,15 @@ const handlers = window.webkit && window.webkit.messageHandlers;
 const handler = handlers && handlers.)JS" + std::string(kBridgeHandler) + R"JS(;
 if (!handler) return;
 let port = null;
+// Typed arrays do not survive the trip to the host's message handler (they
+// arrive as plain objects), so each one travels as one base64 text.
+const toBase64 = (bytes) => {
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+  return btoa(text);
+};
 const pack = (value, parts) => {
-  if (value instanceof Uint8Array) { parts.push(value); return { '$kalvoBytes': parts.length - 1 }; }
+  if (value instanceof Uint8Array) { parts.push(toBase64(value)); return { '$kalvoBytes': parts.length - 1 }; }
   if (Array.isArray(value)) return value.map((v) => pack(v, parts));
   if (value && typeof value === 'object') {
     const out = {};

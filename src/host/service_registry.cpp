@@ -30,8 +30,8 @@ const SchemeRoute* ServiceRegistry::find_route(const std::string& path) const {
 std::optional<std::size_t> binary_placeholder_index(const nlohmann::json& value) {
     if (!value.is_object() || value.size() != 1) return std::nullopt;
     auto it = value.find("$kalvoBytes");
-    if (it == value.end() || !it->is_number_unsigned()) return std::nullopt;
-    return it->get<std::size_t>();
+    if (it == value.end() || !it->is_number_integer() || it->get<std::int64_t>() < 0) return std::nullopt;
+    return static_cast<std::size_t>(it->get<std::int64_t>());
 }
 
 std::string app_origin() { return "kalvo://localhost"; }

@@ -96,6 +96,13 @@ TEST(MemberSpans, FindsTopLevelMembersOnly) {
     EXPECT_EQ(cut_out(text, (*members)[1].value_begin, (*members)[1].value_end, "[]"),
               R"( {"a\"b": "x,}", "bytes" : [], "n": -1.5e3 } )");
 
+    // Long runs of plain bytes are skipped in steps; brackets in strings still count as text.
+    const std::string long_text = R"({"bytes":[1234567890123, "abcdefgh]]]]}}}}", [12345678901234567890], 99999999999],"z":1})";
+    const auto long_members = top_level_members(long_text);
+    ASSERT_TRUE(long_members.has_value());
+    ASSERT_EQ(long_members->size(), 2u);
+    EXPECT_EQ((*long_members)[1].raw_key, "z");
+
     for (const std::string bad : {"[1]", "{\"a\" 1}", "{\"a\":}", "{\"a\":[1}", "{\"a\":1", "{1:2}"}) {
         EXPECT_FALSE(top_level_members(bad).has_value()) << bad;
     }

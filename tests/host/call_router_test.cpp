@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/builtin_services.hpp"
 #include "host/call_router.hpp"
 
 using namespace kalvo;
@@ -87,8 +88,8 @@ TEST(CallRouter, AllowedCallsReachTheirServiceWithScopeAndBytes) {
 
 TEST(CallRouter, CheapQueriesAreAnsweredByTheHost) {
     Router r;
-    extern void add_builtin_services_for_test(ServiceRegistry&);
-    add_builtin_services_for_test(r.host.registry);
+    add_builtin_services(r.host.registry);
+    add_updater_service(r.host.registry);
     EXPECT_EQ(r.call(page_call("plugin:app|version")), reply_text(ServiceAnswer::Ok, "\"0.2.11\""));
     EXPECT_EQ(r.call(page_call("plugin:app|identifier")), reply_text(ServiceAnswer::Ok, "\"om.velmora.morvane\""));
     EXPECT_EQ(r.call(page_call("plugin:app|name")), reply_text(ServiceAnswer::Ok, "\"Kalvo\""));

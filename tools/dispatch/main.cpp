@@ -10,7 +10,9 @@
 //          --resource-dir DIR                   the host's resource folder
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -19,6 +21,7 @@
 #include "lib/commands/save_dialog_rules.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/dispatch/respond.hpp"
+#include "lib/platform/memory.hpp"
 #include "request_line.hpp"
 
 namespace {
@@ -79,8 +82,8 @@ void write_line(const std::string& line) {
     }
 }
 
-void serve_line(std::string_view line, kalvo::AppHandle& app, kalvo::PrintWorkerSlot& state) {
-    auto request = kalvo::tools::read_request_line(line);
+void serve_line(std::string line, kalvo::AppHandle& app, kalvo::PrintWorkerSlot& state) {
+    auto request = kalvo::tools::read_request_line(std::move(line));
     if (!request) return write_line("{\"err\":" + kalvo::dispatch::json_string("bad request line: " + request.error) + "}");
     bool answered = false;
     kalvo::CommandCall call;
@@ -106,25 +109,44 @@ int main(int argc, char** argv) {
     kalvo::AppHandle app = stand_in_app(options);
     kalvo::PrintWorkerSlot state;
 
+    // Lines can be tens of megabytes (a document as an array of numbers): read
+    // into one buffer and hand a finished long line on without copying it.
+    constexpr std::size_t kChunk = 1 << 20;
     std::string pending;
-    std::string chunk(1 << 20, '\0');
     bool ended = false;
     while (!ended) {
-        const ssize_t n = ::read(STDIN_FILENO, chunk.data(), chunk.size());
+        if (pending.capacity() - pending.size() < kChunk) {
+            std::string grown;
+            grown.reserve(4 * pending.capacity() + kChunk);  // fewer copies of a long line
+            kalvo::platform::prefer_huge_pages(grown.data(), grown.capacity());
+            grown.append(pending);
+            pending.swap(grown);
+        }
+        const std::size_t old_size = pending.size();
+        pending.resize(old_size + kChunk);
+        const ssize_t n = ::read(STDIN_FILENO, pending.data() + old_size, kChunk);
+        pending.resize(old_size + (n > 0 ? static_cast<std::size_t>(n) : 0));
         if (n < 0 && errno == EINTR) continue;
-        const std::size_t scan_from = pending.size();
         if (n <= 0) {
             ended = true;
             if (!pending.empty()) pending += '\n';
-        } else {
-            pending.append(chunk.data(), static_cast<std::size_t>(n));
         }
         std::size_t start = 0;
-        for (auto nl = pending.find('\n', scan_from); nl != std::string::npos; nl = pending.find('\n', start)) {
-            std::string_view line(pending.data() + start, nl - start);
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            if (line.find_first_not_of(" \t") != std::string_view::npos) serve_line(line, app, state);
-            start = nl + 1;
+        for (auto nl = pending.find('\n', old_size); nl != std::string::npos; nl = pending.find('\n', start)) {
+            std::string line;
+            if (start == 0 && nl > kChunk) {
+                std::string rest = pending.substr(nl + 1);
+                pending.resize(nl);
+                line = std::move(pending);
+                pending = std::move(rest);
+                nl = 0;
+                start = 0;
+            } else {
+                line = pending.substr(start, nl - start);
+                start = nl + 1;
+            }
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.find_first_not_of(" \t") != std::string::npos) serve_line(std::move(line), app, state);
         }
         pending.erase(0, start);
     }

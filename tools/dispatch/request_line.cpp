@@ -6,19 +6,22 @@
 
 namespace kalvo::tools {
 
-json::Result<Request> read_request_line(std::string_view line) {
+json::Result<Request> read_request_line(std::string line) {
     using R = json::Result<Request>;
     Request request{{}, "null"};
-    std::string rest(line);
+    std::optional<std::string> rest;  // the line without its arguments, when it has some
     if (const auto members = dispatch::top_level_members(line)) {
         for (auto it = members->rbegin(); it != members->rend(); ++it) {
             if (it->raw_key != "args") continue;
-            request.args_json = std::string(line.substr(it->value_begin, it->value_end - it->value_begin));
             rest = dispatch::cut_out(line, it->value_begin, it->value_end, "null");
+            // The arguments keep the line's own buffer: no copy of a long document.
+            line.erase(it->value_end);
+            line.erase(0, it->value_begin);
+            request.args_json = std::move(line);
             break;
         }
     }
-    auto parsed = json::parse(rest);
+    auto parsed = json::parse(rest ? *rest : line);
     if (!parsed) return R::fail(parsed.error);
     if (!parsed->is_object()) return R::fail("a request line must be an object");
     const auto cmd = json::find_field(*parsed, "cmd");

@@ -1,5 +1,6 @@
 // The page's script bridge: the two halves of the bridge script, and the
 // message handler of the isolated world that carries calls to the router.
+#include <algorithm>
 #include <memory>
 
 #include "host/bridge_scripts.hpp"
@@ -21,21 +22,24 @@ std::string string_property(JSCValue* object, const char* name) {
     return out;
 }
 
-// The page's Uint8Arrays, carried as typed arrays (no JSON detour).
+// The page's Uint8Arrays, each carried as one base64 text.
 std::vector<std::vector<std::uint8_t>> binary_parts(JSCValue* message) {
     std::vector<std::vector<std::uint8_t>> parts;
     JSCValue* list = jsc_value_object_get_property(message, "parts");
     if (list && jsc_value_is_array(list)) {
         JSCValue* length = jsc_value_object_get_property(list, "length");
-        const auto count = static_cast<guint>(jsc_value_to_int32(length));
+        const auto count = static_cast<guint>(std::max(0, jsc_value_to_int32(length)));
         g_object_unref(length);
         for (guint i = 0; i < count; ++i) {
             JSCValue* item = jsc_value_object_get_property_at_index(list, i);
             std::vector<std::uint8_t> bytes;
-            if (jsc_value_is_typed_array(item) && jsc_value_typed_array_get_type(item) == JSC_TYPED_ARRAY_UINT8) {
+            if (jsc_value_is_string(item)) {
+                char* text = jsc_value_to_string(item);
                 gsize size = 0;
-                auto* data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(item, &size));
-                if (data && size) bytes.assign(data, data + size);
+                guchar* data = text && *text ? g_base64_decode(text, &size) : nullptr;
+                if (data) bytes.assign(data, data + size);
+                g_free(data);
+                g_free(text);
             }
             parts.push_back(std::move(bytes));
             g_object_unref(item);

@@ -1,5 +1,7 @@
 #include "lib/dispatch/byte_list.hpp"
 
+#include "lib/platform/memory.hpp"
+
 namespace kalvo::dispatch {
 namespace {
 
@@ -16,8 +18,9 @@ std::optional<std::vector<std::uint8_t>> decode_plain_byte_list(std::string_view
     while (p != end && is_blank(*p)) ++p;
 
     // Every element takes at least two bytes of text ("0," or "0]").
-    std::vector<std::uint8_t> bytes(array_text.size() / 2);
-    std::size_t count = 0;
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(array_text.size() / 2);
+    platform::prefer_huge_pages(bytes.data(), bytes.capacity());
     if (p != end && *p == ']') {
         ++p;
     } else {
@@ -30,7 +33,7 @@ std::optional<std::vector<std::uint8_t>> decode_plain_byte_list(std::string_view
                 }
             }
             if (value > 255 || (p != end && is_digit(*p))) return std::nullopt;
-            bytes[count++] = static_cast<std::uint8_t>(value);
+            bytes.push_back(static_cast<std::uint8_t>(value));
 
             if (p != end && *p == ',') {
                 ++p;
@@ -49,7 +52,6 @@ std::optional<std::vector<std::uint8_t>> decode_plain_byte_list(std::string_view
         }
     }
     if (p != end) return std::nullopt;
-    bytes.resize(count);
     return bytes;
 }
 

@@ -1,5 +1,7 @@
 #include "lib/dispatch/member_spans.hpp"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace kalvo::dispatch {
@@ -24,6 +26,18 @@ std::size_t skip_string(std::string_view text, std::size_t pos) {
     return std::string_view::npos;
 }
 
+// Whether none of the 8 bytes at `p` can open or close a string or a
+// container: all below 0x40 and none a quotation mark. A long array of
+// numbers is mostly such runs.
+bool plain_run(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    if (word & 0xC0C0C0C0C0C0C0C0ull) return false;
+    const std::uint64_t quotes = word ^ (kOnes * '"');
+    return ((quotes - kOnes) & ~quotes & kHighs) == 0;
+}
+
 std::size_t skip_value(std::string_view text, std::size_t pos) {
     if (pos >= text.size()) return std::string_view::npos;
     const char first = text[pos];
@@ -31,6 +45,10 @@ std::size_t skip_value(std::string_view text, std::size_t pos) {
     if (first == '[' || first == '{') {
         std::size_t depth = 0;
         while (pos < text.size()) {
+            if (pos + 8 <= text.size() && plain_run(text.data() + pos)) {
+                pos += 8;
+                continue;
+            }
             const char c = text[pos];
             if (c == '"') {
                 pos = skip_string(text, pos);

@@ -4,7 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -236,7 +236,8 @@ json::Result<ChildProcess> spawn(const std::vector<std::string>& argv, Search se
     in_read.reset();
     out_write.reset();
     ::fcntl(in_write.get(), F_SETFL, O_NONBLOCK);
-    OwnedFd pidfd(static_cast<int>(::pidfd_open(pid, 0)));
+    // Lets wait_until sleep until the exit rather than poll for it.
+    OwnedFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     return R::ok(ChildProcess(pid, std::move(pidfd), std::move(in_write), std::move(out_read)));
 }
 

@@ -1,0 +1,102 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+
+const calls: { cmd: string; args: Record<string, unknown> }[] = [];
+let handlers: Record<string, (args: Record<string, unknown>) => unknown> = {};
+
+vi.mock('./bridge', () => ({
+  bridgeInvoke: (cmd: string, args: Record<string, unknown>) => {
+    calls.push({ cmd, args });
+    const name = cmd.replace('plugin:http|', '');
+    try {
+      return Promise.resolve(handlers[name] ? handlers[name](args) : null);
+    } catch (err) {
+      return Promise.reject(err);
+    }
+  },
+}));
+
+import { fetch as hostFetch, REQUEST_CANCELLED } from './http';
+
+const head = { status: 200, statusText: 'OK', url: 'https://api.test/final', headers: [['Content-Type', 'application/pdf']], rid: 7 };
+
+function chunksFrom(list: unknown[]) {
+  let i = 0;
+  return () => (i < list.length ? list[i++] : { done: true });
+}
+
+beforeEach(() => {
+  calls.length = 0;
+  handlers = { fetch: () => 7, fetch_send: () => head };
+});
+
+describe('host fetch', () => {
+  it('sends method, header pairs and body, and reads binary and inline chunks in order', async () => {
+    const served: Record<string, ArrayBuffer> = { 'kalvo://localhost/__kalvo/http-body/a': Uint8Array.from([0, 255, 1]).buffer };
+    vi.stubGlobal('fetch', async (path: string) => new Response(served[path]));
+    handlers.fetch_read_body = chunksFrom([
+      { done: false, size: 3, path: 'kalvo://localhost/__kalvo/http-body/a' },
+      { done: false, size: 2, bytes: [65, 66] },
+    ]);
+    const body = Uint8Array.from([1, 2, 3]);
+    const response = await hostFetch('https://api.test/doc', { method: 'POST', headers: { 'X-Device-Token': 't' }, body });
+    expect(calls[0]).toEqual({
+      cmd: 'plugin:http|fetch',
+      args: { method: 'POST', url: 'https://api.test/doc', headers: [['X-Device-Token', 't']], body },
+    });
+    expect(response.status).toBe(200);
+    expect(response.url).toBe('https://api.test/final');
+    expect(response.headers.get('content-type')).toBe('application/pdf');
+    expect([...new Uint8Array(await response.arrayBuffer())]).toEqual([0, 255, 1, 65, 66]);
+    vi.unstubAllGlobals();
+  });
+
+  it('gives a body-less response for 204 and frees the host side', async () => {
+    handlers.fetch_send = () => ({ ...head, status: 204, statusText: 'No Content' });
+    const response = await hostFetch('https://api.test/x', { method: 'DELETE', headers: {} });
+    expect(response.status).toBe(204);
+    expect(await response.text()).toBe('');
+    expect(calls.map((c) => c.cmd)).toContain('plugin:http|fetch_cancel_body');
+  });
+
+  it('passes the host refusal text on', async () => {
+    handlers.fetch = () => {
+      throw 'url not allowed on the configured scope: http://api.test/';
+    };
+    await expect(hostFetch('http://api.test/', { method: 'GET', headers: {} })).rejects.toThrow(
+      'url not allowed on the configured scope: http://api.test/',
+    );
+  });
+
+  it('aborting while the answer is awaited cancels the host request at once', async () => {
+    handlers.fetch_send = () => new Promise(() => {});
+    const controller = new AbortController();
+    const pending = hostFetch('https://api.test/slow', { method: 'GET', headers: {}, signal: controller.signal });
+    await vi.waitFor(() => expect(calls.some((c) => c.cmd === 'plugin:http|fetch_send')).toBe(true));
+    controller.abort();
+    await expect(pending).rejects.toThrow(REQUEST_CANCELLED);
+    expect(calls.at(-1)).toEqual({ cmd: 'plugin:http|fetch_cancel', args: { rid: 7 } });
+  });
+
+  it('aborting mid-body fails the read and cancels the transfer', async () => {
+    let release: (value: unknown) => void = () => {};
+    handlers.fetch_read_body = chunksFrom([{ done: false, bytes: [1] }, new Promise((resolve) => (release = resolve))]);
+    const controller = new AbortController();
+    const response = await hostFetch('https://api.test/big', { method: 'GET', headers: {}, signal: controller.signal });
+    const reader = response.body!.getReader();
+    expect((await reader.read()).value).toEqual(Uint8Array.from([1]));
+    const next = reader.read();
+    controller.abort();
+    await expect(next).rejects.toThrow(REQUEST_CANCELLED);
+    release({ done: true });
+    expect(calls.filter((c) => c.cmd === 'plugin:http|fetch_cancel')).toHaveLength(1);
+  });
+
+  it('an already aborted signal sends nothing', async () => {
+    const controller = new AbortController();
+    controller.abort();
+    await expect(hostFetch('https://api.test/', { method: 'GET', headers: {}, signal: controller.signal })).rejects.toThrow(
+      REQUEST_CANCELLED,
+    );
+    expect(calls).toEqual([]);
+  });
+});

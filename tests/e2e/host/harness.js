@@ -1,0 +1,169 @@
+// End-to-end harness for the desktop program: starts the real build/Kalvo
+// under Xvfb, inside its own D-Bus session, with HOME and the XDG folders in
+// a fresh temporary folder, and drives it through WebKitWebDriver (the W3C
+// WebDriver HTTP protocol, spoken with node's fetch).
+//
+//   import { startHost } from './harness.js';
+//   const app = await startHost({ env: { PRINT_WORKER_PATH: '/x' } });
+//   await app.execute('return document.title');          // sync script, returns its value
+//   await app.executeAsync('arguments[0](42)');            // async script: call the last argument
+//   await app.invoke('os_label', {});                      // -> { ok: true, value } | { ok: false, error }
+//   await app.invoke('write_temp_file', { fileName: 'a.pdf', bytes: app.bytes([1, 2]) });
+//   await app.waitFor('return !!document.querySelector("#root *")');
+//   const png = await app.screenshot();                    // Buffer of a PNG
+//   app.home, app.dataDir                                  // the temporary HOME, the app's data folder
+//   await app.stop();                                      // ends the session, the program and the temp folder
+//
+// Options: env (extra environment of the program), keepHome (leave the temp
+// folder), home (reuse a folder from an earlier run: storage persists),
+// program (default <repo>/$KALVO_BUILD_DIR/Kalvo, KALVO_BUILD_DIR defaults to
+// "build"), timeoutMs (start-up limit, default 60 s).
+// Run specs with `flock /tmp/kalvo-e2e.lock node --test tests/e2e/host/`.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync, existsSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
+export const programPath = () => join(repoRoot, process.env.KALVO_BUILD_DIR || 'build', 'Kalvo');
+export const appOrigin = 'kalvo://localhost';
+export const appTitle = 'كالفو — المكتبة';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function freePort() {
+  return new Promise((res, rej) => {
+    const srv = createServer();
+    srv.once('error', rej);
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => res(port));
+    });
+  });
+}
+
+async function wd(base, method, path, body) {
+  const response = await fetch(base + path, {
+    method,
+    headers: body === undefined ? {} : { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await response.text();
+  let json;
+  try { json = JSON.parse(text); } catch { json = { value: text }; }
+  if (!response.ok) {
+    const v = json && json.value;
+    throw new Error(`WebDriver ${method} ${path}: ${response.status} ${v && (v.message || v.error) || text}`);
+  }
+  return json.value;
+}
+
+export async function startHost(options = {}) {
+  const program = options.program || programPath();
+  if (!existsSync(program)) throw new Error(`the program is not built: ${program}`);
+  const home = options.home || mkdtempSync(join(tmpdir(), 'kalvo-e2e-'));
+  const xdg = {
+    XDG_DATA_HOME: join(home, '.local/share'),
+    XDG_CONFIG_HOME: join(home, '.config'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+    XDG_STATE_HOME: join(home, '.local/state'),
+    XDG_RUNTIME_DIR: join(home, 'runtime'),
+  };
+  for (const dir of Object.values(xdg)) mkdirSync(dir, { recursive: true, mode: 0o700 });
+  const port = await freePort();
+  const env = {
+    PATH: process.env.PATH,
+    LANG: 'C.UTF-8',
+    HOME: home,
+    ...xdg,
+    KALVO_WEBDRIVER: '1',
+    // Addresses handed to the system opener must not start real programs here.
+    BROWSER: 'true',
+    WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+    ...(options.env || {}),
+  };
+  const child = spawn('dbus-run-session', ['--', 'xvfb-run', '-a', '-s', '-screen 0 1600x1000x24 -nolisten tcp',
+    'WebKitWebDriver', `--port=${port}`, '--host=127.0.0.1'], { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+  let log = '';
+  child.stdout.on('data', (d) => { log += d; });
+  child.stderr.on('data', (d) => { log += d; });
+  const exited = new Promise((r) => child.once('exit', r));
+
+  const base = `http://127.0.0.1:${port}`;
+  const deadline = Date.now() + (options.timeoutMs || 60000);
+  const stopProcessTree = async () => {
+    try { process.kill(-child.pid, 'SIGTERM'); } catch { /* already gone */ }
+    await Promise.race([exited, sleep(3000)]);
+    try { process.kill(-child.pid, 'SIGKILL'); } catch { /* already gone */ }
+  };
+  let session;
+  try {
+    for (;;) {
+      try {
+        const status = await wd(base, 'GET', '/status');
+        if (status && status.ready !== false) break;
+      } catch { /* not listening yet */ }
+      if (Date.now() > deadline || child.exitCode !== null) throw new Error('WebKitWebDriver did not start');
+      await sleep(100);
+    }
+    const created = await wd(base, 'POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: [] } } },
+    });
+    session = created.sessionId;
+  } catch (err) {
+    await stopProcessTree();
+    if (!options.keepHome && !options.home) rmSync(home, { recursive: true, force: true });
+    throw new Error(`${err.message}\n${log}`);
+  }
+
+  const s = (method, path, body) => wd(base, method, `/session/${session}${path}`, body);
+  const app = {
+    home,
+    dataDir: join(xdg.XDG_DATA_HOME, 'om.velmora.morvane'),
+    log: () => log,
+    execute: (script, args = []) => s('POST', '/execute/sync', { script, args }),
+    executeAsync: (script, args = []) => s('POST', '/execute/async', { script, args }),
+    title: () => s('GET', '/title'),
+    url: () => s('GET', '/url'),
+    screenshot: async () => Buffer.from(await s('GET', '/screenshot'), 'base64'),
+    // Bytes for invoke(): sent to the page as a marked array, turned into a Uint8Array there.
+    bytes: (list) => ({ __uint8: Array.from(list) }),
+    async invoke(cmd, args, invokeOptions) {
+      return app.executeAsync(`
+        const done = arguments[arguments.length - 1];
+        const revive = (v) => v && typeof v === 'object'
+          ? (Array.isArray(v.__uint8) ? new Uint8Array(v.__uint8)
+             : Array.isArray(v) ? v.map(revive)
+             : Object.fromEntries(Object.entries(v).map(([k, x]) => [k, revive(x)])))
+          : v;
+        const [cmd, args, opts] = arguments;
+        if (!window.__KALVO__) { done({ ok: false, error: 'no bridge' }); return; }
+        window.__KALVO__.invoke(cmd, revive(args), opts === null ? undefined : opts)
+          .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }));
+      `, [cmd, args === undefined ? null : args, invokeOptions === undefined ? null : invokeOptions]);
+    },
+    async waitFor(script, timeoutMs = 20000) {
+      const end = Date.now() + timeoutMs;
+      for (;;) {
+        try { if (await app.execute(script)) return; } catch { /* page between loads */ }
+        if (Date.now() > end) throw new Error(`timed out waiting for: ${script}`);
+        await sleep(100);
+      }
+    },
+    async stop() {
+      try { await wd(base, 'DELETE', `/session/${session}`); } catch { /* the program may be gone already */ }
+      await stopProcessTree();
+      if (!options.keepHome && !options.home) rmSync(home, { recursive: true, force: true });
+    },
+  };
+  try {
+    await app.waitFor(`return document.readyState === 'complete' && location.href.startsWith('${appOrigin}/')`,
+      Math.max(5000, deadline - Date.now()));
+  } catch (err) {
+    await app.stop();
+    throw new Error(`${err.message}\n${log}`);
+  }
+  return app;
+}

@@ -1,0 +1,144 @@
+// The real program under Xvfb: its page, its bridge, its refusals and its
+// navigation lock.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { createServer } from 'node:http';
+import { readFileSync } from 'node:fs';
+import { startHost, appOrigin, appTitle } from './harness.js';
+
+let app;
+let probe;  // a loopback server standing in for a foreign origin
+let probeUrl;
+let hasDispatcher = false;
+
+before(async () => {
+  probe = createServer((req, res) => {
+    res.setHeader('content-type', 'text/html');
+    res.end(`<!doctype html><script>
+      const seen = {
+        bridge: typeof window.__KALVO__,
+        handler: typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kalvo),
+        parentBridge: (() => { try { return typeof parent.__KALVO__; } catch (e) { return 'blocked'; } })(),
+        portAnswer: 'none',
+      };
+      // Try to pass itself off as the page half of the bridge.
+      const ch = new MessageChannel();
+      ch.port1.onmessage = (e) => { seen.portAnswer = JSON.stringify(e.data); };
+      try { parent.postMessage({ __kalvoBridgePort: true }, '*', [ch.port2]); } catch (e) {}
+      ch.port1.postMessage({ id: 1, cmd: 'os_label', args: null, options: null });
+      setTimeout(() => parent.postMessage({ probe: seen }, '*'), 1500);
+    </script>`);
+  });
+  await new Promise((r) => probe.listen(0, '127.0.0.1', r));
+  probeUrl = `http://127.0.0.1:${probe.address().port}/frame`;
+  app = await startHost();
+  const label = await app.invoke('os_label', {});
+  hasDispatcher = label.ok || !String(label.error).startsWith('Command os_label not found');
+});
+
+after(async () => {
+  if (app) await app.stop();
+  if (probe) probe.close();
+});
+
+test('the window shows the embedded page under its title', async () => {
+  assert.equal(await app.url(), `${appOrigin}/index.html`);
+  assert.equal(await app.title(), appTitle);
+  assert.deepEqual(await app.invoke('plugin:window|title'), { ok: true, value: appTitle });
+  const maximized = await app.invoke('plugin:window|is_maximized');
+  assert.equal(maximized.ok, true);
+  assert.equal(typeof maximized.value, 'boolean');
+  const png = await app.screenshot();
+  assert.equal(png.subarray(1, 4).toString(), 'PNG');
+});
+
+test('assets are served with their types, and unknown paths fall back to the page', async () => {
+  const result = await app.executeAsync(`
+    const done = arguments[0];
+    const script = document.querySelector('script[type=module]');
+    const get = (p) => fetch(p).then(async (r) => ({ status: r.status, type: r.headers.get('content-type'), text: await r.text() }));
+    Promise.all([get(script ? script.getAttribute('src') : '/index.html'), get('/orders/42?x=1'), get('/INDEX.HTML'), get('/index.html')])
+      .then(done, (e) => done({ error: String(e) }));`);
+  assert.ok(!result.error, result.error);
+  const [main, route, upper, index] = result;
+  assert.match(main.type, /^text\/javascript/);
+  assert.equal(route.text, index.text);
+  assert.equal(upper.text, index.text);
+  assert.match(index.type, /^text\/html/);
+  assert.ok(index.text.includes(appTitle));
+});
+
+test('the host refuses unknown, ungranted and out-of-scope calls', async () => {
+  const cases = [
+    ['Os_label', {}, 'Command Os_label not found'],
+    ['os_label ', {}, 'Command os_label  not found'],
+    ['plugin:shell|execute', {}, 'Command plugin:shell|execute not found'],
+    ['plugin:window|close', {}, 'Command plugin:window|close not allowed by ACL'],
+    ['plugin:window|set_title', { title: 'x' }, 'Command plugin:window|set_title not allowed by ACL'],
+    ['plugin:webview|print', {}, 'Command plugin:webview|print not allowed by ACL'],
+    ['plugin:opener|open_path', { path: '/etc' }, 'Command plugin:opener|open_path not allowed by ACL'],
+  ];
+  for (const [cmd, args, error] of cases) assert.deepEqual(await app.invoke(cmd, args), { ok: false, error }, cmd);
+  assert.deepEqual(await app.invoke('plugin:app|version'), { ok: true, value: '0.2.11' });
+  assert.deepEqual(await app.invoke('plugin:app|identifier'), { ok: true, value: 'om.velmora.morvane' });
+  const update = await app.invoke('plugin:updater|check');
+  assert.equal(update.ok, false);
+});
+
+test('the native commands answer through the bridge, bytes included', async (t) => {
+  if (!hasDispatcher) { t.skip('the native dispatcher is not built yet'); return; }
+  const label = await app.invoke('os_label', { extra: 1 });
+  assert.equal(label.ok, true);
+  assert.equal(typeof label.value, 'string');
+
+  const bytes = [0, 1, 2, 254, 255, 37, 80, 68, 70];
+  const written = await app.invoke('write_temp_file', { fileName: 'kalvo_e2e.pdf', bytes: app.bytes(bytes) });
+  assert.equal(written.ok, true, written.error);
+  assert.deepEqual([...readFileSync(written.value)], bytes);
+  // A JSON byte list and a Uint8Array are the same argument.
+  const asJson = await app.invoke('write_temp_file', { fileName: 'kalvo_e2e_json.pdf', bytes });
+  assert.equal(asJson.ok, true, asJson.error);
+  assert.deepEqual([...readFileSync(asJson.value)], bytes);
+
+  const refusals = [
+    ['write_temp_file', { fileName: 'x.pdf', bytes: [256] }, /^invalid args `bytes` for command `write_temp_file`: invalid value: /],
+    ['write_temp_file', { fileName: 'x.pdf', bytes: 'abc' }, /^invalid args `bytes` for command `write_temp_file`: invalid type: /],
+    ['print_test', {}, /^invalid args `printerId` for command `print_test`: command print_test missing required key printerId$/],
+  ];
+  for (const [cmd, args, pattern] of refusals) {
+    const r = await app.invoke(cmd, args);
+    assert.equal(r.ok, false, cmd);
+    assert.match(r.error, pattern);
+  }
+  const list = await app.invoke('list_printers');
+  if (list.ok) assert.ok(Array.isArray(list.value));
+});
+
+test('a cross-origin frame cannot reach the host', async () => {
+  const seen = await app.executeAsync(`
+    const done = arguments[1];
+    const onMessage = (e) => { if (e.data && e.data.probe) { removeEventListener('message', onMessage); done(e.data.probe); } };
+    addEventListener('message', onMessage);
+    const frame = document.createElement('iframe');
+    frame.src = arguments[0];
+    document.body.appendChild(frame);`, [probeUrl]);
+  assert.deepEqual(seen, { bridge: 'undefined', handler: 'undefined', parentBridge: 'blocked', portAnswer: 'none' });
+  // The page itself still talks to the host afterwards.
+  assert.deepEqual(await app.invoke('plugin:app|name'), { ok: true, value: 'Kalvo' });
+});
+
+test('the main frame never leaves the app', async () => {
+  const attempts = [
+    "location.href = 'tel:+96890000000'",
+    "location.href = 'ftp://127.0.0.1/file'",
+    `location.href = ${JSON.stringify(probeUrl)}`,
+    "window.open('https://example.com/', '_blank')",
+  ];
+  for (const attempt of attempts) {
+    await app.execute(attempt);
+    // Give a navigation that would happen the time to commit.
+    await app.executeAsync('setTimeout(arguments[0], 700)');
+    assert.equal(await app.url(), `${appOrigin}/index.html`, attempt);
+  }
+  assert.deepEqual(await app.invoke('plugin:app|name'), { ok: true, value: 'Kalvo' });
+});

@@ -1,0 +1,115 @@
+// Pairing inside the desktop program: a new computer pairs in two steps with
+// the development code, lands on the shell, is still paired after the program
+// restarts (the token lives in the Secret Service, kept in the test's HOME),
+// and is back on the pairing screen after logging out, across a restart too.
+import assert from 'node:assert/strict';
+import { chmodSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { startBackend } from '../browser/harness.js';
+import { programPath, startHost } from './harness.js';
+
+const TOKEN_KEY = 'nadr.deviceToken';
+const SLUG_FIELD = 'input[placeholder="مثال: al-noor"]';
+
+// Runs the program with an unlocked Secret Service on its D-Bus session. The
+// keyring file lives under $XDG_DATA_HOME, so a later run with the same HOME
+// finds what an earlier one stored.
+const WRAPPER = `#!/bin/sh
+printf pw | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+keyring=$!
+i=0
+until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \\
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; do
+  i=$((i + 1)); [ "$i" -gt 100 ] && break; sleep 0.1
+done
+"$KALVO_PROGRAM" "$@"
+status=$?
+kill "$keyring" 2>/dev/null
+exit "$status"
+`;
+
+let dev;
+let app;
+let home;
+let wrapper;
+
+before(async () => {
+  dev = await startBackend();
+  home = mkdtempSync(join(tmpdir(), 'kalvo-e2e-pairing-'));
+  wrapper = join(mkdtempSync(join(tmpdir(), 'kalvo-e2e-wrapper-')), 'kalvo-with-keyring');
+  writeFileSync(wrapper, WRAPPER);
+  chmodSync(wrapper, 0o755);
+});
+
+after(async () => {
+  if (app) await app.stop();
+  if (dev) await dev.close();
+  if (home) rmSync(home, { recursive: true, force: true });
+  if (wrapper) rmSync(join(wrapper, '..'), { recursive: true, force: true });
+});
+
+async function launch() {
+  if (app) await app.stop();
+  app = await startHost({ home, program: wrapper, env: { KALVO_PROGRAM: programPath() } });
+  return app;
+}
+
+const fill = (selector, value) => app.execute(`
+  const el = document.querySelector(arguments[0]);
+  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, arguments[1]);
+  el.dispatchEvent(new Event('input', { bubbles: true }));`, [selector, value]);
+const press = (label) => app.execute(`
+  const button = [...document.querySelectorAll('button')]
+    .find((b) => b.textContent.trim() === arguments[0] || b.getAttribute('aria-label') === arguments[0]);
+  button.click();`, [label]);
+const storedToken = async () => {
+  const answer = await app.invoke('plugin:token-store|get', { key: TOKEN_KEY });
+  assert.equal(answer.ok, true, answer.error);
+  return answer.value;
+};
+const onPairing = () => app.waitFor(`return !!document.querySelector('${SLUG_FIELD}')`, 30_000);
+const onShell = () => app.waitFor('return !!document.querySelector(".sidebar")', 30_000);
+
+test('a new computer pairs in two steps and lands on the shell', async () => {
+  await launch();
+  await onPairing();
+  const info = await dev.info();
+  await fill(SLUG_FIELD, info.store_slug);
+  await fill('input[type=password]', info.device_password);
+  await press('إرسال رمز التأكيد');
+  await app.waitFor('const el = document.querySelector(\'input[placeholder="000000"]\'); return !!(el && el.value)');
+  const code = await app.execute('return document.querySelector(\'input[placeholder="000000"]\').value');
+  await press('تأكيد ودخول');
+  await onShell();
+
+  const confirm = await dev.waitFor('requests', { path: '/api/v1/devices/pair/confirm' });
+  assert.equal(confirm.json.code, code);
+  const stored = await storedToken();
+  assert.equal(stored.persistent, true, 'the token went to the Secret Service, not to memory');
+  assert.equal(typeof stored.value, 'string');
+  writeFileSync(join(tmpdir(), 'kalvo-host-shell-ar.png'), await app.screenshot());
+});
+
+test('a restart keeps the pairing through the protected store', async () => {
+  const before = await storedToken();
+  await launch();
+  const since = (await dev.journal()).seq;
+  await onShell();
+  const me = await dev.waitFor('requests', (r) => r.path === '/api/v1/shop/me' && r.status === 200, { since, timeoutMs: 20_000 });
+  assert.equal(me.headers['x-device-token'], before.value);
+  assert.equal((await dev.requests((r) => r.seq > since && r.path.startsWith('/api/v1/devices/pair'))).length, 0);
+  assert.equal(await app.execute(`return !!document.querySelector('${SLUG_FIELD}')`), false);
+});
+
+test('logging out returns to pairing, forgets the token, and stays so after a restart', async () => {
+  await press('معلومات المكتبة');
+  await app.waitFor('return [...document.querySelectorAll("button")].some((b) => b.textContent.trim() === "خروج")');
+  await press('خروج');
+  await onPairing();
+  assert.equal((await storedToken()).value, null);
+  await launch();
+  await onPairing();
+  assert.equal(await app.execute('return !!document.querySelector(".sidebar")'), false);
+});

@@ -1,0 +1,152 @@
+// The main road in the real program: an order is announced, previewed and
+// confirmed; the print job comes over the realtime channel, is downloaded,
+// stored and printed by the (simulated) worker exactly once, and reported back.
+import assert from 'node:assert/strict';
+import { createServer } from 'node:http';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { bridgeCalls, click, dispatchOrder, pairThroughScreen, READY_PRINTERS, recordBridgeCalls, startRoad, toastTitles } from './print_road_support.js';
+
+const NOT_READY = 'الطابعة المحددة غير جاهزة أو غير متصلة. اختر طابعة أخرى من إعدادات Windows.';
+
+describe('print road in the host', { timeout: 240_000 }, () => {
+  let road;
+  let dev;
+  let app;
+  let token;
+
+  const served = async (url) => Buffer.from(await (await fetch(url)).arrayBuffer());
+  const jobFor = async (orderId, since) => dev.waitFor('sent', (e) => e.type === 'print.dispatch' && e.payload.order_id === orderId, { since, timeoutMs: 20000 });
+  const reportFor = async (type, jobId, since) => dev.waitFor('received', (e) => e.type === type && e.payload.print_job_id === jobId, { since, timeoutMs: 30000 });
+  const mark = async () => (await dev.journal()).seq;
+
+  before(async () => {
+    road = await startRoad();
+    ({ dev, app } = road);
+    await pairThroughScreen(road);
+    token = (await dev.requests((e) => !!e.headers['x-device-token'])).at(-1).headers['x-device-token'];
+    await recordBridgeCalls(app);
+  });
+  after(async () => {
+    await road?.close();
+  });
+
+  test('announce, preview, confirm, print once, report and show the new state', async () => {
+    const hello = await dev.waitFor('received', { type: 'device.hello' });
+    assert.equal(hello.payload.app_version, '0.2.11');
+    const sync = await dev.waitFor('received', { type: 'printer.sync' });
+    assert.deepEqual(sync.payload.printers.map((p) => [p.os_name, p.status]), READY_PRINTERS.map((p) => [p.id, 'online']));
+
+    const since = await mark();
+    const { order } = await dev.injectOrder({ customer_name: 'عميل الطريق' });
+    await app.waitFor(`return [...document.querySelectorAll('.toast-card--success .toast-card__title')].some((e) => e.textContent.includes('طلب جديد'))`);
+    await app.waitFor(`return (window.__roadCalls ?? []).some((c) => c.cmd.startsWith('plugin:notification') && JSON.stringify(c.args).includes('طلب جديد'))`);
+
+    await click(app, `tr[data-order-id="${order.id}"]`);
+    await click(app, '.order-panel__action', 'معاينة ثم');
+    await app.waitFor('return !!document.querySelector("[role=dialog] #file-preview-title")');
+    await click(app, '.doc-preview__footer button', 'تأكيد الطباعة');
+
+    await dev.waitFor('requests', { method: 'POST', path: `/api/v1/shop/orders/${order.id}/dispatch` }, { since });
+    const job = await jobFor(order.id, since);
+    const done = await reportFor('print.completed', job.payload.print_job_id, since);
+    assert.deepEqual(done.problems, []);
+    assert.deepEqual(done.payload, { print_job_id: job.payload.print_job_id, order_id: order.id, pages_printed: null, printer_os_name: null });
+
+    const document = await served(job.payload.document_url);
+    const stored = join(app.dataDir, 'print-jobs', `kalvo_${job.payload.print_job_id}.pdf`);
+    assert.ok(existsSync(stored), stored);
+    assert.ok(readFileSync(stored).equals(document));
+    const printed = road.printed().filter((f) => f.endsWith(`kalvo_${job.payload.print_job_id}.pdf`));
+    assert.equal(printed.length, 1);
+    assert.ok(readFileSync(join(road.printedDir, printed[0])).equals(document));
+    const printRequest = road.workerRequests().find((r) => r.cmd === 'print.document');
+    assert.equal(printRequest.printerId, 'sim-laser');
+
+    await app.waitFor(`return document.querySelector('tr[data-order-id="${order.id}"]')?.textContent.includes('جاهز للاستلام')`);
+  });
+
+  test('the same job dispatched twice prints once', async () => {
+    const since = await mark();
+    const { order } = await dev.injectOrder({ customer_name: 'مرتان' });
+    await dispatchOrder(road, token, order.id);
+    const job = await jobFor(order.id, since);
+    await reportFor('print.completed', job.payload.print_job_id, since);
+    const again = await mark();
+    await dev.resendJob(job.payload.print_job_id);
+    await dev.waitFor('sent', (e) => e.type === 'print.dispatch' && e.payload.print_job_id === job.payload.print_job_id, { since: again });
+    // A later job is the point by which the repeat would have printed.
+    const { order: marker } = await dev.injectOrder({ customer_name: 'علامة' });
+    await dispatchOrder(road, token, marker.id);
+    const markerJob = await jobFor(marker.id, again);
+    await reportFor('print.completed', markerJob.payload.print_job_id, again);
+    const reports = await dev.received((e) => e.payload?.print_job_id === job.payload.print_job_id && e.type.startsWith('print.'));
+    assert.equal(reports.length, 1);
+    assert.equal(road.printed().filter((f) => f.endsWith(`kalvo_${job.payload.print_job_id}.pdf`)).length, 1);
+  });
+
+  test('a worker failure is reported with its text and a danger toast; a later dispatch prints', async () => {
+    const failure = 'نفد الورق في الطابعة';
+    road.scenario({ fail: { 'print.document': failure } });
+    const since = await mark();
+    const { order } = await dev.injectOrder({ customer_name: 'فشل' });
+    await dispatchOrder(road, token, order.id);
+    const job = await jobFor(order.id, since);
+    const failed = await reportFor('print.failed', job.payload.print_job_id, since);
+    assert.equal(failed.payload.reason_code, 'print_error');
+    assert.ok(failed.payload.reason_message.includes(failure), failed.payload.reason_message);
+    assert.ok(/[\u0600-\u06ff]/.test(failed.payload.reason_message));
+    await app.waitFor(`return [...document.querySelectorAll('.toast-card--danger .toast-card__detail')].some((e) => e.textContent.includes(${JSON.stringify(failure)}))`);
+    assert.ok((await toastTitles(app, 'danger')).includes('فشلت الطباعة'));
+
+    road.scenario();
+    const retry = await mark();
+    await dev.resendJob(job.payload.print_job_id);
+    await reportFor('print.completed', job.payload.print_job_id, retry);
+  });
+
+  test('a requested printer that is offline fails with the not-ready text', async () => {
+    road.scenario({ printers: [...READY_PRINTERS, { ...READY_PRINTERS[1], id: 'sim-off', name: 'Off', status: 'offline' }] });
+    const since = await mark();
+    const { order } = await dev.injectOrder({ customer_name: 'غير جاهزة', printer_os_name: 'sim-off' });
+    await dispatchOrder(road, token, order.id);
+    const job = await jobFor(order.id, since);
+    const failed = await reportFor('print.failed', job.payload.print_job_id, since);
+    assert.equal(failed.payload.reason_message, NOT_READY);
+    road.scenario();
+  });
+
+  test('a document outside the HTTP scope is refused before any byte is downloaded', async () => {
+    const hits = [];
+    const outside = createServer((req, res) => {
+      hits.push(req.url);
+      res.end('%PDF-1.4');
+    });
+    await new Promise((r) => outside.listen(0, '127.0.0.1', r));
+    try {
+      await dev.setDocument({ url: `http://127.0.0.1:${outside.address().port}/doc.pdf` });
+      const since = await mark();
+      const { order } = await dev.injectOrder({ customer_name: 'خارج النطاق' });
+      await dispatchOrder(road, token, order.id);
+      const job = await jobFor(order.id, since);
+      const failed = await reportFor('print.failed', job.payload.print_job_id, since);
+      assert.ok(failed.payload.reason_message.length > 0);
+      assert.deepEqual(hits, []);
+      assert.ok(!existsSync(join(app.dataDir, 'print-jobs', `kalvo_${job.payload.print_job_id}.pdf`)));
+    } finally {
+      await dev.setDocument({ url: null });
+      outside.close();
+    }
+  });
+
+  test('realtime down and back up sends a fresh hello and printer list', async () => {
+    const since = await mark();
+    await dev.realtimeDown();
+    await dev.waitFor('connections', { event: 'disconnect' }, { since });
+    await dev.realtimeUp();
+    await dev.waitFor('received', { type: 'device.hello' }, { since, timeoutMs: 40000 });
+    await dev.waitFor('received', { type: 'printer.sync' }, { since, timeoutMs: 40000 });
+    assert.ok((await bridgeCalls(app)).some((c) => c.cmd === 'list_printers'));
+  });
+});

@@ -1,0 +1,108 @@
+// Shared steps of the print-road specs: the stand-in, the simulated worker's
+// scenario file, the program, pairing through the screen, and small page helpers.
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { repoRoot, startHost } from './harness.js';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export const READY_PRINTERS = [
+  { id: 'sim-laser', name: 'Simulated Laser', status: 'online', isDefault: true, supportsColor: false, supportsDuplex: true, queueCount: 0 },
+  { id: 'sim-color', name: 'Simulated Colour', status: 'online', isDefault: false, supportsColor: true, supportsDuplex: true, queueCount: 0 },
+];
+
+export async function startRoad({ port = 4000 } = {}) {
+  const { startDevServer } = await import(join(repoRoot, 'devserver', 'control.js'));
+  let dev;
+  for (let attempt = 0; ; attempt++) {
+    try {
+      dev = await startDevServer({ port });
+      break;
+    } catch (err) {
+      if (err?.code !== 'EADDRINUSE' || attempt > 20) throw err;
+      await sleep(250);
+    }
+  }
+  const work = mkdtempSync(join(tmpdir(), 'kalvo-road-'));
+  const scenarioPath = join(work, 'scenario.json');
+  const printedDir = join(work, 'printed');
+  const requestLog = join(work, 'requests.log');
+  // The worker reads its scenario afresh on every start, so a test can change it between jobs.
+  const scenario = (extra = {}) =>
+    writeFileSync(scenarioPath, JSON.stringify({ printers: READY_PRINTERS, outputDir: printedDir, requestLog, ...extra }));
+  scenario();
+  let app;
+  try {
+    app = await startHost({ env: { PRINT_WORKER_SIM_SCENARIO: scenarioPath } });
+  } catch (err) {
+    await dev.close();
+    rmSync(work, { recursive: true, force: true });
+    throw err;
+  }
+  const road = {
+    dev, app, work, printedDir, requestLog, scenario,
+    printed: () => { try { return readdirSync(printedDir).sort(); } catch { return []; } },
+    workerRequests: () => { try { return readFileSync(requestLog, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l)); } catch { return []; } },
+    async close() {
+      await app.stop().catch(() => {});
+      await dev.close().catch(() => {});
+      rmSync(work, { recursive: true, force: true });
+    },
+  };
+  return road;
+}
+
+// Fills an input the way typing does, so that the screen's own handlers see it.
+export const fillScript = `
+  const [selector, value] = arguments;
+  const el = document.querySelector(selector);
+  if (!el) return false;
+  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, value);
+  el.dispatchEvent(new Event('input', { bubbles: true }));
+  return true;`;
+
+export async function click(app, selector, text) {
+  await app.waitFor(`return [...document.querySelectorAll(${JSON.stringify(selector)})].some((e) => !e.disabled && (${JSON.stringify(text ?? null)} === null || e.textContent.includes(${JSON.stringify(text ?? '')})))`);
+  await app.execute(`const [s, t] = arguments; [...document.querySelectorAll(s)].find((e) => !e.disabled && (t === null || e.textContent.includes(t))).click();`, [selector, text ?? null]);
+}
+
+export async function pairThroughScreen(road) {
+  const { app, dev } = road;
+  const info = await dev.info();
+  await app.waitFor('return !!document.querySelector(".pairing__form input[type=password]")', 30000);
+  await app.execute(fillScript, ['.pairing__form input:not([type=password])', info.store_slug]);
+  await app.execute(fillScript, ['.pairing__form input[type=password]', info.device_password]);
+  await click(app, '.pairing__form button[type=submit]');
+  // The stand-in's development mode hands back the code, and the screen fills it in.
+  await app.waitFor('return /\\d{4,6}/.test(document.querySelector(".pairing__form input")?.value ?? "")', 20000);
+  await click(app, '.pairing__form button[type=submit]');
+  await app.waitFor('return !!document.querySelector(".dashboard")', 30000);
+  const device = (await dev.state()).devices.at(-1);
+  return device;
+}
+
+// Records every bridge call the page makes from now on (the page reads the
+// bridge at the moment of each call).
+export async function recordBridgeCalls(app) {
+  await app.execute(`
+    const bridge = window.__KALVO__;
+    if (window.__roadCalls) return;
+    window.__roadCalls = [];
+    const invoke = bridge.invoke.bind(bridge);
+    bridge.invoke = (cmd, args, opts) => {
+      window.__roadCalls.push({ cmd, args: cmd.startsWith('plugin:notification') ? args : undefined });
+      return invoke(cmd, args, opts);
+    };`);
+}
+
+export const bridgeCalls = (app) => app.execute('return window.__roadCalls ?? []');
+
+export const toastTitles = (app, tone) =>
+  app.execute(`return [...document.querySelectorAll('.toast-card--${tone} .toast-card__title')].map((e) => e.textContent)`);
+
+// REST on behalf of the paired device, as the order desk would send it.
+export async function dispatchOrder(road, token, orderId) {
+  const answer = await road.dev.api('POST', `/shop/orders/${orderId}/dispatch`, { token });
+  if (answer.status !== 200) throw new Error(`dispatch answered ${answer.status}`);
+}

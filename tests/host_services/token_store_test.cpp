@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "host/linux/token_store_libsecret.hpp"
+#include "support/answers.hpp"
+#include "support/child.hpp"
+
+namespace kalvo {
+namespace {
+
+using nlohmann::json;
+
+json call(const std::shared_ptr<services::TokenStore>& store, const std::string& command, const json& args) {
+    testing::Pending pending;
+    EXPECT_TRUE(services::token_store_command(store, command, args, pending.reply()));
+    auto answer = pending.get();
+    EXPECT_TRUE(answer.ok) << answer.value.dump();
+    return answer.value;
+}
+
+const std::string kKey = "nadr.deviceToken";
+
+// The scenarios below run in a child of their own, on a private bus.
+#define SCENARIO(name)                                                          \
+    if (!testing::in_scenario("TokenStoreScenario." #name)) GTEST_SKIP() << "runs inside its scenario"; \
+    auto store = services::make_token_store(linux_host::libsecret_backend())
+
+TEST(TokenStoreScenario, MemoryOnly) {
+    SCENARIO(MemoryOnly);
+    EXPECT_EQ(call(store, "get", {{"key", kKey}}), json({{"value", nullptr}, {"persistent", false}}));
+    EXPECT_EQ(call(store, "set", {{"key", kKey}, {"value", "secret-1"}}), json({{"persistent", false}}));
+    EXPECT_EQ(call(store, "get", {{"key", kKey}}), json({{"value", "secret-1"}, {"persistent", false}}));
+    EXPECT_EQ(call(store, "delete", {{"key", kKey}}), json({{"persistent", false}}));
+    EXPECT_EQ(call(store, "get", {{"key", kKey}})["value"], nullptr);
+}
+
+TEST(TokenStoreScenario, Store) {
+    SCENARIO(Store);
+    EXPECT_EQ(call(store, "set", {{"key", kKey}, {"value", "secret-2 \xd8\xb9"}}), json({{"persistent", true}}));
+    EXPECT_EQ(call(store, "set", {{"key", "other"}, {"value", "x"}}), json({{"persistent", true}}));
+}
+
+TEST(TokenStoreScenario, ReadAndDelete) {
+    SCENARIO(ReadAndDelete);
+    EXPECT_EQ(call(store, "get", {{"key", kKey}}), json({{"value", "secret-2 \xd8\xb9"}, {"persistent", true}}));
+    EXPECT_EQ(call(store, "delete", {{"key", kKey}}), json({{"persistent", true}}));
+    EXPECT_EQ(call(store, "get", {{"key", kKey}}), json({{"value", nullptr}, {"persistent", true}}));
+    EXPECT_EQ(call(store, "get", {{"key", "other"}})["value"], "x") << "other keys are left alone";
+}
+
+std::map<std::string, std::string> private_home(const std::string& name) {
+    const auto home = std::filesystem::temp_directory_path() / ("kalvo-keyring-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home / "data");
+    return {{"HOME", home.string()}, {"XDG_DATA_HOME", (home / "data").string()}, {"XDG_RUNTIME_DIR", home.string()},
+            {"DISPLAY", ""}};
+}
+
+TEST(TokenStore, WithoutASecretServiceKeepsTheTokenInMemoryOnly) {
+    auto run = testing::run_scenario("TokenStoreScenario.MemoryOnly", "", private_home("none"));
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
+    EXPECT_TRUE(std::filesystem::is_empty(private_home("none").at("XDG_DATA_HOME"))) << "nothing written to disk";
+}
+
+TEST(TokenStore, KeepsTheTokenInTheSecretServiceAcrossRuns) {
+    const auto env = private_home("keyring");
+    const std::string keyring = "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null";
+    for (const char* step : {"TokenStoreScenario.Store", "TokenStoreScenario.ReadAndDelete"}) {
+        auto run = testing::run_scenario(step, keyring, env);
+        EXPECT_EQ(run.exit_code, 0) << step << "\n" << run.output;
+        EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
+    }
+}
+
+TEST(TokenStore, RefusesCallsWithoutAKey) {
+    auto store = services::make_token_store({});
+    for (const auto& args : {json::object(), json{{"key", ""}}, json{{"key", 5}}}) {
+        testing::Pending pending;
+        services::token_store_command(store, "get", args, pending.reply());
+        EXPECT_FALSE(pending.get().ok) << args.dump();
+    }
+    testing::Pending pending;
+    services::token_store_command(store, "set", {{"key", "k"}}, pending.reply());
+    EXPECT_EQ(pending.get().value, "token store: missing text `value`");
+    EXPECT_FALSE(services::token_store_command(store, "list", {}, testing::Pending().reply()));
+}
+
+}  // namespace
+}  // namespace kalvo
