@@ -57,6 +57,10 @@ describe('OrderPanel', () => {
     fireEvent.click(screen.getByText('تأكيد الطباعة'));
     expect(h.onPrint).toHaveBeenCalledTimes(1);
     expect(screen.queryByRole('dialog')).toBeNull();
+    fireEvent.click(screen.getByTitle('معاينة'));
+    expect(screen.getByRole('dialog')).toBeTruthy();
+    h.rerender({ order: order({ id: 'another' }) });
+    expect(screen.queryByRole('dialog')).toBeNull();
   });
 
   it('confirms a retry through the preview and offers ready and handover directly', async () => {

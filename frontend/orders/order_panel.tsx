@@ -1,5 +1,5 @@
 import type { ComponentChildren } from 'preact';
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { listPrinters } from '../print_agent/agent';
 import type { Order, OrderItem } from '../services/records';
@@ -103,13 +103,16 @@ export function OrderPanel({ order, storeName, busy, onPrint, onRetry, onReady, 
   const { t, language } = useLanguage();
   const orderId = order ? String(order.id) : null;
   const printerCount = usePrinterCount(orderId);
-  const [preview, setPreview] = useState<{ open: boolean; index: number; mode: PreviewMode }>({ open: false, index: 0, mode: 'view' });
-  const shownId = useRef(orderId);
-  if (shownId.current !== orderId) {
-    // another order: the preview starts closed on its first file
-    shownId.current = orderId;
-    if (preview.open || preview.index !== 0 || preview.mode !== 'view') setPreview({ open: false, index: 0, mode: 'view' });
-  }
+  // The preview belongs to one order: another order starts closed on its first file.
+  const [state, setState] = useState<{ orderId: string | null; open: boolean; index: number; mode: PreviewMode }>(
+    { orderId, open: false, index: 0, mode: 'view' },
+  );
+  const preview = state.orderId === orderId ? state : { orderId, open: false, index: 0, mode: 'view' as PreviewMode };
+  const setPreview = (next: (p: typeof preview) => Partial<typeof preview>) =>
+    setState((prev) => {
+      const base = prev.orderId === orderId ? prev : { orderId, open: false, index: 0, mode: 'view' as PreviewMode };
+      return { ...base, ...next(base), orderId };
+    });
 
   if (!order) {
     return (
@@ -123,9 +126,9 @@ export function OrderPanel({ order, storeName, busy, onPrint, onRetry, onReady, 
   const action = primaryOrderAction(order, t);
   const look = action ? actionButtonLook(action, printerCount, busy, t) : null;
   const paid = isPaid(order.payment_status);
-  const openPreview = (index: number, mode: PreviewMode) => setPreview({ open: true, index: clampIndex(index, items.length), mode });
+  const openPreview = (index: number, mode: PreviewMode) => setPreview(() => ({ open: true, index: clampIndex(index, items.length), mode }));
   const closePreview = () => {
-    if (!busy) setPreview((p) => ({ ...p, open: false }));
+    if (!busy) setPreview(() => ({ open: false }));
   };
 
   const press = () => {
@@ -143,7 +146,7 @@ export function OrderPanel({ order, storeName, busy, onPrint, onRetry, onReady, 
   const confirm = () => {
     if (busy) return;
     const mode = preview.mode;
-    setPreview((p) => ({ ...p, open: false }));
+    setPreview(() => ({ open: false }));
     if (mode === 'retry') onRetry();
     else onPrint();
   };
@@ -152,14 +155,14 @@ export function OrderPanel({ order, storeName, busy, onPrint, onRetry, onReady, 
   const nav = items.length > 1 && (
     <div class="order-panel__nav">
       <Button variant="secondary" class="ui-btn--compact" disabled={preview.index === 0 || busy}
-        onClick={() => setPreview((p) => ({ ...p, index: clampIndex(p.index - 1, items.length) }))}>
+        onClick={() => setPreview((p) => ({ index: clampIndex(p.index - 1, items.length) }))}>
         {t('order_detail.previous')}
       </Button>
       <span class="order-panel__position">
         {preview.index + 1} / {items.length}
       </span>
       <Button variant="secondary" class="ui-btn--compact" disabled={preview.index >= items.length - 1 || busy}
-        onClick={() => setPreview((p) => ({ ...p, index: clampIndex(p.index + 1, items.length) }))}>
+        onClick={() => setPreview((p) => ({ index: clampIndex(p.index + 1, items.length) }))}>
         {t('order_detail.next')}
       </Button>
     </div>

@@ -9,6 +9,7 @@ const host = vi.hoisted(() => ({
   body: new Uint8Array([37, 80, 68, 70, 0, 255]),
   printError: null as string | null,
   gate: null as Promise<void> | null,
+  hang: false,
 }));
 const sent = vi.hoisted(() => [] as { type: string; payload: Record<string, unknown> }[]);
 
@@ -26,6 +27,10 @@ vi.mock('../services/host', () => ({
   },
   hostFetch: async (url: string, init: Record<string, unknown>) => {
     host.fetched.push({ url, init });
+    if (host.hang) {
+      const signal = init.signal as AbortSignal;
+      await new Promise((_, reject) => signal.addEventListener('abort', () => reject(new Error('Request cancelled'))));
+    }
     return { status: host.status, arrayBuffer: async () => host.body.slice().buffer };
   },
 }));
@@ -42,13 +47,13 @@ vi.mock('./channel_link', () => ({
   },
 }));
 
-import { handledPrintKeys, handlePrintDispatch, listPrinters, testPrint } from './agent';
+import { DOWNLOAD_TIMEOUT_MS, handledPrintKeys, handlePrintDispatch, listPrinters, testPrint } from './agent';
 
 const online = { id: 'HP', name: 'HP', status: 'online', isDefault: true, supportsColor: true, supportsDuplex: true, queueCount: 0 };
 const job = { print_job_id: 'pj-1', idempotency_key: 'key-1', order_id: 'o-1', document_url: 'http://127.0.0.1:4000/doc.pdf' };
 
 beforeEach(() => {
-  Object.assign(host, { inHost: true, commands: [], printers: [online], fetched: [], status: 200, printError: null, gate: null });
+  Object.assign(host, { inHost: true, commands: [], printers: [online], fetched: [], status: 200, printError: null, gate: null, hang: false });
   sent.length = 0;
   handledPrintKeys.clear();
 });
@@ -99,6 +104,17 @@ describe('handlePrintDispatch', () => {
     arrange();
     expect(await handlePrintDispatch({ ...job, printer_os_name: printer })).toBe(false);
     expect(sent).toEqual([{ type: 'print.failed', payload: expect.objectContaining({ reason_message: text }) }]);
+    expect(handledPrintKeys.size).toBe(0);
+  });
+
+  it('gives up on a download that never ends and frees the key', async () => {
+    vi.useFakeTimers();
+    host.hang = true;
+    const result = handlePrintDispatch(job);
+    await vi.advanceTimersByTimeAsync(DOWNLOAD_TIMEOUT_MS);
+    expect(await result).toBe(false);
+    vi.useRealTimers();
+    expect(sent[0].payload.reason_message).toBe('تعذر تحميل ملف الطباعة');
     expect(handledPrintKeys.size).toBe(0);
   });
 

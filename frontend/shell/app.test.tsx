@@ -164,7 +164,12 @@ describe('shell', () => {
     expect(document.documentElement.getAttribute('dir')).toBe('ltr');
     expect(document.querySelector('.sidebar__top')!.getAttribute('dir')).toBe('ltr');
     expect(activeNav()).toEqual(['Home']);
-    go('/queue');
+    const link = screen.getByRole('link', { name: 'Print Queue' });
+    let prevented = false;
+    link.addEventListener('click', (e) => void (prevented = e.defaultPrevented));
+    act(() => void fireEvent.click(link));
+    expect(prevented).toBe(true);
+    expect(router.entries).toEqual(['/', '/queue']);
     expect(activeNav()).toEqual(['Print Queue']);
   });
 });

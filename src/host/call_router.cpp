@@ -79,8 +79,14 @@ void route_call(HostState& host, BridgeCall call, ServiceAnswer answer) {
             if (value.is_discarded()) value = a.json;
             answer(a.ok ? ServiceAnswer::Ok : ServiceAnswer::Err, std::move(value));
         };
-        if (!host.worker_slot || !dispatch_command(std::move(native), host.app, *host.worker_slot))
-            answer.fail("Command " + call.name + " not found");
+        bool handled = false;
+        try {
+            handled = host.worker_slot && dispatch_command(std::move(native), host.app, *host.worker_slot);
+        } catch (const std::exception& e) {
+            answer.fail(call.name + " failed: " + e.what());  // dropped if the command had answered
+            return;
+        }
+        if (!handled) answer.fail("Command " + call.name + " not found");
         return;
     }
 

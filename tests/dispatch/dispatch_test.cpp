@@ -159,6 +159,15 @@ TEST_F(Dispatch, SaveExportFileAnswersThePathOrNull) {
     EXPECT_EQ(testing::read_file(*dialog_answer), "a,b\r\n");
 }
 
+TEST_F(Dispatch, AnUnexpectedFailureIsStillAnsweredOnce) {
+    app.save_dialog = [](const SaveDialogRequest&) -> std::optional<std::string> { throw std::runtime_error("boom"); };
+    const auto answered =
+        call("save_export_file", "{\"defaultName\":\"a\",\"contents\":\"\",\"filterName\":\"\",\"extensions\":[]}");
+    ASSERT_TRUE(answered.handled);
+    ASSERT_EQ(answered.answers.size(), 1u);
+    EXPECT_EQ(answered.json(), "\"internal error: boom\"");
+}
+
 TEST_F(Dispatch, OpenHtmlReportAnswersTheReportPath) {
     const auto answered = call("open_html_report", "{\"contents\":\"<h1>\\u062a</h1>\"}");
     ASSERT_TRUE(answered.ok()) << answered.json();

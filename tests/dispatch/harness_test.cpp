@@ -131,7 +131,9 @@ TEST_F(Harness, PrintingCommandsThroughTheSimulatedWorker) {
               std::vector<std::string>{R"({"ok":[{"id":"p1","name":"Desk","status":"online","isDefault":true,"supportsColor":false,"supportsDuplex":true,"queueCount":2}]})"});
 
     testing::write_file(scenario, R"({"requestLog":")" + requests.string() + R"(","outputDir":")" +
-                                      (scratch / "printed").string() + R"(","fail":{"print.test":"الطابعة غير متصلة"}})");
+                                      (scratch / "printed").string() + R"(","fail":{"print.test":"الطابعة غير متصلة"},)"
+                                      R"("printers":[{"id":"p1","name":"Desk","status":"online","isDefault":true,)"
+                                      R"("supportsColor":false,"supportsDuplex":true,"queueCount":0}]})");
     fs::remove(requests);
     const auto result = run(
         "{\"cmd\":\"write_temp_file\",\"args\":{\"fileName\":\"kalvo_j1.pdf\",\"bytes\":[37,80,68,70]}}\n"

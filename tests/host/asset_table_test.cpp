@@ -105,24 +105,30 @@ TEST(AssetTable, CorruptOrMissingBlocksAreNotServedHalf) {
     EXPECT_FALSE(serve_asset(only_assets.table, "/missing"));
 }
 
+std::string source_expression(const std::vector<unsigned char>& bytes) {
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, bytes.data(), bytes.size());
+    char b64[64];
+    sodium_bin2base64(b64, sizeof b64, digest, sizeof digest, sodium_base64_VARIANT_ORIGINAL);
+    return "'sha256-" + std::string(b64) + "'";
+}
+
 TEST(AssetTable, BuiltTableServesTheFrontEndAndHashesItsScripts) {
+    ASSERT_GE(sodium_init(), 0);
     const EmbeddedAssetTable table = embedded_assets();
     auto index = serve_asset(table, "/index.html");
     ASSERT_TRUE(index);
     const std::string page = text(index->bytes);
     EXPECT_NE(page.find("\xd9\x83\xd8\xa7\xd9\x84\xd9\x81\xd9\x88 \xe2\x80\x94"), std::string::npos);
 
-    ASSERT_EQ(sodium_init() < 0, false);
     std::set<std::string> hashed;
+    std::string page_script;
     for (const auto& slot : table.assets.slots) {
         if (slot.key.size() < 3 || slot.key.substr(slot.key.size() - 3) != ".js") continue;
         auto script = serve_asset(table, slot.key);
         ASSERT_TRUE(script);
-        unsigned char digest[crypto_hash_sha256_BYTES];
-        crypto_hash_sha256(digest, script->bytes.data(), script->bytes.size());
-        char b64[64];
-        sodium_bin2base64(b64, sizeof b64, digest, sizeof digest, sodium_base64_VARIANT_ORIGINAL);
-        hashed.insert("'sha256-" + std::string(b64) + "'");
+        hashed.insert(source_expression(script->bytes));
+        if (page.find("\"" + std::string(slot.key) + "\"") != std::string::npos) page_script = source_expression(script->bytes);
     }
     std::set<std::string> listed;
     for (const auto& h : table.script_hashes) {
@@ -131,21 +137,9 @@ TEST(AssetTable, BuiltTableServesTheFrontEndAndHashesItsScripts) {
         listed.insert(std::string(h.value));
     }
     EXPECT_EQ(listed, hashed);
-    EXPECT_TRUE(table.page_hashes.empty());
     // The page's own module script comes first.
-    if (!table.script_hashes.empty()) {
-        const auto first = table.script_hashes.front().value;
-        bool found = false;
-        for (const auto& slot : table.assets.slots)
-            if (!slot.key.empty() && page.find("\"" + std::string(slot.key) + "\"") != std::string::npos &&
-                slot.key.substr(slot.key.size() - 3) == ".js") {
-                auto s = serve_asset(table, slot.key);
-                unsigned char digest[crypto_hash_sha256_BYTES];
-                crypto_hash_sha256(digest, s->bytes.data(), s->bytes.size());
-                char b64[64];
-                sodium_bin2base64(b64, sizeof b64, digest, sizeof digest, sodium_base64_VARIANT_ORIGINAL);
-                found = first == "'sha256-" + std::string(b64) + "'";
-            }
-        EXPECT_TRUE(found);
+    if (!page_script.empty()) {
+        EXPECT_EQ(table.script_hashes.front().value, page_script);
     }
+    EXPECT_TRUE(table.page_hashes.empty());
 }

@@ -31,8 +31,11 @@ TEST(Permissions, ManifestsNameEveryCommandTwiceAndTheOpenerUrls) {
             ASSERT_TRUE(m.permissions.count("allow-" + kebab)) << m.group << " " << c;
             EXPECT_EQ(m.permissions.at("deny-" + kebab).commands_denied, std::vector<std::string>{c});
         }
-        for (const auto& id : m.default_set.permissions)
-            if (id.find(':') == std::string::npos) EXPECT_TRUE(m.permissions.count(id)) << m.group << " " << id;
+        for (const auto& id : m.default_set.permissions) {
+            if (id.find(':') == std::string::npos) {
+                EXPECT_TRUE(m.permissions.count(id)) << m.group << " " << id;
+            }
+        }
     }
     EXPECT_EQ(commands, 193u);
     EXPECT_EQ(permissions, 387u);

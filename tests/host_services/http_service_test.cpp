@@ -29,6 +29,30 @@ std::filesystem::path fresh_folder(const std::string& name) {
     return folder;
 }
 
+std::string decode_base64(const std::string& text) {
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+        if (c == '=') break;
+        bits = (bits << 6) | static_cast<std::uint32_t>(alphabet.find(c));
+        if (++count == 4) {
+            bytes += static_cast<char>(bits >> 16);
+            bytes += static_cast<char>(bits >> 8);
+            bytes += static_cast<char>(bits);
+            bits = 0;
+            count = 0;
+        }
+    }
+    if (count == 2) bytes += static_cast<char>(bits >> 4);
+    if (count == 3) {
+        bytes += static_cast<char>(bits >> 10);
+        bytes += static_cast<char>(bits >> 2);
+    }
+    return bytes;
+}
+
 // The scope of these tests: one server's origin.
 services::UrlCheck allow_prefix(const std::string& prefix) {
     return [prefix](const std::string& url) -> std::optional<std::string> {
@@ -64,7 +88,7 @@ struct Client {
         std::string body;
         std::string error;
     };
-    Result fetch(const json& request, bool binary = true) {
+    Result fetch(const json& request, const std::string& encoding = "scheme") {
         Result result;
         auto rid = call("fetch", request);
         if (!rid.ok) {
@@ -77,13 +101,15 @@ struct Client {
             return result;
         }
         for (;;) {
-            auto chunk = call("fetch_read_body", {{"rid", rid.value}, {"binary", binary}});
+            auto chunk = call("fetch_read_body", {{"rid", rid.value}, {"encoding", encoding}});
             if (!chunk.ok) {
                 result.error = chunk.value.get<std::string>();
                 return result;
             }
             if (chunk.value["done"].get<bool>()) return result;
-            if (binary) {
+            if (encoding == "base64") {
+                result.body += decode_base64(chunk.value["base64"].get<std::string>());
+            } else if (encoding == "scheme") {
                 auto bytes = services::http_take_chunk(*service, chunk.value["path"].get<std::string>());
                 EXPECT_TRUE(bytes.has_value());
                 result.body += bytes.value_or("");
@@ -104,16 +130,16 @@ std::string all_bytes(size_t size) {
     return bytes;
 }
 
-TEST(HttpService, AnswersHeadAndBodyByteForByteInBothEncodings) {
+TEST(HttpService, AnswersHeadAndBodyByteForByteInEveryEncoding) {
     const std::string payload = all_bytes(3 * 1024 * 1024 + 17);
     LoopbackServer server([&](const testing::SeenRequest&, const testing::Write& write) {
         write(response(201, "Made Here", payload, {"Content-Type: application/pdf", "X-Twice: a", "X-Twice: b"}));
     });
     Client client(fresh_folder("bytes"), 64 * 1024);
-    for (bool binary : {true, false}) {
+    for (const char* encoding : {"scheme", "base64", "array"}) {
         auto result = client.fetch({{"method", "get"}, {"url", server.url("/doc.pdf?x=1")},
                                     {"headers", {{"User-Agent", "KalvoTest/1.0 (counter)"}, {"Accept", "application/pdf"}}}},
-                                   binary);
+                                   encoding);
         ASSERT_EQ(result.error, "");
         EXPECT_EQ(result.head.value["status"], 201);
         EXPECT_EQ(result.head.value["statusText"], "Made Here");
@@ -122,7 +148,7 @@ TEST(HttpService, AnswersHeadAndBodyByteForByteInBothEncodings) {
         EXPECT_NE(std::find(headers.begin(), headers.end(), json{"Content-Type", "application/pdf"}), headers.end());
         EXPECT_NE(std::find(headers.begin(), headers.end(), json{"X-Twice", "b"}), headers.end());
         EXPECT_EQ(result.body.size(), payload.size());
-        EXPECT_TRUE(result.body == payload) << "binary=" << binary;
+        EXPECT_TRUE(result.body == payload) << encoding;
     }
     for (const auto& seen : server.seen()) {
         EXPECT_EQ(seen.method, "GET");

@@ -213,3 +213,33 @@ TEST(WritePrinterListJson, WritesKeysInOrderCompactly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimulatedWorker, AnswersAsItsScenarioSays) {
+    using kalvo::json::Object;
+    using kalvo::json::Value;
+    const std::pair<Object, std::string> cases[] = {
+        {{}, "sim-laser,sim-color"},
+        {{{"printers", Value(kalvo::json::Array{})}}, ""},
+        {{{"fail", "الخدمة متوقفة"}}, "fails: الخدمة متوقفة"},
+        {{{"fail", Value::object({{"print.test", "x"}})}}, "sim-laser,sim-color"},
+        {{{"logLines", Value(kalvo::json::Array{"[warn] slow spooler"})}}, "fails: رد غير صالح من عامل الطباعة: "
+                                                                          "expected value at line 1 column 2"},
+        {{{"delayMs", 60000}}, std::string("fails: ") + kalvo::kWorkerTimeoutText},
+    };
+    const kalvo::ExchangeLimits patient{std::chrono::seconds(20), std::chrono::seconds(2)};
+    const kalvo::ExchangeLimits short_wait{std::chrono::milliseconds(1500), std::chrono::seconds(2)};
+    for (const auto& [fields, expected] : cases) {
+        SimWorker sim(fields);
+        bool delayed = kalvo::json::find_field(Value(fields), "delayMs").value != nullptr;
+        auto r = kalvo::list_printers(sim.app, sim.slot, delayed ? short_wait : patient);
+        std::string got;
+        if (!r) got = "fails: " + r.error;
+        else
+            for (const auto& p : *r) got += (got.empty() ? "" : ",") + p.id;
+        EXPECT_EQ(got, expected) << kalvo::json::write(Value(fields));
+    }
+}
+
+}  // namespace

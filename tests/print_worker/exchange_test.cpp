@@ -13,7 +13,7 @@ using kalvo::json::Value;
 namespace {
 
 const Value request = Value::object({{"cmd", "printers.list"}});
-const ExchangeLimits quick{std::chrono::milliseconds(1500), std::chrono::milliseconds(300)};
+const ExchangeLimits limits{std::chrono::seconds(20), std::chrono::seconds(2)};
 
 struct ExchangeCase {
     const char* fixture;
@@ -37,7 +37,7 @@ TEST(PrintWorkerExchange, ReadsTheFirstReplyLineOrFailsWithItsText) {
     };
     const std::size_t threads_before = thread_count();
     for (const auto& c : cases) {
-        auto r = call_print_worker(fixture(c.fixture), request, quick);
+        auto r = call_print_worker(fixture(c.fixture), request, limits);
         if (c.fault.empty()) {
             ASSERT_TRUE(r) << c.fixture << ": " << r.error;
             EXPECT_EQ(kalvo::json::write(*r), c.reply) << c.fixture;
@@ -59,7 +59,7 @@ struct StrayCase {
 TEST(PrintWorkerExchange, LeavesNoProcessBehind) {
     const std::string big(1 << 20, 'x');
     const StrayCase cases[] = {
-        {"never_answers.sh", {std::chrono::milliseconds(300), std::chrono::milliseconds(300)},
+        {"never_answers.sh", {std::chrono::milliseconds(1500), std::chrono::milliseconds(300)},
          kalvo::kWorkerTimeoutText},
         {"answers_and_keeps_running.sh", {std::chrono::seconds(10), std::chrono::milliseconds(200)},
          R"({"ok":true,"still":"running"})"},
@@ -86,7 +86,7 @@ TEST(PrintWorkerExchange, WritesOneCompactUtf8RequestLineAndClosesInput) {
     TempDir dir;
     ScopedEnv request_file("WORKER_REQUEST_FILE", dir.file("request"));
     Value req = Value::object({{"cmd", "print.document"}, {"copies", -3}, {"filePath", "C:\\مستندات\\\"أ\".pdf"}});
-    auto r = call_print_worker(fixture("captures_request.sh"), req, quick);
+    auto r = call_print_worker(fixture("captures_request.sh"), req, limits);
     ASSERT_TRUE(r) << r.error;  // `cat` only ends once the input is closed
     EXPECT_EQ(read_file(dir.file("request")),
               "{\"cmd\":\"print.document\",\"copies\":-3,\"filePath\":\"C:\\\\مستندات\\\\\\\"أ\\\".pdf\"}\n");

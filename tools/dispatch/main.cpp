@@ -8,6 +8,7 @@
 //          --opener-log FILE                    append each opened target to FILE
 //          --opener-fail TEXT                   the opener fails with TEXT
 //          --resource-dir DIR                   the host's resource folder
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -113,6 +114,12 @@ int main(int argc, char** argv) {
     // into one buffer and hand a finished long line on without copying it.
     constexpr std::size_t kChunk = 1 << 20;
     std::string pending;
+    struct stat input_stat {};
+    if (::fstat(STDIN_FILENO, &input_stat) == 0 && S_ISREG(input_stat.st_mode)) {
+        // A file says how long it is: one buffer, never grown.
+        pending.reserve(static_cast<std::size_t>(input_stat.st_size) + 2 * kChunk);
+        kalvo::platform::prefer_huge_pages(pending.data(), pending.capacity());
+    }
     bool ended = false;
     while (!ended) {
         if (pending.capacity() - pending.size() < kChunk) {

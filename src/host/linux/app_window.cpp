@@ -1,4 +1,5 @@
 // Window "main": a GTK window holding the WebKitGTK view of the page.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,7 +36,7 @@ void on_destroy(GtkWidget*, gpointer) {
     g_window_open = false;
     g_window.window = nullptr;
     g_window.view = nullptr;
-    gtk_main_quit();
+    if (gtk_main_level() > 0) gtk_main_quit();
 }
 
 void on_view_close(WebKitWebView*, gpointer) {
@@ -47,6 +48,16 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
     if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) webkit_permission_request_allow(request);
     else webkit_permission_request_deny(request);
     return TRUE;
+}
+
+// For the start-up benchmark: the moment the page has finished loading, on
+// the monotonic clock, when KALVO_STARTUP_MARK is set.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+    static bool reported = false;
+    if (event != WEBKIT_LOAD_FINISHED || reported) return;
+    reported = true;
+    std::fprintf(stderr, "kalvo-load-finished %lld\n", static_cast<long long>(g_get_monotonic_time()));
+    std::fflush(stderr);
 }
 
 void set_icon(GtkWindow* window, const context::WindowIcon& icon) {
@@ -90,6 +101,7 @@ bool create_main_window(HostState& host, const context::WindowSettings& settings
     }
     install_navigation_lock(g_window.view, &host);
     g_signal_connect(g_window.view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
+    if (std::getenv("KALVO_STARTUP_MARK")) g_signal_connect(g_window.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     if (g_window.automation) g_signal_connect(g_window.view, "close", G_CALLBACK(on_view_close), nullptr);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -115,6 +127,21 @@ bool create_main_window(HostState& host, const context::WindowSettings& settings
     webkit_web_view_load_uri(g_window.view, start_url(*host.context).c_str());
     gtk_widget_show_all(window);
     return true;
+}
+
+// The page's storage is written by WebKit's network process on its own
+// timer; ending the process the moment the window closes would drop the
+// page's last writes (a language just chosen, for instance). The window is
+// gone already, so the short wait is not seen.
+void linger_for_storage() {
+    if (g_window.window) gtk_widget_destroy(g_window.window);
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    g_timeout_add(1500, [](gpointer data) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop*>(data));
+        return G_SOURCE_REMOVE;
+    }, loop);
+    g_main_loop_run(loop);
+    g_main_loop_unref(loop);
 }
 
 }  // namespace
@@ -181,6 +208,7 @@ RunOutcome run_application(HostState& host, bool (*startup_hook)(HostState&)) {
     }
     startup_hook(host);
     gtk_main();
+    linger_for_storage();
     return {RunOutcome::Ended, "", requested_exit_code()};
 }
 

@@ -5,7 +5,9 @@
 namespace kalvo::linux_host {
 
 std::optional<std::string> run_save_dialog(GtkWindow* parent, const SaveDialogRequest& request) {
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(nullptr, parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+    // The page gives no title; the platform's usual one keeps the dialog
+    // recognisable among the desktop's windows.
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(kSaveDialogTitle, parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
                                                     GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);

@@ -10,6 +10,8 @@
 
 namespace kalvo::linux_host {
 
+inline constexpr const char* kSaveDialogTitle = "Save As";
+
 // Runs the dialog in a loop of its own until the operator closes it; the
 // chosen path, or no value when cancelled. `parent` may be null.
 std::optional<std::string> run_save_dialog(GtkWindow* parent, const SaveDialogRequest& request);

@@ -12,6 +12,12 @@ namespace {
 
 using Later = std::vector<std::function<void()>>;
 
+// How a chunk reaches the page: bytes served once from the app's scheme, a
+// base64 text inside the answer, or a JSON array of numbers.
+enum class BodyEncoding { scheme, base64, array };
+
+constexpr size_t kPartBytes = 1 << 20;
+
 void run_all(Later& later) {
     for (auto& action : later) action();
 }
@@ -25,7 +31,7 @@ struct Transfer {
     std::optional<std::string> error;
     Reply head_waiter;
     Reply body_waiter;
-    bool body_binary = true;
+    BodyEncoding body_encoding = BodyEncoding::scheme;
     std::function<void()> cancel;
 };
 
@@ -46,6 +52,45 @@ std::string random_token() {
         for (int i = 0; i < 16; ++i, bits >>= 4) token.push_back(digits[bits & 15]);
     }
     return token;
+}
+
+std::string encode_base64(const std::string& bytes) {
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const auto n = (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16) |
+                       (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8) |
+                       static_cast<unsigned char>(bytes[i + 2]);
+        text += alphabet[(n >> 18) & 63];
+        text += alphabet[(n >> 12) & 63];
+        text += alphabet[(n >> 6) & 63];
+        text += alphabet[n & 63];
+    }
+    if (i < bytes.size()) {
+        const bool two = i + 1 < bytes.size();
+        const auto n = (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16) |
+                       (two ? static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8 : 0U);
+        text += alphabet[(n >> 18) & 63];
+        text += alphabet[(n >> 12) & 63];
+        text += two ? alphabet[(n >> 6) & 63] : '=';
+        text += '=';
+    }
+    return text;
+}
+
+// {"encoding": "scheme" | "base64" | "array"}; the older {"binary": false}
+// means "array". Unknown words fall back to the scheme.
+BodyEncoding read_encoding(const nlohmann::json& args) {
+    if (args.contains("encoding") && args["encoding"].is_string()) {
+        const auto& word = args["encoding"].get_ref<const std::string&>();
+        if (word == "base64") return BodyEncoding::base64;
+        if (word == "array") return BodyEncoding::array;
+        return BodyEncoding::scheme;
+    }
+    if (args.contains("binary") && args["binary"].is_boolean() && !args["binary"].get<bool>()) return BodyEncoding::array;
+    return BodyEncoding::scheme;
 }
 
 std::optional<std::uint32_t> read_rid(const nlohmann::json& args) {
@@ -77,21 +122,29 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
         transfers.erase(rid);
     }
 
-    nlohmann::json chunk_json(std::string bytes, bool binary) {
+    nlohmann::json chunk_json(std::string bytes, BodyEncoding encoding) {
         const auto size = bytes.size();
-        if (!binary) {
+        if (encoding == BodyEncoding::base64) {
+            return {{"done", false}, {"size", size}, {"base64", encode_base64(bytes)}};
+        }
+        if (encoding == BodyEncoding::array) {
             nlohmann::json array = nlohmann::json::array();
             array.get_ref<nlohmann::json::array_t&>().reserve(size);
             for (char c : bytes) array.push_back(static_cast<unsigned char>(c));
             return {{"done", false}, {"size", size}, {"bytes", std::move(array)}};
         }
-        std::string token = random_token();
-        std::string path = settings.body_path + token;
-        {
-            std::lock_guard lock(mutex);
-            chunks.emplace(std::move(token), std::move(bytes));
+        // A large chunk is served as several parts, which the page fetches
+        // at once: the scheme's reads are small, so parts in parallel pass
+        // faster than one long answer.
+        nlohmann::json paths = nlohmann::json::array();
+        std::lock_guard lock(mutex);
+        for (size_t at = 0; at < size || at == 0; at += kPartBytes) {
+            std::string token = random_token();
+            paths.push_back(settings.body_path + token);
+            chunks.emplace(std::move(token), bytes.substr(at, kPartBytes));
+            if (size == 0) break;
         }
-        return {{"done", false}, {"size", size}, {"path", std::move(path)}};
+        return {{"done", false}, {"size", size}, {"paths", std::move(paths)}};
     }
 
     // Answers a waiting body read from what the transfer holds; call with the
@@ -101,8 +154,8 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
         t.body_waiter = nullptr;
         if (!t.buffer.empty()) {
             auto self = shared_from_this();
-            later.push_back([self, waiter, bytes = std::move(t.buffer), binary = t.body_binary]() mutable {
-                reply_ok(waiter, self->chunk_json(std::move(bytes), binary));
+            later.push_back([self, waiter, bytes = std::move(t.buffer), encoding = t.body_encoding]() mutable {
+                reply_ok(waiter, self->chunk_json(std::move(bytes), encoding));
             });
             t.buffer.clear();
             return;
@@ -213,7 +266,7 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
         }
     }
 
-    void read_body(std::uint32_t rid, bool binary, const Reply& reply) {
+    void read_body(std::uint32_t rid, BodyEncoding encoding, const Reply& reply) {
         auto transfer = find(rid);
         if (!transfer) return reply_error(reply, "unknown request");
         Later later;
@@ -225,7 +278,7 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
                 later.push_back([reply] { reply_error(reply, "a body read is already waiting"); });
             } else {
                 transfer->body_waiter = reply;
-                transfer->body_binary = binary;
+                transfer->body_encoding = encoding;
                 if (transfer->ended || transfer->buffer.size() >= settings.chunk_bytes) answer_body(*transfer, rid, later);
             }
         }
@@ -284,8 +337,7 @@ bool http_command(HttpService& service, std::string_view command, const nlohmann
     if (command == "fetch_send") {
         service.send(*rid, reply);
     } else if (command == "fetch_read_body") {
-        const bool as_bytes = !(args.contains("binary") && args["binary"].is_boolean() && !args["binary"].get<bool>());
-        service.read_body(*rid, as_bytes, reply);
+        service.read_body(*rid, read_encoding(args), reply);
     } else {
         service.cancel(*rid);
         reply_ok(reply, nullptr);

@@ -1,6 +1,7 @@
 #include "lib/dispatch.hpp"
 
 #include <array>
+#include <exception>
 #include <string_view>
 #include <utility>
 
@@ -98,7 +99,23 @@ const CommandEntry* recognise(std::string_view name) {
 bool dispatch_command(CommandCall call, AppHandle& app, PrintWorkerSlot& state) {
     const CommandEntry* entry = recognise(call.name);
     if (entry == nullptr) return false;
-    entry->serve(call, app, state);
+    // No exception may cross into the window's event loop, and the call must
+    // still be answered once: an unexpected failure (memory exhausted by a
+    // huge document, say) becomes a refusal.
+    bool answered = false;
+    auto respond = std::move(call.respond);
+    call.respond = [&answered, &respond](CommandAnswer answer) {
+        if (answered) return;
+        answered = true;
+        respond(std::move(answer));
+    };
+    try {
+        entry->serve(call, app, state);
+    } catch (const std::exception& error) {
+        if (!answered) dispatch::refuse(call, std::string("internal error: ") + error.what());
+    } catch (...) {
+        if (!answered) dispatch::refuse(call, "internal error");
+    }
     return true;
 }
 

@@ -162,7 +162,7 @@ private:
         }
         Expecting what = Expecting::value;
         if (has("while parsing object key")) {
-            bool first = stack_.back().count == 0;
+            bool first = stack_.empty() || stack_.back().count == 0;
             what = first ? Expecting::first_key : Expecting::key_after_comma;
             if (!first) from = skip_separator(last_end_, ',');
         } else if (has("while parsing object separator")) {

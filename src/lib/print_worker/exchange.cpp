@@ -168,7 +168,9 @@ Reply call_print_worker(const std::string& worker_path, const json::Value& reque
     stop_reader();
     auto waited = child.wait_until(platform::Clock::now() + limits.exit_wait);
     if (waited.outcome == platform::WaitOutcome::still_running) {
-        waited = (child.kill(), child.wait_until(platform::Deadline::max()));
+        // It has answered; the answer stands once the worker is gone.
+        child.kill();
+        waited = child.wait_until(platform::Deadline::max());
     }
     if (waited.outcome == platform::WaitOutcome::failed) {
         kill_and_reap(child);

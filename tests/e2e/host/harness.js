@@ -17,10 +17,11 @@
 // Options: env (extra environment of the program), keepHome (leave the temp
 // folder), home (reuse a folder from an earlier run: storage persists),
 // program (default <repo>/$KALVO_BUILD_DIR/Kalvo, KALVO_BUILD_DIR defaults to
-// "build"), timeoutMs (start-up limit, default 60 s).
+// "build"), timeoutMs (start-up limit, default 60 s), origin (the page's
+// origin to wait for; a development build shows http://localhost:1420).
 // Run specs with `flock /tmp/kalvo-e2e.lock node --test tests/e2e/host/`.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync, existsSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, rmSync, existsSync, readdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
@@ -58,6 +59,20 @@ async function wd(base, method, path, body) {
     throw new Error(`WebDriver ${method} ${path}: ${response.status} ${v && (v.message || v.error) || text}`);
   }
   return json.value;
+}
+
+// Whether the program still runs in the process group `pgid` (it lingers a
+// moment after its window closes, while the page's storage is written).
+function programRunning(pgid) {
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (Number(fields[2]) === pgid && stat.includes('(Kalvo)')) return true;
+    } catch { /* gone */ }
+  }
+  return false;
 }
 
 export async function startHost(options = {}) {
@@ -154,12 +169,14 @@ export async function startHost(options = {}) {
     },
     async stop() {
       try { await wd(base, 'DELETE', `/session/${session}`); } catch { /* the program may be gone already */ }
+      const end = Date.now() + 5000;
+      while (programRunning(child.pid) && Date.now() < end) await sleep(100);
       await stopProcessTree();
       if (!options.keepHome && !options.home) rmSync(home, { recursive: true, force: true });
     },
   };
   try {
-    await app.waitFor(`return document.readyState === 'complete' && location.href.startsWith('${appOrigin}/')`,
+    await app.waitFor(`return document.readyState === 'complete' && location.href.startsWith(${JSON.stringify((options.origin || appOrigin) + '/')})`,
       Math.max(5000, deadline - Date.now()));
   } catch (err) {
     await app.stop();

@@ -44,6 +44,8 @@ after(async () => {
 test('the window shows the embedded page under its title', async () => {
   assert.equal(await app.url(), `${appOrigin}/index.html`);
   assert.equal(await app.title(), appTitle);
+  // The host's message handler lives in the bridge's own script world only.
+  assert.equal(await app.execute('return typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kalvo)'), 'undefined');
   assert.deepEqual(await app.invoke('plugin:window|title'), { ok: true, value: appTitle });
   const maximized = await app.invoke('plugin:window|is_maximized');
   assert.equal(maximized.ok, true);
@@ -83,6 +85,15 @@ test('the host refuses unknown, ungranted and out-of-scope calls', async () => {
   assert.deepEqual(await app.invoke('plugin:app|identifier'), { ok: true, value: 'om.velmora.morvane' });
   const update = await app.invoke('plugin:updater|check');
   assert.equal(update.ok, false);
+  // The services apply their scopes (plain http to the back end, a file address).
+  const scoped = [
+    ['plugin:http|fetch', { url: 'http://api.kalvo.om/api/v1/health', method: 'GET' },
+      'url not allowed on the configured scope: http://api.kalvo.om/api/v1/health'],
+    ['plugin:http|fetch', { url: 'http://127.0.0.1:4001/api/v1/health', method: 'GET' },
+      'url not allowed on the configured scope: http://127.0.0.1:4001/api/v1/health'],
+    ['plugin:opener|open_url', { url: 'file:///etc/passwd' }, 'Not allowed to open url file:///etc/passwd'],
+  ];
+  for (const [cmd, args, error] of scoped) assert.deepEqual(await app.invoke(cmd, args), { ok: false, error }, args.url);
 });
 
 test('the native commands answer through the bridge, bytes included', async (t) => {
@@ -141,4 +152,33 @@ test('the main frame never leaves the app', async () => {
     assert.equal(await app.url(), `${appOrigin}/index.html`, attempt);
   }
   assert.deepEqual(await app.invoke('plugin:app|name'), { ok: true, value: 'Kalvo' });
+});
+
+test('the page keeps its storage between runs', async () => {
+  const { startHost: start } = await import('./harness.js');
+  const first = await start({ keepHome: true });
+  try {
+    await first.execute("localStorage.setItem('nadr_language', 'en')");
+  } finally {
+    await first.stop();
+  }
+  const second = await start({ home: first.home });
+  try {
+    assert.equal(await second.execute("return localStorage.getItem('nadr_language')"), 'en');
+  } finally {
+    await second.stop();
+    (await import('node:fs')).rmSync(first.home, { recursive: true, force: true });
+  }
+});
+
+test('without a display the program stops with its fatal text and code 101', async () => {
+  const { spawnSync } = await import('node:child_process');
+  const { programPath } = await import('./harness.js');
+  const run = spawnSync(programPath(), ['--ignored-argument'], {
+    env: { PATH: process.env.PATH, HOME: app.home },
+    encoding: 'utf8',
+    timeout: 20000,
+  });
+  assert.equal(run.status, 101);
+  assert.match(run.stderr, /^error while running application: /m);
 });

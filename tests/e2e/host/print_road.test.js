@@ -6,7 +6,7 @@ import { createServer } from 'node:http';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { bridgeCalls, click, dispatchOrder, pairThroughScreen, READY_PRINTERS, recordBridgeCalls, startRoad, toastTitles } from './print_road_support.js';
+import { click, dispatchOrder, pairThroughScreen, READY_PRINTERS, startRoad, toastTitles, watchNotifications } from './print_road_support.js';
 
 const NOT_READY = 'الطابعة المحددة غير جاهزة أو غير متصلة. اختر طابعة أخرى من إعدادات Windows.';
 
@@ -15,6 +15,7 @@ describe('print road in the host', { timeout: 240_000 }, () => {
   let dev;
   let app;
   let token;
+  let notifications;
 
   const served = async (url) => Buffer.from(await (await fetch(url)).arrayBuffer());
   const jobFor = async (orderId, since) => dev.waitFor('sent', (e) => e.type === 'print.dispatch' && e.payload.order_id === orderId, { since, timeoutMs: 20000 });
@@ -26,9 +27,10 @@ describe('print road in the host', { timeout: 240_000 }, () => {
     ({ dev, app } = road);
     await pairThroughScreen(road);
     token = (await dev.requests((e) => !!e.headers['x-device-token'])).at(-1).headers['x-device-token'];
-    await recordBridgeCalls(app);
+    notifications = await watchNotifications(road);
   });
   after(async () => {
+    notifications?.stop();
     await road?.close();
   });
 
@@ -41,7 +43,11 @@ describe('print road in the host', { timeout: 240_000 }, () => {
     const since = await mark();
     const { order } = await dev.injectOrder({ customer_name: 'عميل الطريق' });
     await app.waitFor(`return [...document.querySelectorAll('.toast-card--success .toast-card__title')].some((e) => e.textContent.includes('طلب جديد'))`);
-    await app.waitFor(`return (window.__roadCalls ?? []).some((c) => c.cmd.startsWith('plugin:notification') && JSON.stringify(c.args).includes('طلب جديد'))`);
+    const title = `طلب جديد #${order.order_number.replace(/^#/, '')}`;
+    for (let i = 0; !notifications.titles().includes(title); i++) {
+      assert.ok(i < 200, `no desktop notification "${title}"`);
+      await new Promise((r) => setTimeout(r, 100));
+    }
 
     await click(app, `tr[data-order-id="${order.id}"]`);
     await click(app, '.order-panel__action', 'معاينة ثم');
@@ -57,7 +63,9 @@ describe('print road in the host', { timeout: 240_000 }, () => {
     const document = await served(job.payload.document_url);
     const stored = join(app.dataDir, 'print-jobs', `kalvo_${job.payload.print_job_id}.pdf`);
     assert.ok(existsSync(stored), stored);
-    assert.ok(readFileSync(stored).equals(document));
+    const storedBytes = readFileSync(stored);
+    const firstDiff = storedBytes.findIndex((b, i) => b !== document[i]);
+    assert.ok(storedBytes.equals(document), `stored ${storedBytes.length} bytes, served ${document.length}, first difference at ${firstDiff}`);
     const printed = road.printed().filter((f) => f.endsWith(`kalvo_${job.payload.print_job_id}.pdf`));
     assert.equal(printed.length, 1);
     assert.ok(readFileSync(join(road.printedDir, printed[0])).equals(document));
@@ -146,7 +154,7 @@ describe('print road in the host', { timeout: 240_000 }, () => {
     await dev.waitFor('connections', { event: 'disconnect' }, { since });
     await dev.realtimeUp();
     await dev.waitFor('received', { type: 'device.hello' }, { since, timeoutMs: 40000 });
-    await dev.waitFor('received', { type: 'printer.sync' }, { since, timeoutMs: 40000 });
-    assert.ok((await bridgeCalls(app)).some((c) => c.cmd === 'list_printers'));
+    const sync = await dev.waitFor('received', { type: 'printer.sync' }, { since, timeoutMs: 40000 });
+    assert.equal(sync.payload.printers.length, READY_PRINTERS.length);
   });
 });

@@ -1,8 +1,10 @@
-// Shared steps of the print-road specs: the stand-in, the simulated worker's
+// Shared steps of the print-road tests: the stand-in, the simulated worker's
 // scenario file, the program, pairing through the screen, and small page helpers.
-import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { repoRoot, startHost } from './harness.js';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -82,21 +84,39 @@ export async function pairThroughScreen(road) {
   return device;
 }
 
-// Records every bridge call the page makes from now on (the page reads the
-// bridge at the moment of each call).
-export async function recordBridgeCalls(app) {
-  await app.execute(`
-    const bridge = window.__KALVO__;
-    if (window.__roadCalls) return;
-    window.__roadCalls = [];
-    const invoke = bridge.invoke.bind(bridge);
-    bridge.invoke = (cmd, args, opts) => {
-      window.__roadCalls.push({ cmd, args: cmd.startsWith('plugin:notification') ? args : undefined });
-      return invoke(cmd, args, opts);
-    };`);
+// The program's desktop notifications, seen on its own D-Bus session: the
+// bridge is frozen, so they are watched where they leave the program.
+function programEnv(app) {
+  for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    try {
+      if (!readlinkSync(`/proc/${pid}/exe`).endsWith('/Kalvo')) continue;
+      const env = Object.fromEntries(readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').filter(Boolean)
+        .map((kv) => [kv.slice(0, kv.indexOf('=')), kv.slice(kv.indexOf('=') + 1)]));
+      if (env.HOME === app.home) return env;
+    } catch { /* gone or not ours */ }
+  }
+  return null;
 }
 
-export const bridgeCalls = (app) => app.execute('return window.__roadCalls ?? []');
+// A small notification server on the program's session bus, built from the
+// C file beside this one; it records every notification's title and body.
+export async function watchNotifications(road) {
+  const env = programEnv(road.app);
+  if (!env?.DBUS_SESSION_BUS_ADDRESS) throw new Error('the program and its D-Bus session were not found');
+  const binary = join(road.work, 'notifications');
+  const source = fileURLToPath(new URL('./print_road_notifications.c', import.meta.url));
+  execFileSync('sh', ['-c', `gcc -o "$1" "$2" $(pkg-config --cflags --libs gio-2.0)`, 'sh', binary, source], { stdio: 'pipe' });
+  const logFile = join(road.work, 'notifications.log');
+  const server = spawn(binary, [logFile], { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: env.DBUS_SESSION_BUS_ADDRESS }, stdio: 'ignore' });
+  for (let i = 0; !existsSync(logFile); i++) {
+    if (i > 100) throw new Error('the notification server did not take its name');
+    await sleep(50);
+  }
+  return {
+    titles: () => readFileSync(logFile, 'utf8').split('\n').filter(Boolean).map((l) => l.split('\t')[0]),
+    stop: () => { try { server.kill('SIGTERM'); } catch { /* already gone */ } },
+  };
+}
 
 export const toastTitles = (app, tone) =>
   app.execute(`return [...document.querySelectorAll('.toast-card--${tone} .toast-card__title')].map((e) => e.textContent)`);

@@ -54,24 +54,29 @@ ChildResult run_child(const std::vector<std::string>& argv, const std::map<std::
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(deadline_seconds);
     bool timed_out = false;
+    bool exited = false;
+    int status = 0;
     char buffer[4096];
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+    // Helpers started in the background may keep the output open after the
+    // child itself has ended, so the child's exit ends the wait, not EOF.
+    while (!exited) {
+        if (std::chrono::steady_clock::now() >= deadline) {
             timed_out = true;
             break;
         }
         pollfd poller{out[0], POLLIN, 0};
-        if (::poll(&poller, 1, static_cast<int>(left.count())) <= 0) continue;
-        const auto n = ::read(out[0], buffer, sizeof buffer);
-        if (n <= 0) break;  // every writer has gone
-        result.output.append(buffer, static_cast<size_t>(n));
+        if (::poll(&poller, 1, 100) > 0) {
+            const auto n = ::read(out[0], buffer, sizeof buffer);
+            if (n > 0) result.output.append(buffer, static_cast<size_t>(n));
+            if (n <= 0) poller.fd = -1;
+        }
+        exited = ::waitpid(pid, &status, WNOHANG) == pid;
     }
+    ::kill(-pid, SIGKILL);  // the child at the deadline, else helpers it left in its group
+    if (!exited) ::waitpid(pid, &status, 0);
+    ::fcntl(out[0], F_SETFL, O_NONBLOCK);
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, static_cast<size_t>(n));
     ::close(out[0]);
-    if (timed_out) ::kill(-pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ::kill(-pid, SIGKILL);  // helpers the child left behind in its group
     if (!timed_out && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
     if (timed_out) result.output += "\n[killed at the deadline]";
     return result;

@@ -1,0 +1,74 @@
+// Print-road timing in the real program: from "print.dispatch" sent to
+// "print.completed" received, for a 1 MiB and a 20 MiB document, and the same
+// three steps (download through the host's HTTP service, store with
+// write_temp_file, print with print_document) timed one by one in the page.
+//
+//   KALVO_BUILD_DIR=build flock /tmp/kalvo-e2e.lock node bench/print_road/run.mjs [runs]
+import { pairThroughScreen, startRoad } from '../../tests/e2e/host/print_road_support.js';
+
+const runs = Number(process.argv[2] ?? 3);
+const SIZES = [1 << 20, 20 << 20];
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const ms = (a, b) => Date.parse(b) - Date.parse(a);
+
+// The page side of one download, store and print, each step timed on its own.
+const STEPS = `
+  const [url, fileName, done] = arguments;
+  const call = (cmd, args) => window.__KALVO__.invoke(cmd, args);
+  (async () => {
+    const t0 = performance.now();
+    const rid = await call('plugin:http|fetch', { method: 'GET', url, headers: [], body: null });
+    const head = await call('plugin:http|fetch_send', { rid });
+    const chunks = [];
+    let size = 0;
+    for (;;) {
+      const chunk = await call('plugin:http|fetch_read_body', { rid, binary: true });
+      if (chunk.done) break;
+      const bytes = typeof chunk.path === 'string'
+        ? new Uint8Array(await (await fetch(chunk.path)).arrayBuffer()) : Uint8Array.from(chunk.bytes ?? []);
+      chunks.push(bytes);
+      size += bytes.length;
+    }
+    const body = new Uint8Array(size);
+    let at = 0;
+    for (const c of chunks) { body.set(c, at); at += c.length; }
+    const t1 = performance.now();
+    const filePath = await call('write_temp_file', { fileName, bytes: body });
+    const t2 = performance.now();
+    await call('print_document', { filePath, printerId: 'sim-laser', copies: 1, sides: 'single' });
+    const t3 = performance.now();
+    done({ status: head.status, size, download: t1 - t0, store: t2 - t1, print: t3 - t2 });
+  })().catch((e) => done({ error: String(e) }));`;
+
+const road = await startRoad();
+try {
+  const { dev, app } = road;
+  await pairThroughScreen(road);
+  const token = (await dev.requests((e) => !!e.headers['x-device-token'])).at(-1).headers['x-device-token'];
+  console.log(`print road, ${runs} run(s) per size, median in ms`);
+  console.log('size      dispatch->completed   download   store   print');
+  for (const size of SIZES) {
+    await dev.setDocument({ size });
+    const road_ms = [];
+    const steps = { download: [], store: [], print: [] };
+    for (let i = 0; i < runs; i++) {
+      const since = (await dev.journal()).seq;
+      const { order } = await dev.injectOrder({ customer_name: `bench ${i}` });
+      const answer = await dev.api('POST', `/shop/orders/${order.id}/dispatch`, { token });
+      if (answer.status !== 200) throw new Error(`dispatch answered ${answer.status}`);
+      const sent = await dev.waitFor('sent', (e) => e.type === 'print.dispatch' && e.payload.order_id === order.id, { since, timeoutMs: 30000 });
+      const done = await dev.waitFor('received', (e) => e.type.startsWith('print.') && e.payload.print_job_id === sent.payload.print_job_id,
+        { since, timeoutMs: 120000 });
+      if (done.type !== 'print.completed') throw new Error(`job failed: ${done.payload.reason_message}`);
+      road_ms.push(ms(sent.at, done.at));
+
+      const step = await app.executeAsync(STEPS, [sent.payload.document_url, `bench_${size}_${i}.pdf`]);
+      if (step.error || step.size !== size) throw new Error(`step run: ${step.error ?? `${step.size} bytes`}`);
+      for (const k of Object.keys(steps)) steps[k].push(step[k]);
+    }
+    const f = (x) => x.toFixed(0).padStart(7);
+    console.log(`${String(size >> 20).padStart(2)} MiB    ${f(median(road_ms))}               ${f(median(steps.download))}  ${f(median(steps.store))} ${f(median(steps.print))}`);
+  }
+} finally {
+  await road.close();
+}

@@ -1,0 +1,126 @@
+// The HTTP service of the real program, driven through the page's bridge
+// against loopback servers: scope, redirects, binary bodies, abort, cookies.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { startHost } from './harness.js';
+import { fnv, pageFetchAll, patternBytes, scopeBase, scopePort, serve } from './services_support.js';
+
+const document = patternBytes(3 * 1024 * 1024 + 5);
+let app;
+let home;
+let server;
+let outside;
+let slowClosed;
+
+before(async () => {
+  outside = await serve({ '/x': (req, res) => res.end('leaked') });
+  slowClosed = new Promise((resolve) => {
+    server = serve(
+      {
+        '/doc.pdf': (req, res) => {
+          res.setHeader('content-type', 'application/pdf');
+          res.setHeader('x-agent', req.headers['user-agent'] || '');
+          res.end(document);
+        },
+        '/in': (req, res) => {
+          res.writeHead(302, { location: '/doc.pdf' });
+          res.end();
+        },
+        '/out': (req, res) => {
+          res.writeHead(302, { location: outside.url('/x') });
+          res.end();
+        },
+        '/slow': (req, res) => {
+          res.writeHead(200, { 'content-length': String(100 * 1024 * 1024) });
+          res.write(Buffer.alloc(8192, 1));
+          const timer = setInterval(() => res.write(Buffer.alloc(16, 2)), 20);
+          req.socket.on('close', () => {
+            clearInterval(timer);
+            resolve(true);
+          });
+        },
+        '/login': (req, res) => {
+          res.setHeader('set-cookie', ['session=s3cr3t; Path=/; Max-Age=3600; HttpOnly']);
+          res.end('ok');
+        },
+        '/me': (req, res) => res.end(req.headers.cookie || ''),
+      },
+      scopePort,
+    );
+  });
+  server = await server;
+  home = mkdtempSync(join(tmpdir(), 'kalvo-http-e2e-'));
+  app = await startHost({ home });
+});
+
+after(async () => {
+  if (app) await app.stop();
+  await server?.close();
+  await outside?.close();
+  if (home) rmSync(home, { recursive: true, force: true });
+});
+
+const fetchAll = (request, binary = true) => app.executeAsync(pageFetchAll, [request, binary]);
+
+test('a document arrives byte for byte, in binary and as JSON arrays', async () => {
+  for (const binary of [true, false]) {
+    const result = await fetchAll(
+      { method: 'GET', url: `${scopeBase}/doc.pdf`, headers: [['User-Agent', 'Kalvo/0.2.11 (geocoder test)']] },
+      binary,
+    );
+    assert.equal(result.error, undefined, result.error);
+    assert.equal(result.head.status, 200);
+    assert.equal(result.head.statusText, 'OK');
+    assert.equal(result.head.url, `${scopeBase}/doc.pdf`);
+    assert.deepEqual(
+      result.head.headers.filter(([name]) => ['content-type', 'x-agent'].includes(name.toLowerCase())).map(([, v]) => v),
+      ['application/pdf', 'Kalvo/0.2.11 (geocoder test)'],
+    );
+    assert.equal(result.size, document.length);
+    assert.equal(result.hash, fnv(document));
+  }
+});
+
+test('addresses outside the scope are refused before anything is sent', async () => {
+  for (const url of [outside.url('/x'), `http://127.0.0.1:${outside.port}/api/v1/health`, 'https://storage.example.test/doc.pdf']) {
+    assert.deepEqual(await fetchAll({ url }), { error: `url not allowed on the configured scope: ${url}` });
+  }
+});
+
+test('redirects are followed inside the scope and refused out of it', async () => {
+  const inside = await fetchAll({ url: `${scopeBase}/in` });
+  assert.equal(inside.head.url, `${scopeBase}/doc.pdf`);
+  assert.equal(inside.hash, fnv(document));
+  assert.deepEqual(await fetchAll({ url: `${scopeBase}/out` }), {
+    error: `url not allowed on the configured scope: ${outside.url('/x')}`,
+  });
+});
+
+test('an abort mid-body fails the read with the cancellation text and closes the connection', async () => {
+  const result = await app.executeAsync(`
+    const done = arguments[0];
+    const k = window.__KALVO__;
+    (async () => {
+      const rid = await k.invoke('plugin:http|fetch', { url: '${scopeBase}/slow' });
+      await k.invoke('plugin:http|fetch_send', { rid });
+      const reading = k.invoke('plugin:http|fetch_read_body', { rid }).then(() => 'resolved', (e) => String(e));
+      await new Promise((r) => setTimeout(r, 200));
+      await k.invoke('plugin:http|fetch_cancel', { rid });
+      return reading;
+    })().then(done, (e) => done('failed: ' + e));
+  `);
+  assert.equal(result, 'Request cancelled');
+  assert.equal(await slowClosed, true);
+});
+
+test('cookies are kept in the data folder and survive a restart', async () => {
+  assert.equal((await fetchAll({ url: `${scopeBase}/login` })).text, 'ok');
+  assert.equal((await fetchAll({ url: `${scopeBase}/me` })).text, 'session=s3cr3t');
+  await app.stop();
+  app = await startHost({ home });
+  assert.equal((await fetchAll({ url: `${scopeBase}/me` })).text, 'session=s3cr3t');
+  assert.equal(statSync(join(app.dataDir, '.cookies')).mode & 0o777, 0o600);
+});

@@ -1,0 +1,84 @@
+// Helpers of the platform-service specs: a loopback server on port 4000 (the
+// one local address the HTTP scope admits) and page scripts that drive the
+// HTTP service through the bridge as the page's own binding does.
+import { createServer } from 'node:http';
+
+export const scopePort = 4000;
+export const scopeBase = `http://127.0.0.1:${scopePort}`;
+
+/** Deterministic bytes covering every value, `size` long. */
+export function patternBytes(size) {
+  const bytes = Buffer.alloc(size);
+  for (let i = 0; i < size; i += 1) bytes[i] = (i * 7 + (i >> 8)) & 0xff;
+  return bytes;
+}
+
+/** FNV-1a over the bytes, as the page computes it too. */
+export function fnv(bytes) {
+  let h = 0x811c9dc5;
+  for (const b of bytes) h = Math.imul(h ^ b, 0x01000193) >>> 0;
+  return h;
+}
+
+export const pageFnv = `const fnv = (bytes) => { let h = 0x811c9dc5; for (const b of bytes) h = Math.imul(h ^ b, 0x01000193) >>> 0; return h; };`;
+
+/** Starts a server with `routes` (path -> (req, res) handler) on `port`. */
+export async function serve(routes, port = 0) {
+  const sockets = new Set();
+  const server = createServer((req, res) => {
+    const path = req.url.split('?')[0];
+    const route = routes[path];
+    if (route) route(req, res);
+    else {
+      res.statusCode = 404;
+      res.end('missing');
+    }
+  });
+  server.on('connection', (socket) => {
+    sockets.add(socket);
+    socket.on('close', () => sockets.delete(socket));
+  });
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', resolve);
+  });
+  return {
+    port: server.address().port,
+    url: (path) => `http://127.0.0.1:${server.address().port}${path}`,
+    close: () =>
+      new Promise((resolve) => {
+        for (const socket of sockets) socket.destroy();
+        server.close(resolve);
+      }),
+  };
+}
+
+/**
+ * Page script: fetch, send and read the whole body of one request through the
+ * HTTP service; done({ head, size, hash, chunks }) or done({ error }).
+ * Arguments: request object, binary (bool).
+ */
+export const pageFetchAll = `
+  const done = arguments[arguments.length - 1];
+  const [request, binary] = arguments;
+  ${pageFnv}
+  const k = window.__KALVO__;
+  (async () => {
+    const rid = await k.invoke('plugin:http|fetch', request);
+    const head = await k.invoke('plugin:http|fetch_send', { rid });
+    const parts = [];
+    let chunks = 0;
+    for (;;) {
+      const chunk = await k.invoke('plugin:http|fetch_read_body', { rid, binary });
+      if (chunk.done) break;
+      chunks += 1;
+      if (chunk.path) parts.push(new Uint8Array(await (await fetch(chunk.path)).arrayBuffer()));
+      else parts.push(Uint8Array.from(chunk.bytes));
+    }
+    const size = parts.reduce((n, p) => n + p.length, 0);
+    const all = new Uint8Array(size);
+    let at = 0;
+    for (const p of parts) { all.set(p, at); at += p.length; }
+    return { head, size, hash: fnv(all), chunks, text: size < 4096 ? new TextDecoder().decode(all) : '' };
+  })().then(done, (error) => done({ error: String(error) }));
+`;

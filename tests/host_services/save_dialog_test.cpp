@@ -1,0 +1,86 @@
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+
+#include "host/linux/save_dialog_gtk.hpp"
+#include "host/services/save_dialog_rules.hpp"
+#include "support/child.hpp"
+
+namespace kalvo {
+namespace {
+
+TEST(SaveDialogRules, PatternsAndDefaultExtension) {
+    const SaveDialogRequest csv{"orders.csv", "Excel CSV", {"csv"}};
+    const SaveDialogRequest several{"x", "Text", {"txt", "log"}};
+    const SaveDialogRequest none{"x", "All", {}};
+    EXPECT_EQ(services::save_dialog_patterns(csv), std::vector<std::string>{"*.csv"});
+    EXPECT_EQ(services::save_dialog_patterns(several), (std::vector<std::string>{"*.txt", "*.log"}));
+    EXPECT_TRUE(services::save_dialog_patterns(none).empty());
+    struct Case {
+        std::string chosen;
+        const SaveDialogRequest* request;
+        std::string saved;
+    };
+    const std::vector<Case> cases = {
+        {"/home/a/report", &csv, "/home/a/report.csv"},
+        {"/home/a/report.csv", &csv, "/home/a/report.csv"},
+        {"/home/a/report.txt", &csv, "/home/a/report.txt"},
+        {"/home/a/report.", &csv, "/home/a/report.csv"},
+        {"/home/a/.hidden", &csv, "/home/a/.hidden.csv"},
+        {"/home/a.b/report", &csv, "/home/a.b/report.csv"},
+        {"/home/a/report", &several, "/home/a/report.txt"},
+        {"/home/a/report", &none, "/home/a/report"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(services::with_default_extension(c.chosen, *c.request), c.saved) << c.chosen;
+}
+
+// Types into the dialog once it shows: a path and Return, or Escape.
+std::future<testing::ChildResult> drive(const std::string& keys_or_path, bool cancel) {
+    return std::async(std::launch::async, [keys_or_path, cancel] {
+        const std::string window = "$(xdotool search --sync --onlyvisible --name '^Save As$' | head -n1)";
+        const std::string action = cancel ? "xdotool key --window \"$w\" Escape"
+                                          : "xdotool key --window \"$w\" ctrl+a && xdotool type --delay 5 --window \"$w\" \"$1\" && "
+                                            "sleep 0.3 && xdotool key --window \"$w\" Return";
+        return testing::run_child({"sh", "-c", "w=" + window + " && xdotool windowfocus --sync \"$w\" && " + action, "sh",
+                                   keys_or_path},
+                                  {}, 60);
+    });
+}
+
+TEST(SaveDialogScenario, UnderXvfb) {
+    if (!testing::in_scenario("SaveDialogScenario.UnderXvfb")) GTEST_SKIP() << "runs inside its scenario";
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    const std::filesystem::path folder = std::getenv("KALVO_SAVE_FOLDER");
+    const SaveDialogRequest request{"orders.csv", "Excel CSV", {"csv"}};
+
+    auto typed = drive((folder / "export").string(), false);
+    EXPECT_EQ(linux_host::run_save_dialog(nullptr, request), (folder / "export.csv").string());
+    EXPECT_EQ(typed.get().exit_code, 0);
+
+    auto escaped = drive("", true);
+    EXPECT_EQ(linux_host::run_save_dialog(nullptr, request), std::nullopt);
+    EXPECT_EQ(escaped.get().exit_code, 0);
+}
+
+TEST(SaveDialog, ChoosesAPathOrCancelsUnderXvfb) {
+    const auto folder = std::filesystem::temp_directory_path() / ("kalvo-save-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    // Xvfb picks a free display itself and names it on descriptor 5.
+    const std::string xvfb =
+        "Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>\"$KALVO_SAVE_FOLDER/display\" 2>/dev/null &\n"
+        "while [ ! -s \"$KALVO_SAVE_FOLDER/display\" ]; do sleep 0.05; done\n"
+        "export DISPLAY=:$(cat \"$KALVO_SAVE_FOLDER/display\")";
+    auto run = testing::run_scenario("SaveDialogScenario.UnderXvfb", xvfb,
+                                     {{"KALVO_SAVE_FOLDER", folder.string()}, {"HOME", folder.string()},
+                                      {"XDG_CONFIG_HOME", (folder / "config").string()}, {"GTK_A11Y", "none"}, {"NO_AT_BRIDGE", "1"}});
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
+}
+
+}  // namespace
+}  // namespace kalvo
