@@ -62,13 +62,14 @@ services::UrlCheck allow_prefix(const std::string& prefix) {
 }
 
 struct Client {
-    explicit Client(const std::filesystem::path& folder, size_t chunk_bytes = 1 << 20) {
+    explicit Client(const std::filesystem::path& folder, size_t chunk_bytes = 1 << 20, size_t max_unread = 64) {
         linux_host::CurlEngineSettings engine;
         engine.cookie_file = folder / ".cookies";
         services::HttpServiceSettings settings;
         settings.start = linux_host::make_curl_engine(engine);
         settings.body_path = kBodyPath;
         settings.chunk_bytes = chunk_bytes;
+        settings.max_unread = max_unread;
         service = services::make_http_service(std::move(settings));
     }
 
@@ -110,10 +111,12 @@ struct Client {
             if (encoding == "base64") {
                 result.body += decode_base64(chunk.value["base64"].get<std::string>());
             } else if (encoding == "scheme") {
-                auto bytes = services::http_take_chunk(*service, chunk.value["path"].get<std::string>());
-                EXPECT_TRUE(bytes.has_value());
-                result.body += bytes.value_or("");
-                EXPECT_FALSE(services::http_take_chunk(*service, chunk.value["path"].get<std::string>())) << "served once";
+                for (const auto& path : chunk.value["paths"]) {
+                    auto bytes = services::http_take_chunk(*service, path.get<std::string>());
+                    EXPECT_TRUE(bytes.has_value());
+                    result.body += bytes.value_or("");
+                    EXPECT_FALSE(services::http_take_chunk(*service, path.get<std::string>())) << "served once";
+                }
             } else {
                 for (const auto& byte : chunk.value["bytes"]) result.body.push_back(static_cast<char>(byte.get<int>()));
             }
@@ -289,6 +292,27 @@ TEST(HttpService, CookiesSurviveANewEngineOnTheSameJar) {
     struct stat info{};
     ASSERT_EQ(::stat((folder / ".cookies").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(HttpService, DropsTheOldestBodiesThePageNeverReads) {
+    LoopbackServer server([](const testing::SeenRequest& seen, const testing::Write& write) {
+        write(response(200, "OK", seen.target));
+    });
+    Client client(fresh_folder("unread"), 1 << 20, 2);
+    std::vector<json> rids;
+    for (int i = 0; i < 4; ++i) {
+        rids.push_back(client.call("fetch", {{"url", server.url("/" + std::to_string(i))}}).value);
+        ASSERT_TRUE(client.call("fetch_send", {{"rid", rids.back()}}).ok);
+    }
+    // A send answers the head again while the response is kept. The ends
+    // arrive on the transfers' threads; wait (bounded) for the first two drops.
+    const auto gone = [&](int i) { return client.call("fetch_send", {{"rid", rids[i]}}).value == "unknown request"; };
+    for (int i = 0; i < 500 && !(gone(0) && gone(1)); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(gone(0));
+    EXPECT_TRUE(gone(1));
+    EXPECT_FALSE(gone(2));
+    auto chunk = client.call("fetch_read_body", {{"rid", rids[3]}, {"encoding", "array"}});
+    EXPECT_EQ(chunk.value["bytes"], json::array({'/', '3'}));
 }
 
 TEST(HttpService, ReportsFailuresAsTexts) {

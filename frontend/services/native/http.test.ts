@@ -31,10 +31,13 @@ beforeEach(() => {
 
 describe('host fetch', () => {
   it('sends method, header pairs and body, and reads binary and inline chunks in order', async () => {
-    const served: Record<string, ArrayBuffer> = { 'kalvo://localhost/__kalvo/http-body/a': Uint8Array.from([0, 255, 1]).buffer };
+    const served: Record<string, ArrayBuffer> = {
+      'kalvo://localhost/__kalvo/http-body/a': Uint8Array.from([0, 255]).buffer,
+      'kalvo://localhost/__kalvo/http-body/b': Uint8Array.from([1]).buffer,
+    };
     vi.stubGlobal('fetch', async (path: string) => new Response(served[path]));
     handlers.fetch_read_body = chunksFrom([
-      { done: false, size: 3, path: 'kalvo://localhost/__kalvo/http-body/a' },
+      { done: false, size: 3, paths: ['kalvo://localhost/__kalvo/http-body/a', 'kalvo://localhost/__kalvo/http-body/b'] },
       { done: false, size: 2, bytes: [65, 66] },
     ]);
     const body = Uint8Array.from([1, 2, 3]);

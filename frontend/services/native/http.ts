@@ -24,7 +24,7 @@ interface Head {
 interface Chunk {
   done: boolean;
   size?: number;
-  path?: string;
+  paths?: string[];
   bytes?: number[];
 }
 
@@ -38,14 +38,24 @@ function failure(reason: unknown): Error {
   return reason instanceof Error ? reason : new Error(String(reason));
 }
 
-/** The bytes of one chunk: fetched from the host's own address, or given inline. */
+async function part(path: string): Promise<Uint8Array> {
+  const answer = await globalThis.fetch(path);
+  if (!answer.ok) throw new Error(`response body unavailable (${answer.status})`);
+  return new Uint8Array(await answer.arrayBuffer());
+}
+
+/** The bytes of one chunk: its parts fetched at once from the host's own addresses, or given inline. */
 async function chunkBytes(chunk: Chunk): Promise<Uint8Array> {
-  if (typeof chunk.path === 'string') {
-    const answer = await globalThis.fetch(chunk.path);
-    if (!answer.ok) throw new Error(`response body unavailable (${answer.status})`);
-    return new Uint8Array(await answer.arrayBuffer());
+  if (!Array.isArray(chunk.paths)) return Uint8Array.from(chunk.bytes ?? []);
+  const parts = await Promise.all(chunk.paths.map(part));
+  if (parts.length === 1) return parts[0];
+  const all = new Uint8Array(parts.reduce((n, p) => n + p.byteLength, 0));
+  let at = 0;
+  for (const p of parts) {
+    all.set(p, at);
+    at += p.byteLength;
   }
-  return Uint8Array.from(chunk.bytes ?? []);
+  return all;
 }
 
 function untilAborted<T>(work: Promise<T>, signal?: AbortSignal): Promise<T> {

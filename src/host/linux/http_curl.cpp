@@ -6,6 +6,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <set>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -45,12 +49,44 @@ void unlock_share(CURL*, curl_lock_data data, void* user) {
 
 struct Transfer {
     std::shared_ptr<Shared> shared;
+    std::mutex mutex;  // guards `multi` against a wake-up after it was closed
     CURLM* multi = curl_multi_init();
     std::atomic<bool> cancelled{false};
-    ~Transfer() {
-        if (multi != nullptr) curl_multi_cleanup(multi);
+
+    void cancel() {
+        cancelled = true;
+        std::lock_guard lock(mutex);
+        if (multi != nullptr) curl_multi_wakeup(multi);
     }
+    // Closes the connections (and their TLS state) on the transfer's thread.
+    void close() {
+        std::lock_guard lock(mutex);
+        if (multi != nullptr) curl_multi_cleanup(multi);
+        multi = nullptr;
+    }
+    ~Transfer() { close(); }
 };
+
+// Transfers still running when the program ends are stopped before the TLS
+// library's own exit handlers tear it down under them. Never destroyed, so
+// that a transfer thread can always reach it.
+struct Running {
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::set<std::shared_ptr<Transfer>> transfers;
+};
+
+Running& running() {
+    static auto* value = new Running;
+    return *value;
+}
+
+void stop_all_at_exit() {
+    auto& all = running();
+    std::unique_lock lock(all.mutex);
+    for (const auto& transfer : all.transfers) transfer->cancel();
+    all.idle.wait_for(lock, std::chrono::seconds(2), [&] { return all.transfers.empty(); });
+}
 
 // Parse state of one request/response exchange (one hop of a redirect chain).
 struct Exchange {
@@ -249,7 +285,12 @@ void follow(HttpRequest& request, long status, const std::string& target) {
     request.url = target;
 }
 
-void run(std::shared_ptr<Transfer> transfer, HttpRequest request, UrlCheck redirect_check, HttpSink sink) {
+void run_hops(const std::shared_ptr<Transfer>& transfer, HttpRequest request, const UrlCheck& redirect_check,
+              HttpSink& sink) {
+    if (transfer->multi == nullptr) {
+        sink.on_end("could not create an HTTP transfer");
+        return;
+    }
     for (int hop = 0;; ++hop) {
         CURL* easy = curl_easy_init();
         if (easy == nullptr) {
@@ -319,6 +360,15 @@ void run(std::shared_ptr<Transfer> transfer, HttpRequest request, UrlCheck redir
     }
 }
 
+void run(std::shared_ptr<Transfer> transfer, HttpRequest request, UrlCheck redirect_check, HttpSink sink) {
+    run_hops(transfer, std::move(request), redirect_check, sink);
+    transfer->close();
+    auto& all = running();
+    std::lock_guard lock(all.mutex);
+    all.transfers.erase(transfer);
+    all.idle.notify_all();
+}
+
 // The jar holds session tokens: keep it readable by this user only. curl
 // rewrites the file through a temporary copy that keeps the file's mode.
 void prepare_cookie_file(const std::string& path) {
@@ -333,7 +383,10 @@ void prepare_cookie_file(const std::string& path) {
 
 services::HttpStart make_curl_engine(const CurlEngineSettings& settings) {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        std::atexit(stop_all_at_exit);  // after the TLS library's handlers, so it runs before them
+    });
 
     auto shared = std::make_shared<Shared>();
     shared->cookie_file = settings.cookie_file.string();
@@ -358,11 +411,13 @@ services::HttpStart make_curl_engine(const CurlEngineSettings& settings) {
     return [shared](HttpRequest request, UrlCheck redirect_check, HttpSink sink) -> std::function<void()> {
         auto transfer = std::make_shared<Transfer>();
         transfer->shared = shared;
+        {
+            auto& all = running();
+            std::lock_guard lock(all.mutex);
+            all.transfers.insert(transfer);
+        }
         std::thread(run, transfer, std::move(request), std::move(redirect_check), std::move(sink)).detach();
-        return [transfer] {
-            transfer->cancelled = true;
-            curl_multi_wakeup(transfer->multi);
-        };
+        return [transfer] { transfer->cancel(); };
     };
 }
 

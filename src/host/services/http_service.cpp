@@ -1,5 +1,6 @@
 #include "host/services/http_service.hpp"
 
+#include <deque>
 #include <map>
 #include <mutex>
 #include <random>
@@ -110,6 +111,22 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
     std::uint32_t next_rid = 1;
     std::map<std::uint32_t, std::shared_ptr<Transfer>> transfers;
     std::map<std::string, std::string, std::less<>> chunks;
+    std::deque<std::uint32_t> unread;  // finished, body not being read, oldest first
+
+    void note_unread(std::uint32_t rid) {
+        std::lock_guard lock(mutex);
+        unread.push_back(rid);
+        while (unread.size() > settings.max_unread) {
+            const auto oldest = unread.front();
+            unread.pop_front();
+            transfers.erase(oldest);
+        }
+    }
+
+    void read_started(std::uint32_t rid) {
+        std::lock_guard lock(mutex);
+        std::erase(unread, rid);
+    }
 
     std::shared_ptr<Transfer> find(std::uint32_t rid) {
         std::lock_guard lock(mutex);
@@ -213,6 +230,8 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
                     transfer->head_waiter = nullptr;
                 } else if (transfer->body_waiter) {
                     self->answer_body(*transfer, rid, later);
+                } else {
+                    later.push_back([self, rid] { self->note_unread(rid); });
                 }
             }
             run_all(later);
@@ -269,6 +288,7 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
     void read_body(std::uint32_t rid, BodyEncoding encoding, const Reply& reply) {
         auto transfer = find(rid);
         if (!transfer) return reply_error(reply, "unknown request");
+        read_started(rid);
         Later later;
         {
             std::lock_guard lock(transfer->mutex);

@@ -24,6 +24,9 @@ struct HttpServiceSettings {
     HttpStart start;
     std::string body_path;    // address prefix of chunks on the app's scheme, e.g. "/__kalvo/http-body/"
     size_t chunk_bytes = 1 << 20;  // a chunk is handed over once this much is buffered, or at the end
+    // Finished responses whose body the page has not read (a status check
+    // that never looks at the body) are dropped, oldest first, beyond this.
+    size_t max_unread = 64;
 };
 
 struct HttpService;

@@ -7,30 +7,15 @@ import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { startHost } from './harness.js';
+import { displayOf } from './services_support.js';
 
 const run = promisify(execFile);
 let app;
 let display;
 
-/** DISPLAY and XAUTHORITY of the program started for `home`. */
-function displayOf(home) {
-  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-    try {
-      if (readFileSync(`/proc/${pid}/comm`, 'utf8').trim() !== 'Kalvo') continue;
-      const env = Object.fromEntries(
-        readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').filter(Boolean).map((kv) => [kv.slice(0, kv.indexOf('=')), kv.slice(kv.indexOf('=') + 1)]),
-      );
-      if (env.HOME === home) return { DISPLAY: env.DISPLAY, XAUTHORITY: env.XAUTHORITY || '' };
-    } catch {
-      // a process that ended meanwhile
-    }
-  }
-  throw new Error('the program is not running');
-}
-
 /** Waits for the dialog, then types a path and Return, or presses Escape. */
 async function answerDialog(path) {
-  const env = { ...process.env, ...display };
+  const env = { ...process.env, DISPLAY: display.DISPLAY, XAUTHORITY: display.XAUTHORITY };
   const find = await run('xdotool', ['search', '--sync', '--onlyvisible', '--name', '^Save As$'], { env, timeout: 30000 });
   const window = find.stdout.trim().split('\n')[0];
   await run('xdotool', ['windowfocus', '--sync', window], { env, timeout: 10000 });

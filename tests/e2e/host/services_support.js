@@ -1,6 +1,7 @@
 // Helpers of the platform-service specs: a loopback server on port 4000 (the
 // one local address the HTTP scope admits) and page scripts that drive the
 // HTTP service through the bridge as the page's own binding does.
+import { readFileSync, readdirSync } from 'node:fs';
 import { createServer } from 'node:http';
 
 export const scopePort = 4000;
@@ -72,7 +73,9 @@ export const pageFetchAll = `
       const chunk = await k.invoke('plugin:http|fetch_read_body', { rid, binary });
       if (chunk.done) break;
       chunks += 1;
-      if (chunk.path) parts.push(new Uint8Array(await (await fetch(chunk.path)).arrayBuffer()));
+      if (chunk.paths) {
+        for (const path of chunk.paths) parts.push(new Uint8Array(await (await fetch(path)).arrayBuffer()));
+      }
       else parts.push(Uint8Array.from(chunk.bytes));
     }
     const size = parts.reduce((n, p) => n + p.length, 0);
@@ -82,3 +85,20 @@ export const pageFetchAll = `
     return { head, size, hash: fnv(all), chunks, text: size < 4096 ? new TextDecoder().decode(all) : '' };
   })().then(done, (error) => done({ error: String(error) }));
 `;
+
+/** DISPLAY and XAUTHORITY of the program started for `home`. */
+export function displayOf(home) {
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      if (readFileSync(`/proc/${pid}/comm`, 'utf8').trim() !== 'Kalvo') continue;
+      const env = Object.fromEntries(
+        readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').filter(Boolean).map((kv) => [kv.slice(0, kv.indexOf('=')), kv.slice(kv.indexOf('=') + 1)]),
+      );
+      if (env.HOME === home) return { pid: Number(pid), DISPLAY: env.DISPLAY, XAUTHORITY: env.XAUTHORITY || '' };
+    } catch {
+      // a process that ended meanwhile
+    }
+  }
+  throw new Error('the program is not running');
+}
+
