@@ -54,6 +54,27 @@ std::optional<std::string> native_args_text(const nlohmann::json& args,
     return expanded.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+void fill_native_args(CommandCall& native, const nlohmann::json& args,
+                      std::vector<std::vector<std::uint8_t>>& binary) {
+    // A top-level byte argument (a document to print) is handed over as bytes,
+    // so a 20 MiB document is never turned into a text of numbers and parsed
+    // back; nested ones, which no command takes, expand as before.
+    if (!args.is_object() || binary_placeholder_index(args)) {
+        native.args_json = native_args_text(args, binary);
+        return;
+    }
+    nlohmann::json rest = nlohmann::json::object();
+    for (auto it = args.begin(); it != args.end(); ++it) {
+        auto index = binary_placeholder_index(it.value());
+        if (index && *index < binary.size()) {
+            native.binary_args.emplace_back(it.key(), std::move(binary[*index]));
+        } else {
+            rest[it.key()] = it.value();
+        }
+    }
+    native.args_json = native_args_text(rest, binary);
+}
+
 std::string reply_text(ServiceAnswer::Kind kind, const std::string& value_json) {
     return (kind == ServiceAnswer::Ok ? std::string("{\"ok\":true,\"value\":") : std::string("{\"ok\":false,\"error\":")) +
            (value_json.empty() ? std::string("null") : value_json) + "}";
@@ -72,7 +93,7 @@ void route_call(HostState& host, BridgeCall call, ServiceAnswer answer) {
     if (is_native_command(call.name)) {
         CommandCall native;
         native.name = call.name;
-        native.args_json = native_args_text(call.args, call.binary);
+        fill_native_args(native, call.args, call.binary);
         native.respond = [answer](CommandAnswer a) {
             // The dispatcher's answer is already JSON text; keep it verbatim.
             nlohmann::json value = nlohmann::json::parse(a.json, nullptr, false);

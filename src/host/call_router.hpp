@@ -32,6 +32,12 @@ struct BridgeCall {
     std::string window_label = "main";
 };
 
+// Fills the dispatcher's arguments: top-level byte placeholders move, by
+// key, into `binary_args` (taking their bytes out of `binary`); the rest
+// becomes the argument text as native_args_text gives it.
+void fill_native_args(CommandCall& native, const nlohmann::json& args,
+                      std::vector<std::vector<std::uint8_t>>& binary);
+
 // Answers exactly once through `answer` (possibly later, for services).
 void route_call(HostState& host, BridgeCall call, ServiceAnswer answer);
 

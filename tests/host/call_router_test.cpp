@@ -52,6 +52,23 @@ TEST(CallRouter, PageBytesBecomeTheByteListTheCommandExpects) {
               (nlohmann::json{{"x", {{"$kalvoBytes", 0}, {"y", 1}}}}));
 }
 
+TEST(CallRouter, TopLevelPageBytesTravelToTheDispatcherAsBytes) {
+    std::vector<std::vector<std::uint8_t>> binary = {{0, 7, 255}, {1}};
+    CommandCall native;
+    fill_native_args(native, {{"fileName", "a.pdf"}, {"bytes", {{"$kalvoBytes", 0}}}, {"more", {{{"$kalvoBytes", 1}}}}},
+                     binary);
+    ASSERT_EQ(native.binary_args.size(), 1u);
+    EXPECT_EQ(native.binary_args[0].first, "bytes");
+    EXPECT_EQ(native.binary_args[0].second, (std::vector<std::uint8_t>{0, 7, 255}));
+    ASSERT_TRUE(native.args_json);
+    EXPECT_EQ(nlohmann::json::parse(*native.args_json), (nlohmann::json{{"fileName", "a.pdf"}, {"more", {{1}}}}));
+
+    CommandCall payload;
+    fill_native_args(payload, {{"$kalvoBytes", 0}}, binary);
+    EXPECT_FALSE(payload.args_json);
+    EXPECT_TRUE(payload.binary_args.empty());
+}
+
 TEST(CallRouter, RefusalsCarryTheHostTexts) {
     Router r;
     EXPECT_EQ(r.call(page_call("no_such_command")), refused("Command no_such_command not found"));
