@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/page_uploads.hpp"
+#include "host/service.hpp"
+
 namespace kalvo::host {
 
 namespace {
@@ -72,14 +75,25 @@ const handler = handlers && handlers.)JS" + std::string(kBridgeHandler) + R"JS(;
 if (!handler) return;
 let port = null;
 // Typed arrays do not survive the trip to the host's message handler (they
-// arrive as plain objects), so each one travels as one base64 text.
+// arrive as plain objects): a small one travels as one base64 text, a large
+// one (a document to print) is posted to the app's scheme first and travels
+// as the token the host answered.
 const toBase64 = (bytes) => {
   let text = '';
   for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
   return btoa(text);
 };
+const UPLOAD_FROM = 64 * 1024;
+const upload = async (bytes) => {
+  const response = await fetch()JS" + nlohmann::json(app_url(kUploadPath)).dump() + R"JS(, { method: 'POST', body: bytes });
+  if (!response.ok) throw new Error('the host refused the bytes');
+  return { upload: await response.text() };
+};
 const pack = (value, parts) => {
-  if (value instanceof Uint8Array) { parts.push(toBase64(value)); return { '$kalvoBytes': parts.length - 1 }; }
+  if (value instanceof Uint8Array) {
+    parts.push(value.length >= UPLOAD_FROM ? upload(value) : toBase64(value));
+    return { '$kalvoBytes': parts.length - 1 };
+  }
   if (Array.isArray(value)) return value.map((v) => pack(v, parts));
   if (value && typeof value === 'object') {
     const out = {};
@@ -93,7 +107,7 @@ const answer = (id, reply) => {
   try { r = JSON.parse(reply); } catch (e) { r = { ok: false, error: 'the host answered unreadably' }; }
   port.postMessage({ id, ok: !!(r && r.ok), value: r && r.value, error: r && r.error });
 };
-const onCall = (event) => {
+const onCall = async (event) => {
   const call = event.data || {};
   const id = call.id;
   let message;
@@ -102,7 +116,7 @@ const onCall = (event) => {
     const args = JSON.stringify(pack(call.args, parts));
     const options = JSON.stringify(call.options === undefined ? null : call.options);
     message = { cmd: String(call.cmd), args: args === undefined ? 'null' : args,
-                options: options === undefined ? 'null' : options, parts };
+                options: options === undefined ? 'null' : options, parts: await Promise.all(parts) };
   } catch (err) {
     port.postMessage({ id, ok: false, error: 'invalid arguments: ' + String(err && err.message || err) });
     return;

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "context/app_context.hpp"
+#include "host/page_uploads.hpp"
 #include "host/service.hpp"
 #include "lib/command_call.hpp"
 #include "lib/print_worker/state.hpp"
@@ -21,6 +22,7 @@ struct HostState {
     AppHandle app;
     PrintWorkerSlot* worker_slot = nullptr;
     HostWindow* window = nullptr;
+    PageUploads uploads;  // main thread only
 };
 
 struct BridgeCall {

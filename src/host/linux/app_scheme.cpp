@@ -1,5 +1,7 @@
 // The app's own scheme: the embedded front end, and the routes services add.
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "context/asset_table.hpp"
 #include "host/linux/host_window.hpp"
@@ -38,10 +40,49 @@ std::string query_of(const char* uri) {
     return text.substr(q + 1, end == std::string::npos ? std::string::npos : end - q - 1);
 }
 
+std::optional<std::vector<std::uint8_t>> read_body(WebKitURISchemeRequest* request) {
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    if (!stream) return std::nullopt;
+    std::vector<std::uint8_t> body;
+    std::vector<std::uint8_t> chunk(1 << 20);
+    bool failed = false;
+    for (;;) {
+        gsize got = 0;
+        if (!g_input_stream_read_all(stream, chunk.data(), chunk.size(), &got, nullptr, nullptr)) {
+            failed = true;
+            break;
+        }
+        body.insert(body.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+        if (got < chunk.size()) break;
+    }
+    g_object_unref(stream);
+    if (failed) return std::nullopt;
+    return body;
+}
+
+// A byte argument posted by the bridge: kept until its call names the token.
+void accept_upload(WebKitURISchemeRequest* request, HostState* host) {
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    SchemeResponse response;
+    response.content_type = "text/plain";
+    auto body = method && std::string(method) == "POST" ? read_body(request) : std::nullopt;
+    if (!body) {
+        response.status = 400;
+    } else {
+        const std::string token = put_upload(host->uploads, std::move(*body));
+        response.body.assign(token.begin(), token.end());
+    }
+    finish(request, std::move(response));
+}
+
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
     auto* host = static_cast<HostState*>(data);
     const char* raw_path = webkit_uri_scheme_request_get_path(request);
     std::string path = raw_path && *raw_path ? raw_path : "/";
+    if (path == kUploadPath) {
+        accept_upload(request, host);
+        return;
+    }
     if (const SchemeRoute* route = host->registry.find_route(path)) {
         const char* method = webkit_uri_scheme_request_get_http_method(request);
         g_object_ref(request);

@@ -22,8 +22,9 @@ std::string string_property(JSCValue* object, const char* name) {
     return out;
 }
 
-// The page's Uint8Arrays, each carried as one base64 text.
-std::vector<std::vector<std::uint8_t>> binary_parts(JSCValue* message) {
+// The page's Uint8Arrays: each carried as one base64 text, or, when large,
+// posted to the app's scheme beforehand and named here by its token.
+std::vector<std::vector<std::uint8_t>> binary_parts(JSCValue* message, PageUploads& uploads, bool& lost) {
     std::vector<std::vector<std::uint8_t>> parts;
     JSCValue* list = jsc_value_object_get_property(message, "parts");
     if (list && jsc_value_is_array(list)) {
@@ -40,6 +41,13 @@ std::vector<std::vector<std::uint8_t>> binary_parts(JSCValue* message) {
                 if (data) bytes.assign(data, data + size);
                 g_free(data);
                 g_free(text);
+            } else if (jsc_value_is_object(item) && jsc_value_object_has_property(item, "upload")) {
+                std::string token = string_property(item, "upload");
+                if (auto taken = take_upload(uploads, token)) {
+                    bytes = std::move(*taken);
+                } else {
+                    lost = true;  // never run a command on bytes that did not arrive
+                }
             }
             parts.push_back(std::move(bytes));
             g_object_unref(item);
@@ -78,7 +86,12 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     call.name = string_property(message, "cmd");
     call.args = parse_or_null(string_property(message, "args"));
     call.options = parse_or_null(string_property(message, "options"));
-    call.binary = binary_parts(message);
+    bool lost = false;
+    call.binary = binary_parts(message, host->uploads, lost);
+    if (lost) {
+        answer.fail("the call's bytes did not reach the host");
+        return TRUE;
+    }
     // The handler lives in a world that only the app's own top frame has;
     // the page's address is checked once more all the same.
     const char* uri = host->window && host->window->view ? webkit_web_view_get_uri(host->window->view) : nullptr;

@@ -111,6 +111,19 @@ test('the native commands answer through the bridge, bytes included', async (t) 
   assert.equal(asJson.ok, true, asJson.error);
   assert.deepEqual([...readFileSync(asJson.value)], bytes);
 
+  // A document-sized array goes through the app's scheme instead of the message channel.
+  const size = 3 * 1024 * 1024 + 7;
+  const large = await app.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const b = new Uint8Array(${size});
+    for (let i = 0; i < b.length; i++) b[i] = (i * 31 + (i >> 11)) & 255;
+    window.__KALVO__.invoke('write_temp_file', { fileName: 'kalvo_e2e_large.pdf', bytes: b })
+      .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }));`);
+  assert.equal(large.ok, true, large.error);
+  const expected = Buffer.alloc(size);
+  for (let i = 0; i < size; i++) expected[i] = (i * 31 + (i >> 11)) & 255;
+  assert.ok(readFileSync(large.value).equals(expected), 'the large document arrives byte for byte');
+
   const refusals = [
     ['write_temp_file', { fileName: 'x.pdf', bytes: [256] }, /^invalid args `bytes` for command `write_temp_file`: invalid value: /],
     ['write_temp_file', { fileName: 'x.pdf', bytes: 'abc' }, /^invalid args `bytes` for command `write_temp_file`: invalid type: /],
