@@ -16,9 +16,10 @@ if [[ -f devserver/main.js ]]; then
   pids+=($!)
 fi
 
-# The simulated worker "prints" into this folder.
-export KALVO_SIM_OUTPUT=${KALVO_SIM_OUTPUT:-$PWD/$BUILD_DIR/printed}
-mkdir -p "$KALVO_SIM_OUTPUT"
+# The simulated worker (build/binaries/print-worker.exe) offers two ready
+# printers and "prints" by copying each document under /tmp/print-worker-sim/;
+# PRINT_WORKER_SIM_SCENARIO may name a scenario file of its own.
+echo "run: pair with shop \"al-noor\", device password \"demo1234\" (the code is shown on the pairing screen)"
 
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
   echo "run: no display found; starting the program under Xvfb (no window will be visible)"
