@@ -4,17 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "context/permissions.hpp"
+#include "permissions_fixture.hpp"
 
 using namespace kalvo::context;
-
-namespace {
-
-const Permissions& perms() {
-    static const Permissions p = build_permissions();
-    return p;
-}
-
-}  // namespace
 
 TEST(Permissions, ManifestsNameEveryCommandTwiceAndTheOpenerUrls) {
     const auto& manifests = perms().manifests;

@@ -1,18 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "context/permissions.hpp"
+#include "permissions_fixture.hpp"
 #include "context/url_scope.hpp"
 
 using namespace kalvo::context;
-
-namespace {
-
-const Permissions& perms() {
-    static const Permissions p = build_permissions();
-    return p;
-}
-
-}  // namespace
 
 TEST(UrlScope, HttpScopeAdmitsExactSchemeHostAndPort) {
     const auto& scope = perms().capability.command_scopes.at(1);
