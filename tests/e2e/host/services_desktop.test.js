@@ -84,7 +84,14 @@ test('notifications reach the notification server as plain text once permission 
   const home = homeWithBusService('org.freedesktop.Notifications', `/usr/bin/python3 ${standin} ${out}`);
   const app = await startHost({ home });
   try {
-    assert.deepEqual(await app.invoke('plugin:notification|is_permission_granted', {}), { ok: true, value: false });
+    // The page's toast provider asks for permission once as it starts (the
+    // service starts as not granted, which the native tests check), so the
+    // answer turns to granted without this test asking.
+    const until = Date.now() + 20_000;
+    while (!(await app.invoke('plugin:notification|is_permission_granted', {})).value) {
+      assert.ok(Date.now() < until, 'the page never asked for permission');
+      await new Promise((r) => setTimeout(r, 100));
+    }
     assert.deepEqual(await app.invoke('plugin:notification|request_permission', {}), { ok: true, value: 'granted' });
     assert.deepEqual(await app.invoke('plugin:notification|is_permission_granted', {}), { ok: true, value: true });
     const sent = await app.invoke('plugin:notification|notify', { options: { title: 'طلب جديد #12', body: '<b>3</b> pages & 1 cover' } });
