@@ -22,12 +22,13 @@ const STEPS = `
     const chunks = [];
     let size = 0;
     for (;;) {
-      const chunk = await call('plugin:http|fetch_read_body', { rid, binary: true });
+      const chunk = await call('plugin:http|fetch_read_body', { rid });
       if (chunk.done) break;
-      const bytes = typeof chunk.path === 'string'
-        ? new Uint8Array(await (await fetch(chunk.path)).arrayBuffer()) : Uint8Array.from(chunk.bytes ?? []);
-      chunks.push(bytes);
-      size += bytes.length;
+      // A chunk's parts are fetched at once from the host's own addresses, as the page's binding does.
+      const parts = Array.isArray(chunk.paths)
+        ? await Promise.all(chunk.paths.map(async (p) => new Uint8Array(await (await fetch(p)).arrayBuffer())))
+        : [Uint8Array.from(chunk.bytes ?? [])];
+      for (const bytes of parts) { chunks.push(bytes); size += bytes.length; }
     }
     const body = new Uint8Array(size);
     let at = 0;
