@@ -5,7 +5,7 @@ import type { Order, Stats } from '../services/records';
 import { useAuth } from '../services/session';
 import { useToast } from '../services/toast';
 import { localizeMoney, orderLabel, orderStatusLabel, orderStatusTone } from '../services/vocabulary';
-import { Link, useNavigate } from '../shell/router';
+import { Link, useNavigate } from '../services/router';
 import { Badge, Card, EmptyState, Icons, PageHeader } from '../ui';
 import { countText, deltaHint, keepSelection } from './dashboard_rules';
 import { latestLoad } from './latest_load';

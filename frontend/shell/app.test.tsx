@@ -9,7 +9,7 @@ vi.mock('../services/api_client', async () => ({ ApiClient: (await import('./tes
 import { ToastProvider } from '../services/toast';
 import type { ShopMe } from '../services/records';
 import { App } from './app';
-import { MemoryRouter, useRouter, type RouterValue } from './router';
+import { MemoryRouter, useRouter, type RouterValue } from '../services/router';
 
 let router: RouterValue;
 function Spy() {

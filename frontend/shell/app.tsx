@@ -5,7 +5,7 @@ import { ToastProvider } from '../services/toast';
 import { LoginLayout, ShellLayout } from './layouts';
 import { ROUTES } from './nav_items';
 import { RequireDevice } from './require_device';
-import { MemoryRouter, useLocation } from './router';
+import { MemoryRouter, useLocation } from '../services/router';
 import { ScreenRoute } from './screens';
 import { useTokenStoreNotice } from './token_store_notice';
 

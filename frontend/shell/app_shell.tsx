@@ -1,7 +1,7 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect } from 'preact/hooks';
 import { ROUTES } from './nav_items';
-import { useNavigate } from './router';
+import { useNavigate } from '../services/router';
 import { Sidebar } from './sidebar';
 import { DeviceChannelKeeper } from '../print_agent/keeper';
 import { NewOrderWatcher } from './new_order_watcher';

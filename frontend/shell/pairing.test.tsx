@@ -8,7 +8,7 @@ vi.mock('../services/api_client', () => ({ ApiClient: api }));
 
 import { LanguageProvider } from '../i18n/language';
 import { PairingScreen } from './pairing';
-import { MemoryRouter, useRouter, type RouterValue } from './router';
+import { MemoryRouter, useRouter, type RouterValue } from '../services/router';
 
 let router: RouterValue;
 function Spy() {

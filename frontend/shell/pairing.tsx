@@ -9,7 +9,7 @@ import { Button, Card, TextInput } from '../ui/kit';
 import { LegalLinks } from '../ui/legal_links';
 import { ROUTES } from './nav_items';
 import { credentialsError, filterCode, otpError, pairStartBody } from './pairing_rules';
-import { Redirect, useNavigate } from './router';
+import { Redirect, useNavigate } from '../services/router';
 import './pairing.css';
 
 type Step = 'credentials' | 'otp';

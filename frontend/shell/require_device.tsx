@@ -1,7 +1,7 @@
 import type { ComponentChildren } from 'preact';
 import { useAuth } from '../services/session';
 import { ROUTES } from './nav_items';
-import { Redirect } from './router';
+import { Redirect } from '../services/router';
 
 /**
  * Keeps every screen but pairing behind a device token. It decides only once

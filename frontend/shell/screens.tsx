@@ -5,7 +5,7 @@ import { Button, EmptyState, PageHeader } from '../ui/kit';
 import { Icons, type IconName } from '../ui/icons';
 import { Dashboard } from '../orders/dashboard';
 import { ROUTES } from './nav_items';
-import { Redirect, useNavigate } from './router';
+import { Redirect, useNavigate } from '../services/router';
 
 // Screens land one by one; until a screen's module exists its route shows a placeholder.
 

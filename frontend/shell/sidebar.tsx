@@ -8,7 +8,7 @@ import { Icons } from '../ui/icons';
 import { initials } from '../ui/initials';
 import { StoreIdentity } from '../ui/store_identity';
 import { isNavActive, NAV_ITEMS, navIcon, ROUTES } from './nav_items';
-import { Link, useLocation, useNavigate } from './router';
+import { Link, useLocation, useNavigate } from '../services/router';
 
 const nonBlank = (v: string | null | undefined): v is string => typeof v === 'string' && v.trim() !== '';
 
