@@ -1,5 +1,6 @@
 // Shared by the stand-in's own tests: a server on a free port, a paired
 // device and a realtime client that collects what it is sent.
+import { after, before, beforeEach } from 'node:test';
 import { io } from 'socket.io-client';
 import { startDevServer } from './control.js';
 
@@ -7,6 +8,19 @@ export async function startWithDevice() {
   const dev = await startDevServer({ port: 0 });
   const { device_id: deviceId, device_token: token } = await dev.pair();
   return { dev, token, deviceId };
+}
+
+// One server for the enclosing suite, reset and paired afresh before each
+// test; `ready` is given the server and the new device token each time.
+export function withFreshDevice(ready) {
+  let dev;
+  before(async () => { ({ dev } = await startWithDevice()); });
+  after(() => dev.close());
+  beforeEach(async () => {
+    await dev.reset();
+    const { device_token: token } = await dev.pair();
+    ready(dev, token);
+  });
 }
 
 export function envelope(type, payload) {

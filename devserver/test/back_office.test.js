@@ -1,19 +1,14 @@
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { SEED_IDS } from '../seed.js';
-import { startWithDevice } from '../test_support.js';
+import { withFreshDevice } from '../test_support.js';
 
 const P = SEED_IDS.payments;
 
 describe('payments, customers, pricing and the store', { timeout: 60_000 }, () => {
   let dev;
   let token;
-  before(async () => { ({ dev } = await startWithDevice()); });
-  after(() => dev.close());
-  beforeEach(async () => {
-    await dev.reset();
-    ({ device_token: token } = await dev.pair());
-  });
+  withFreshDevice((d, t) => { dev = d; token = t; });
   const api = (method, path, body) => dev.api(method, path, { token, body });
 
   test('the queue holds waiting receipts: PDF, image, a duplicate and one with several attempts', async () => {

@@ -1,16 +1,11 @@
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, describe, test } from 'node:test';
-import { startWithDevice } from '../test_support.js';
+import { describe, test } from 'node:test';
+import { withFreshDevice } from '../test_support.js';
 
 describe('failure switches', { timeout: 60_000 }, () => {
   let dev;
   let token;
-  before(async () => { ({ dev } = await startWithDevice()); });
-  after(() => dev.close());
-  beforeEach(async () => {
-    await dev.reset();
-    ({ device_token: token } = await dev.pair());
-  });
+  withFreshDevice((d, t) => { dev = d; token = t; });
 
   test('a status switch answers the usual body of that status', async () => {
     const cases = [

@@ -1,19 +1,14 @@
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { SEED_IDS } from '../seed.js';
-import { startWithDevice } from '../test_support.js';
+import { withFreshDevice } from '../test_support.js';
 
 const O = SEED_IDS.orders;
 
 describe('orders and order actions', { timeout: 60_000 }, () => {
   let dev;
   let token;
-  before(async () => { ({ dev } = await startWithDevice()); });
-  after(() => dev.close());
-  beforeEach(async () => {
-    await dev.reset();
-    ({ device_token: token } = await dev.pair());
-  });
+  withFreshDevice((d, t) => { dev = d; token = t; });
   const post = (id, action, body) => dev.api('POST', `/shop/orders/${id}/${action}`, { token, body });
 
   test('active orders leave out closed ones, newest first, with file addresses', async () => {
