@@ -1,4 +1,19 @@
 // Texts of the interface in Arabic; keys are "family.name", placeholders {name}.
+
+// Texts of single pieces that stand beside the shared key list below: the
+// offline banner, the token-store notice, screens still to come, fallbacks.
+export const arPieces = {
+  "banner.title": "انقطع الاتصال",
+  "banner.retry": "إعادة المحاولة",
+  "banner.checking": "جاري التحقق…",
+  "token_store.title": "تعذر الوصول إلى مخزن النظام الآمن",
+  "token_store.detail": "سيُحفظ ربط هذا الجهاز في الذاكرة فقط، وستحتاج إلى ربطه من جديد بعد إعادة تشغيل البرنامج.",
+  "common.coming_soon": "قريباً",
+  "common.initials_fallback": "م",
+} satisfies Record<string, string>;
+
+export type PieceKey = keyof typeof arPieces;
+
 export const ar = {
   // nav
   "nav.home": "الرئيسية",

@@ -1,5 +1,15 @@
 // Texts of the interface in English; keys are "family.name", placeholders {name}.
-import type { DictKey } from './ar';
+import type { DictKey, PieceKey } from './ar';
+
+export const enPieces: Record<PieceKey, string> = {
+  "banner.title": "Connection lost",
+  "banner.retry": "Retry",
+  "banner.checking": "Checking…",
+  "token_store.title": "The system's secure store is unavailable",
+  "token_store.detail": "This pairing is kept in memory only; the computer will need pairing again after the program restarts.",
+  "common.coming_soon": "Coming soon",
+  "common.initials_fallback": "S",
+};
 
 export const en: Record<DictKey, string> = {
   // nav

@@ -1,7 +1,7 @@
 import { createContext, type ComponentChildren } from 'preact';
 import { useCallback, useContext, useEffect, useMemo, useState } from 'preact/hooks';
-import { ar } from './ar';
-import { en } from './en';
+import { ar, arPieces } from './ar';
+import { en, enPieces } from './en';
 
 export type Language = 'ar' | 'en';
 export type Placeholders = Record<string, string | number>;
@@ -9,16 +9,13 @@ export type Translate = (key: string, values?: Placeholders) => string;
 
 export const LANGUAGE_STORAGE_KEY = 'nadr_language';
 
-const tables: Record<Language, Record<string, string>> = { ar, en };
+/** Both dictionaries: the shared key list and the texts of single pieces. */
+export const DICTIONARIES: Record<Language, Record<string, string>> = {
+  ar: { ...ar, ...arPieces },
+  en: { ...en, ...enPieces },
+};
 
-/** The language of the last mounted provider; lets plain functions outside components translate. */
-let activeLanguage: Language = 'ar';
-
-export function currentLanguage(): Language {
-  return activeLanguage;
-}
-
-export function readStoredLanguage(): Language {
+function readStoredLanguage(): Language {
   try {
     return localStorage.getItem(LANGUAGE_STORAGE_KEY) === 'en' ? 'en' : 'ar';
   } catch {
@@ -26,7 +23,7 @@ export function readStoredLanguage(): Language {
   }
 }
 
-export function applyDocumentLanguage(language: Language): void {
+function applyDocumentLanguage(language: Language): void {
   try {
     const root = document.documentElement;
     root.setAttribute('lang', language);
@@ -45,10 +42,10 @@ function fill(text: string, values?: Placeholders): string {
   return out;
 }
 
-/** Current language's text, else the Arabic one, else the key itself. */
-export function t(key: string, values?: Placeholders, language: Language = activeLanguage): string {
+/** The language's text, else the Arabic one, else the key itself. */
+export function t(key: string, values?: Placeholders, language: Language = 'ar'): string {
   const own = (table: Record<string, string>) => (Object.prototype.hasOwnProperty.call(table, key) ? table[key] : undefined);
-  const text = own(tables[language] ?? ar) ?? own(ar) ?? key;
+  const text = own(DICTIONARIES[language] ?? DICTIONARIES.ar) ?? own(DICTIONARIES.ar) ?? key;
   return fill(text, values);
 }
 
@@ -103,7 +100,6 @@ const LanguageContext = createContext<LanguageValue | null>(null);
 
 export function LanguageProvider({ children }: { children?: ComponentChildren }) {
   const [language, setLanguageState] = useState<Language>(readStoredLanguage);
-  activeLanguage = language;
 
   useEffect(() => {
     applyDocumentLanguage(language);
@@ -116,7 +112,6 @@ export function LanguageProvider({ children }: { children?: ComponentChildren })
     } catch {
       // storage refused: the choice still holds for this page
     }
-    activeLanguage = chosen;
     applyDocumentLanguage(chosen);
     setLanguageState(chosen);
   }, []);
@@ -129,10 +124,4 @@ export function useLanguage(): LanguageValue {
   const value = useContext(LanguageContext);
   if (!value) throw new Error('useLanguage must be used within a LanguageProvider');
   return value;
-}
-
-/** For parts that may stand outside the provider (the offline banner): Arabic then. */
-export function useOptionalLanguage(): LanguageValue {
-  const value = useContext(LanguageContext);
-  return value ?? { language: 'ar', setLanguage: () => {}, t: translator('ar') };
 }

@@ -20,7 +20,7 @@ vi.mock('../services/api_client', () => {
   };
 });
 vi.mock('../services/session', () => ({ useAuth: () => ({ token: 'tok', me: { store: { name: 'مكتبة النور' } } }) }));
-vi.mock('../services/toast', () => ({ useToast: () => ({ push: (t: Record<string, unknown>) => toasts.push(t) }) }));
+vi.mock('../ui/toast', () => ({ useToast: () => ({ push: (t: Record<string, unknown>) => toasts.push(t) }) }));
 vi.mock('../services/router', () => ({ useNavigate: () => () => {}, Link: ({ children }: { children?: import('preact').ComponentChildren }) => <a>{children}</a> }));
 vi.mock('../print_agent/agent', () => ({ listPrinters: async () => [{ id: 'p' }] }));
 

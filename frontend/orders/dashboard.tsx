@@ -3,7 +3,7 @@ import { relativeTime, useLanguage } from '../i18n/language';
 import { ApiClient } from '../services/api_client';
 import type { Order, Stats } from '../services/records';
 import { useAuth } from '../services/session';
-import { useToast } from '../services/toast';
+import { useToast } from '../ui/toast';
 import { localizeMoney, orderLabel, orderStatusLabel, orderStatusTone } from '../services/vocabulary';
 import { Link, useNavigate } from '../services/router';
 import { Badge, Card, EmptyState, Icons, PageHeader } from '../ui';

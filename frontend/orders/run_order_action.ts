@@ -1,7 +1,7 @@
 import type { Translate } from '../i18n/language';
 import { ApiClient } from '../services/api_client';
 import type { Order } from '../services/records';
-import type { ToastInput } from '../services/toast';
+import type { ToastInput } from '../ui/toast';
 import { isPaid } from '../services/vocabulary';
 
 export type OrderActionName = 'dispatch' | 'retry' | 'ready' | 'handover';

@@ -79,7 +79,7 @@ describe('openDeviceChannel', () => {
     const s = sockets[0];
     await connect(s);
     await flush();
-    expect(onPrintStatus).toHaveBeenCalledWith('متصل بخادم الطباعة');
+    expect(onPrintStatus).toHaveBeenCalledWith('متصل بخادم الطباعة', 'connected');
     expect(s.emitted.map((e) => e.type).sort()).toEqual(['device.hello', 'printer.sync']);
     expect(s.emitted.find((e) => e.type === 'device.hello')!.payload).toEqual({ app_version: '0.2.11', os_version: 'Windows 11 24H2 (26100)' });
     expect(s.emitted.find((e) => e.type === 'printer.sync')!.payload.printers).toEqual([
@@ -87,7 +87,7 @@ describe('openDeviceChannel', () => {
     ]);
     s.connected = false;
     s.fire('disconnect');
-    expect(onPrintStatus).toHaveBeenLastCalledWith('انقطع الاتصال بخادم الطباعة');
+    expect(onPrintStatus).toHaveBeenLastCalledWith('انقطع الاتصال بخادم الطباعة', 'disconnected');
     agent.listFails = true;
     await connect(s);
     await flush();

@@ -5,12 +5,13 @@ import { osLabel } from '../services/host';
 import { handlePrintDispatch, listPrinters } from './agent';
 import { currentSocket, sendChannelMessage, sendOn, setCurrentSocket } from './channel_link';
 import { syncEntry, type PrintJob } from './job_rules';
-import { CHANNEL_STATUS } from './texts';
+import { CHANNEL_STATUS, type ChannelStatusCode } from './texts';
 
 export { sendChannelMessage } from './channel_link';
 
 export interface ChannelCallbacks {
-  onPrintStatus?: (text: string) => void;
+  /** The status text with its code; the owner picks the toast by the code. */
+  onPrintStatus?: (text: string, code: ChannelStatusCode) => void;
   onOrderCreated?: (payload: Record<string, unknown>) => void;
   onPrintFailed?: (text: string) => void;
 }
@@ -70,8 +71,9 @@ export function syncPrinters(): Promise<void> {
 }
 
 function attach(socket: Socket, callbacks: ChannelCallbacks): void {
+  const status = (code: ChannelStatusCode) => safely(() => callbacks.onPrintStatus?.(CHANNEL_STATUS[code], code));
   socket.on('connect', () => {
-    safely(() => callbacks.onPrintStatus?.(CHANNEL_STATUS.connected));
+    status('connected');
     void osLabel()
       .then((label) => sendOn(socket, 'device.hello', { app_version: __APP_VERSION__, os_version: label }))
       .catch(() => undefined);
@@ -86,17 +88,17 @@ function attach(socket: Socket, callbacks: ChannelCallbacks): void {
       }
     });
   });
-  socket.on('disconnect', () => safely(() => callbacks.onPrintStatus?.(CHANNEL_STATUS.disconnected)));
+  socket.on('disconnect', () => status('disconnected'));
   socket.on('message', (msg: unknown) => {
     if (!isObject(msg) || typeof msg.type !== 'string') return;
     if (msg.type === 'order.created') {
       const payload = isObject(msg.payload) ? msg.payload : {};
       safely(() => callbacks.onOrderCreated?.(payload));
     } else if (msg.type === 'print.dispatch') {
-      safely(() => callbacks.onPrintStatus?.(CHANNEL_STATUS.printing));
+      status('printing');
       if (!isObject(msg.payload)) return;
       void handlePrintDispatch(msg.payload as PrintJob, callbacks).then((printed) => {
-        if (printed) safely(() => callbacks.onPrintStatus?.(CHANNEL_STATUS.printed));
+        if (printed) status('printed');
       });
     }
   });

@@ -10,7 +10,7 @@ const state = vi.hoisted(() => ({
 }));
 
 vi.mock('../services/session', () => ({ useAuth: () => ({ token: state.token }) }));
-vi.mock('../services/toast', () => ({ useToast: () => ({ push: (t: Record<string, unknown>) => state.pushed.push(t) }) }));
+vi.mock('../ui/toast', () => ({ useToast: () => ({ push: (t: Record<string, unknown>) => state.pushed.push(t) }) }));
 vi.mock('../i18n/language', async () => {
   const real = await vi.importActual<typeof import('../i18n/language')>('../i18n/language');
   return { useLanguage: () => ({ language: 'ar', t: real.translator('ar') }) };
@@ -55,9 +55,10 @@ describe('DeviceChannelKeeper', () => {
     cb.onOrderCreated!({ order_id: 42, order_number: ' 1001 ' });
     cb.onOrderCreated!({ order_id: 43, order_number: '#1002' });
     cb.onOrderCreated!({});
-    cb.onPrintStatus!('متصل بخادم الطباعة');
-    cb.onPrintStatus!('جاري طباعة طلب…');
-    cb.onPrintStatus!('اكتملت مهمة طباعة');
+    cb.onPrintStatus!('متصل بخادم الطباعة', 'connected');
+    cb.onPrintStatus!('انقطع الاتصال بخادم الطباعة', 'disconnected');
+    cb.onPrintStatus!('جاري طباعة طلب…', 'printing');
+    cb.onPrintStatus!('اكتملت مهمة طباعة', 'printed');
     cb.onPrintFailed!('تعذر تحميل الملف (404)');
     const [a, b, c, busy, done, fail] = state.pushed;
     expect(a).toEqual({ id: 'ws-order-42', tone: 'success', title: 'طلب جديد #1001', detail: 'تم استلام طلب من العميل', durationMs: 5000 });

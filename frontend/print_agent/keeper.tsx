@@ -1,15 +1,13 @@
 import { useEffect, useRef } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { useAuth } from '../services/session';
-import { useToast } from '../services/toast';
+import { CONNECTION_RESTORED_EVENT, ORDERS_CHANGED_EVENT, raiseWindowEvent } from '../services/events';
+import { useToast } from '../ui/toast';
 import { closeDeviceChannel, openDeviceChannel, type ChannelCallbacks } from './channel';
 import { orderCreatedToast, printFailedToast, statusToast, type ToastItem, type Translate } from './keeper_toasts';
 
-export const ORDERS_CHANGED = 'nadr:orders-changed';
-export const CONNECTION_RESTORED = 'nadr:connection-restored';
-
 export function raiseOrdersChanged(): void {
-  window.dispatchEvent(new CustomEvent(ORDERS_CHANGED));
+  raiseWindowEvent(ORDERS_CHANGED_EVENT);
 }
 
 function quietly(fn: () => void): void {
@@ -38,8 +36,8 @@ export function DeviceChannelKeeper() {
         live.current.push(orderCreatedToast(payload, live.current.t, Date.now()));
         raiseOrdersChanged();
       },
-      onPrintStatus: (text) => {
-        const toast = statusToast(text, Date.now());
+      onPrintStatus: (text, code) => {
+        const toast = statusToast(code, text, Date.now());
         if (!toast) return;
         live.current.push(toast);
         if (toast.tone === 'success') raiseOrdersChanged();
@@ -56,9 +54,9 @@ export function DeviceChannelKeeper() {
       close = openDeviceChannel(token, callbacks);
       raiseOrdersChanged();
     };
-    window.addEventListener(CONNECTION_RESTORED, reopen);
+    window.addEventListener(CONNECTION_RESTORED_EVENT, reopen);
     return () => {
-      window.removeEventListener(CONNECTION_RESTORED, reopen);
+      window.removeEventListener(CONNECTION_RESTORED_EVENT, reopen);
       quietly(close);
     };
   }, [token]);

@@ -1,3 +1,5 @@
+import type { ChannelStatusCode } from './texts';
+
 export type Translate = (key: string, params?: Record<string, string | number>) => string;
 
 export interface ToastItem {
@@ -29,12 +31,12 @@ export function orderCreatedToast(payload: Record<string, unknown>, t: Translate
   };
 }
 
-// The connect and disconnect texts match neither rule, so they show nothing.
-export function statusToast(text: string, now: number): ToastItem | null {
-  if (text.includes('جاري')) {
+// Connecting and disconnecting show nothing: the connection line tells.
+export function statusToast(code: ChannelStatusCode, text: string, now: number): ToastItem | null {
+  if (code === 'printing') {
     return { id: `print-busy-${now}`, tone: 'info', title: text, durationMs: 2_500, osNotify: false };
   }
-  if (text.includes('اكتملت')) {
+  if (code === 'printed') {
     return { id: `print-done-${now}`, tone: 'success', title: text, durationMs: 3_500 };
   }
   return null;

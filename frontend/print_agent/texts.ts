@@ -17,10 +17,12 @@ export function downloadStatusText(status: number): string {
   return `تعذر تحميل الملف (${status})`;
 }
 
-// Status texts the channel hands to its owner.
-export const CHANNEL_STATUS = {
+// Status texts the channel hands to its owner, by status code.
+export type ChannelStatusCode = 'connected' | 'disconnected' | 'printing' | 'printed';
+
+export const CHANNEL_STATUS: Record<ChannelStatusCode, string> = {
   connected: 'متصل بخادم الطباعة',
   disconnected: 'انقطع الاتصال بخادم الطباعة',
   printing: 'جاري طباعة طلب\u2026',
   printed: 'اكتملت مهمة طباعة',
-} as const;
+};

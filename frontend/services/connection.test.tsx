@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createConnectionMonitor, CONNECTION_LOST_EVENT, CONNECTION_RESTORED_EVENT } from './connection_monitor';
+import { createConnectionMonitor } from './connection_monitor';
+import { CONNECTION_LOST_EVENT, CONNECTION_RESTORED_EVENT } from './events';
 
 type Monitor = ReturnType<typeof createConnectionMonitor>;
 

@@ -1,18 +1,17 @@
 import { createContext, type ComponentChildren } from 'preact';
 import './connection.css';
 import { useContext, useEffect, useState } from 'preact/hooks';
-import { useOptionalLanguage } from '../i18n/language';
+import { useLanguage } from '../i18n/language';
 import { connectionMonitor, type ConnectionSnapshot, type ConnectionStatus } from './connection_monitor';
 
 export {
   connectionMonitor,
   createConnectionMonitor,
-  CONNECTION_LOST_EVENT,
-  CONNECTION_RESTORED_EVENT,
   type ConnectionMonitor,
   type ConnectionSnapshot,
   type ConnectionStatus,
 } from './connection_monitor';
+export { CONNECTION_LOST_EVENT, CONNECTION_RESTORED_EVENT } from './events';
 
 export interface ConnectionValue {
   status: ConnectionStatus;
@@ -50,17 +49,11 @@ export function useConnection(): ConnectionValue {
   };
 }
 
-const BANNER_TEXTS = {
-  ar: { title: 'انقطع الاتصال', retry: 'إعادة المحاولة', checking: 'جاري التحقق…' },
-  en: { title: 'Connection lost', retry: 'Retry', checking: 'Checking…' },
-};
-
 export function OfflineBanner() {
   const { status, checkNow } = useConnection();
-  const { language, t } = useOptionalLanguage();
+  const { t } = useLanguage();
   const [checking, setChecking] = useState(false);
   if (status !== 'offline') return null;
-  const texts = BANNER_TEXTS[language === 'en' ? 'en' : 'ar'];
   const retry = async () => {
     setChecking(true);
     try {
@@ -72,11 +65,11 @@ export function OfflineBanner() {
   return (
     <div class="offline-banner" role="status" aria-live="polite" data-testid="offline-banner">
       <div class="offline-banner__text">
-        <strong class="offline-banner__title">{texts.title}</strong>
+        <strong class="offline-banner__title">{t('banner.title')}</strong>
         <span class="offline-banner__detail">{t('status.offline_banner')}</span>
       </div>
       <button type="button" class="offline-banner__retry" disabled={checking} onClick={retry}>
-        {checking ? texts.checking : texts.retry}
+        {checking ? t('banner.checking') : t('banner.retry')}
       </button>
     </div>
   );

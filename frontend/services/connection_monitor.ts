@@ -1,6 +1,7 @@
 // Decides whether the back end can be reached: a health probe on a timer,
 // plus every REST answer or failure reported by the request layer.
 import { apiBase } from './config';
+import { CONNECTION_LOST_EVENT, CONNECTION_RESTORED_EVENT } from './events';
 import { hostFetch, isInHost } from './host';
 
 export type ConnectionStatus = 'checking' | 'online' | 'offline';
@@ -17,8 +18,6 @@ export const ONLINE_INTERVAL_MS = 20_000;
 export const FAILING_INTERVAL_MS = 5_000;
 export const PROBE_TIMEOUT_MS = 8_000;
 export const FAILURES_FOR_OFFLINE = 2;
-export const CONNECTION_LOST_EVENT = 'nadr:connection-lost';
-export const CONNECTION_RESTORED_EVENT = 'nadr:connection-restored';
 
 type Listener = (snapshot: ConnectionSnapshot) => void;
 type Probe = () => Promise<boolean>;

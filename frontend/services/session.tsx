@@ -2,7 +2,7 @@ import { createContext, type ComponentChildren } from 'preact';
 import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { errorText, isStatusFailure } from './api';
 import { ApiClient } from './api_client';
-import { CONNECTION_RESTORED_EVENT } from './connection_monitor';
+import { CONNECTION_RESTORED_EVENT } from './events';
 import type { ShopMe } from './records';
 import { readToken, removeToken, writeToken } from './token_storage';
 

@@ -6,7 +6,8 @@ vi.mock('../services/session', async () => (await import('./testing')).sessionMo
 vi.mock('../services/connection', async () => (await import('./testing')).connectionModule());
 vi.mock('../services/api_client', async () => ({ ApiClient: (await import('./testing')).pendingApi(), asList: () => [] }));
 
-import { ToastProvider } from '../services/toast';
+import { LanguageProvider } from '../i18n/language';
+import { ToastProvider } from '../ui/toast';
 import type { ShopMe } from '../services/records';
 import { App } from './app';
 import { MemoryRouter, useRouter, type RouterValue } from '../services/router';
@@ -19,12 +20,14 @@ function Spy() {
 
 function mount(initialPath = '/') {
   return render(
-    <MemoryRouter initialPath={initialPath}>
-      <Spy />
-      <ToastProvider>
-        <App />
-      </ToastProvider>
-    </MemoryRouter>,
+    <LanguageProvider>
+      <MemoryRouter initialPath={initialPath}>
+        <Spy />
+        <ToastProvider>
+          <App />
+        </ToastProvider>
+      </MemoryRouter>
+    </LanguageProvider>,
   );
 }
 

@@ -1,9 +1,10 @@
 import { LanguageProvider } from '../i18n/language';
 import { ConnectionProvider } from '../services/connection';
+import { desktopNotifier } from '../services/desktop_notifier';
 import { AuthProvider } from '../services/session';
-import { ToastProvider } from '../services/toast';
+import { ToastProvider } from '../ui/toast';
 import { LoginLayout, ShellLayout } from './layouts';
-import { ROUTES } from './nav_items';
+import { ROUTES } from '../services/routes';
 import { RequireDevice } from './require_device';
 import { MemoryRouter, useLocation } from '../services/router';
 import { ScreenRoute } from './screens';
@@ -25,26 +26,27 @@ function TopRoutes() {
 
 export function App() {
   return (
-    <LanguageProvider>
-      <ConnectionProvider>
-        <TopRoutes />
-      </ConnectionProvider>
-    </LanguageProvider>
+    <ConnectionProvider>
+      <TopRoutes />
+    </ConnectionProvider>
   );
 }
 
 /**
- * The providers, outermost first. The session and the toasts sit outside the
- * language provider, which is why they read the stored language themselves.
+ * The providers, outermost first. The language provider stands outside all
+ * others, so that the session, the toasts and the banner read the dictionary
+ * like every screen.
  */
 export function Root() {
   return (
-    <MemoryRouter initialPath={ROUTES.home}>
-      <AuthProvider>
-        <ToastProvider>
-          <App />
-        </ToastProvider>
-      </AuthProvider>
-    </MemoryRouter>
+    <LanguageProvider>
+      <MemoryRouter initialPath={ROUTES.home}>
+        <AuthProvider>
+          <ToastProvider notifier={desktopNotifier}>
+            <App />
+          </ToastProvider>
+        </AuthProvider>
+      </MemoryRouter>
+    </LanguageProvider>
   );
 }

@@ -1,10 +1,10 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect } from 'preact/hooks';
-import { ROUTES } from './nav_items';
+import { ROUTES } from '../services/routes';
 import { useNavigate } from '../services/router';
 import { Sidebar } from './sidebar';
 import { DeviceChannelKeeper } from '../print_agent/keeper';
-import { NewOrderWatcher } from './new_order_watcher';
+import { NewOrderWatcher } from '../orders/new_order_watcher';
 import './shell.css';
 
 /** F2 opens the pickup desk from anywhere in the shell, text fields included. */

@@ -1,19 +1,8 @@
 import { Icons, type IconName } from '../ui/icons';
 
-export const ROUTES = {
-  login: '/login',
-  home: '/',
-  orders: '/orders',
-  queue: '/queue',
-  printers: '/printers',
-  payments: '/payments',
-  customers: '/customers',
-  pricing: '/pricing',
-  reports: '/reports',
-  pickup: '/pickup',
-  settings: '/settings',
-  account: '/account',
-} as const;
+import { ROUTES } from '../services/routes';
+
+export { ROUTES };
 
 export interface NavItem {
   path: string;

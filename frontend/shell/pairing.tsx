@@ -3,6 +3,7 @@ import { useLanguage } from '../i18n/language';
 import { errorText } from '../services/api';
 import { ApiClient } from '../services/api_client';
 import { useAuth } from '../services/session';
+import { openSitePage } from '../services/site_links';
 import { BRAND } from '../ui/brand';
 import { BrandMark } from '../ui/brand_mark';
 import { Button, Card, TextInput } from '../ui/kit';
@@ -206,7 +207,7 @@ export function PairingScreen() {
         </Card>
         <div class="pairing__footer">
           <p class="pairing__blurb">{t('legal.app_blurb', { name: BRAND.nameAr })}</p>
-          <LegalLinks />
+          <LegalLinks onOpen={openSitePage} />
         </div>
       </div>
     </div>

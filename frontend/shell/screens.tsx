@@ -11,11 +11,11 @@ import { Redirect, useNavigate } from '../services/router';
 
 function placeholder(titleKey: string, icon: IconName): ComponentType {
   return function Placeholder() {
-    const { t, language } = useLanguage();
+    const { t } = useLanguage();
     return (
       <div class="page-fit" data-screen-placeholder={titleKey}>
         <PageHeader icon={Icons[icon]({ size: 22 })} title={t(titleKey)} />
-        <EmptyState title={language === 'en' ? 'Coming soon' : 'قريباً'} />
+        <EmptyState title={t('common.coming_soon')} />
       </div>
     );
   };
@@ -23,7 +23,7 @@ function placeholder(titleKey: string, icon: IconName): ComponentType {
 
 /** Until the account page lands, its place still offers the way out of the session. */
 function AccountPlaceholder() {
-  const { t, language } = useLanguage();
+  const { t } = useLanguage();
   const { logout } = useAuth();
   const navigate = useNavigate();
   const signOut = () => {
@@ -42,7 +42,7 @@ function AccountPlaceholder() {
           </Button>
         }
       />
-      <EmptyState title={language === 'en' ? 'Coming soon' : 'قريباً'} />
+      <EmptyState title={t('common.coming_soon')} />
     </div>
   );
 }

@@ -1,8 +1,8 @@
 import { useLanguage } from '../i18n/language';
-import { shopLink } from '../services/api';
 import { useConnection } from '../services/connection';
 import { useAuth } from '../services/session';
-import { NotificationCenter } from '../services/toast';
+import { storeIdentityLinks } from '../services/site_links';
+import { NotificationCenter } from '../ui/toast';
 import { cx } from '../ui/classes';
 import { Icons } from '../ui/icons';
 import { initials } from '../ui/initials';
@@ -38,7 +38,7 @@ function AccountButton() {
   const current = useLocation() === ROUTES.account;
   const deviceName = me?.device?.name;
   const storeName = me?.store?.name;
-  const avatar = nonBlank(deviceName) ? initials(deviceName) : nonBlank(storeName) ? initials(storeName) : 'D';
+  const avatar = nonBlank(deviceName) ? initials(deviceName, 'D') : nonBlank(storeName) ? initials(storeName, 'D') : 'D';
   return (
     <button
       type="button"
@@ -72,7 +72,7 @@ export function Sidebar() {
         <div class="sidebar__store">
           {store && (
             <div class="sidebar__store-box">
-              <StoreIdentity size="sm" name={store.name} logo={store.logo_url} shopUrl={shopLink(store)} />
+              <StoreIdentity size="sm" name={store.name} fallbackName={t('common.store')} {...storeIdentityLinks(store)} />
             </div>
           )}
         </div>

@@ -9,4 +9,3 @@ export { Badge, Button, Card, EmptyState, PageHeader, StatChip, TextInput, type 
 export { StoreIdentity } from './store_identity';
 export { BrandMark } from './brand_mark';
 export { LegalLinks } from './legal_links';
-export { storedLanguageIsEnglish } from './stored_language';

@@ -1,9 +1,8 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
+import { t } from '../i18n/language';
 import { initials } from './initials';
 
 describe('initials', () => {
-  afterEach(() => localStorage.clear());
-
   it.each([
     ['Al Noor', 'AN'],
     ['A-B', 'AB'],
@@ -14,14 +13,11 @@ describe('initials', () => {
     ['x', 'x'],
     ['😀😁😂', '😀😁'],
   ])('%j gives %j', (name, expected) => {
-    expect(initials(name)).toBe(expected);
+    expect(initials(name, '?')).toBe(expected);
   });
 
-  it.each(['', '   ', '--', ' – — ', null, undefined])('blank or dash-only %j falls back by stored language', (name) => {
-    expect(initials(name)).toBe('م');
-    localStorage.setItem('nadr_language', 'en');
-    expect(initials(name)).toBe('S');
-    localStorage.setItem('nadr_language', 'fr');
-    expect(initials(name)).toBe('م');
+  it.each(['', '   ', '--', ' – — ', null, undefined])('blank or dash-only %j falls back to the dictionary letter', (name) => {
+    expect(initials(name, t('common.initials_fallback', undefined, 'ar'))).toBe('م');
+    expect(initials(name, t('common.initials_fallback', undefined, 'en'))).toBe('S');
   });
 });

@@ -4,8 +4,9 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 const opened = vi.hoisted(() => [] as string[]);
 vi.mock('../services/host', () => ({ openUrl: async (url: string) => void opened.push(url) }));
 
-import { LanguageProvider } from '../i18n/language';
-import { siteBase } from '../services/api';
+import { LanguageProvider, t } from '../i18n/language';
+import { siteBase, withoutScheme } from '../services/api';
+import { openQuietly, openSitePage, storeIdentityLinks } from '../services/site_links';
 import { Icons } from './icons';
 import { Button, TextInput } from './kit';
 import { LegalLinks } from './legal_links';
@@ -19,32 +20,36 @@ afterEach(() => {
 
 describe('StoreIdentity', () => {
   it('falls back to initials when the logo fails and tries again for a new address', () => {
-    const { rerender } = render(<StoreIdentity name="Al Noor" logo="https://cdn.example/a.png" />);
+    const logo = (logo_url: string) => storeIdentityLinks({ logo_url }).logoSrc;
+    const { rerender } = render(<StoreIdentity name="Al Noor" fallbackName="Store" logoSrc={logo('https://cdn.example/a.png')} />);
     const img = () => document.querySelector('img');
     expect(img()!.getAttribute('src')).toBe('https://cdn.example/a.png');
     act(() => void fireEvent.error(img()!));
     expect(img()).toBeNull();
     expect(screen.getByText('AN')).toBeTruthy();
-    rerender(<StoreIdentity name="Al Noor" logo="/media/b.png" />);
+    rerender(<StoreIdentity name="Al Noor" fallbackName="Store" logoSrc={logo('/media/b.png')} />);
     expect(img()!.getAttribute('src')).toMatch(/\/media\/b\.png$/);
   });
 
   it.each([
     ['', 'ar', 'المكتبة', 'ال'],
     ['  ', 'en', 'Store', 'St'],
-  ])('name %j in %s shows %j', (name, language, shown, avatar) => {
-    localStorage.setItem('nadr_language', language);
-    render(<StoreIdentity name={name} logo="/brand/kalvo-icon.png" />);
+  ] as const)('name %j in %s shows %j', (name, language, shown, avatar) => {
+    const links = storeIdentityLinks({ logo_url: '/brand/kalvo-icon.png' });
+    render(<StoreIdentity name={name} fallbackName={t('common.store', undefined, language)} {...links} />);
     expect(document.querySelector('.ui-store__name')!.textContent).toBe(shown);
     expect(document.querySelector('.ui-store__avatar')!.textContent).toBe(avatar);
   });
 
   it('shows the shop link without its scheme and opens it, or hands it to the caller', () => {
     const onClick = vi.fn();
-    const { rerender } = render(<StoreIdentity name="N" shopUrl="https://kalvo.om/al-noor/" />);
+    const url = 'https://kalvo.om/al-noor/';
+    const { rerender } = render(
+      <StoreIdentity name="N" fallbackName="Store" shopUrl={url} shopText={withoutScheme(url)} onShopUrlClick={() => openQuietly(url)} />,
+    );
     act(() => void fireEvent.click(screen.getByRole('button', { name: 'kalvo.om/al-noor' })));
     expect(opened).toEqual(['https://kalvo.om/al-noor/']);
-    rerender(<StoreIdentity name="N" shopUrl="https://kalvo.om/al-noor/" onShopUrlClick={onClick} />);
+    rerender(<StoreIdentity name="N" fallbackName="Store" shopUrl="https://kalvo.om/al-noor/" shopText="kalvo.om/al-noor" onShopUrlClick={onClick} />);
     act(() => void fireEvent.click(screen.getByRole('button', { name: 'kalvo.om/al-noor' })));
     expect(onClick).toHaveBeenCalledTimes(1);
     expect(opened).toHaveLength(1);
@@ -85,7 +90,7 @@ describe('kit', () => {
   it('legal links open the site pages in order', () => {
     render(
       <LanguageProvider>
-        <LegalLinks />
+        <LegalLinks onOpen={openSitePage} />
       </LanguageProvider>,
     );
     for (const b of screen.getAllByRole('button')) act(() => void fireEvent.click(b));

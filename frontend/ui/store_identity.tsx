@@ -1,35 +1,32 @@
 import { useEffect, useState } from 'preact/hooks';
-import { logoUrl, withoutScheme } from '../services/api';
-import { openUrl } from '../services/host';
 import { cx, type ExtraClass } from './classes';
 import { initials } from './initials';
-import { storedLanguageIsEnglish } from './stored_language';
 
 type StoreIdentityProps = ExtraClass & {
   name?: string | null;
-  logo?: string | null;
+  /** Shown, and read for the initials, when the name is blank. */
+  fallbackName: string;
+  /** The logo's full address; none shows the initials. */
+  logoSrc?: string | null;
+  /** The store's customer link: its address, the text shown for it, and what a press does. */
   shopUrl?: string | null;
+  shopText?: string;
   onShopUrlClick?: () => void;
   size?: 'sm' | 'lg';
 };
 
-export function shownStoreName(name: string | null | undefined): string {
+export function shownStoreName(name: string | null | undefined, fallback: string): string {
   const trimmed = String(name ?? '').trim();
-  if (trimmed !== '') return trimmed;
-  return storedLanguageIsEnglish() ? 'Store' : 'المكتبة';
+  return trimmed !== '' ? trimmed : fallback;
 }
 
-export function StoreIdentity({ name, logo, shopUrl, onShopUrlClick, size = 'sm', class: c1, className: c2 }: StoreIdentityProps) {
-  const shown = shownStoreName(name);
-  const src = logoUrl(logo ?? '');
+export function StoreIdentity(props: StoreIdentityProps) {
+  const { name, fallbackName, logoSrc, shopUrl, shopText, onShopUrlClick, size = 'sm', class: c1, className: c2 } = props;
+  const shown = shownStoreName(name, fallbackName);
+  const src = logoSrc || null;
   const [failed, setFailed] = useState(false);
   // A new logo address deserves a fresh try even after the previous one failed.
   useEffect(() => setFailed(false), [src]);
-
-  const openShop = () => {
-    if (onShopUrlClick) onShopUrlClick();
-    else if (shopUrl) openUrl(shopUrl).catch(() => {});
-  };
 
   return (
     <div class={cx('ui-store', size !== 'sm' && 'ui-store--lg', c1, c2)}>
@@ -39,14 +36,14 @@ export function StoreIdentity({ name, logo, shopUrl, onShopUrlClick, size = 'sm'
         </div>
       ) : (
         <div class="ui-store__avatar ui-store__avatar--initials" aria-hidden="true">
-          {initials(shown)}
+          {initials(shown, fallbackName)}
         </div>
       )}
       <div class="ui-store__text">
         <div class="ui-store__name truncate">{shown}</div>
         {shopUrl && (
-          <button type="button" class="ui-link-button ui-store__link truncate" title={shopUrl} onClick={openShop}>
-            {withoutScheme(shopUrl)}
+          <button type="button" class="ui-link-button ui-store__link truncate" title={shopUrl} onClick={() => onShopUrlClick?.()}>
+            {shopText ?? shopUrl}
           </button>
         )}
       </div>

@@ -9,7 +9,8 @@ vi.mock('./bridge', () => ({
   },
 }));
 
-import { deleteToken, getToken, isTokenStorePersistent, MEMORY_ONLY_EVENT, setToken } from './token_store';
+import { MEMORY_ONLY_EVENT } from '../events';
+import { deleteToken, getToken, isTokenStorePersistent, setToken } from './token_store';
 
 describe('token store binding', () => {
   it('reads values and tells the page once when the host keeps them in memory only', async () => {

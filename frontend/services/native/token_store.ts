@@ -3,9 +3,8 @@
 // answer says so, and the first such answer raises the window event
 // "nadr:token-store-memory-only" so that the operator can be told that the
 // pairing will not survive a restart.
+import { MEMORY_ONLY_EVENT } from '../events';
 import { bridgeInvoke } from './bridge';
-
-export const MEMORY_ONLY_EVENT = 'nadr:token-store-memory-only';
 
 let persistent: boolean | null = null;
 

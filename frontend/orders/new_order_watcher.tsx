@@ -1,10 +1,11 @@
 import { useEffect, useRef } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
-import { latestLoad } from '../orders/latest_load';
-import { applyPoll } from '../orders/new_orders';
 import { ApiClient } from '../services/api_client';
+import { CONNECTION_RESTORED_EVENT, ORDERS_CHANGED_EVENT } from '../services/events';
 import { useAuth } from '../services/session';
-import { useToast } from '../services/toast';
+import { useToast } from '../ui/toast';
+import { latestLoad } from './latest_load';
+import { applyPoll } from './new_orders';
 
 export const WATCH_INTERVAL_MS = 20_000;
 
@@ -51,13 +52,13 @@ export function NewOrderWatcher({ known }: { known?: KnownIds }) {
     void poll();
     const timer = setInterval(() => void poll(), WATCH_INTERVAL_MS);
     const onEvent = () => void poll();
-    window.addEventListener('nadr:connection-restored', onEvent);
-    window.addEventListener('nadr:orders-changed', onEvent);
+    window.addEventListener(CONNECTION_RESTORED_EVENT, onEvent);
+    window.addEventListener(ORDERS_CHANGED_EVENT, onEvent);
     return () => {
       polls.stop();
       clearInterval(timer);
-      window.removeEventListener('nadr:connection-restored', onEvent);
-      window.removeEventListener('nadr:orders-changed', onEvent);
+      window.removeEventListener(CONNECTION_RESTORED_EVENT, onEvent);
+      window.removeEventListener(ORDERS_CHANGED_EVENT, onEvent);
     };
   }, [token, push, t]);
 

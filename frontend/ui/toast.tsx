@@ -1,6 +1,5 @@
 import type { ComponentChildren } from 'preact';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { isInHost } from './host';
 import { ToastContext, type ToastApi } from './toast_context';
 import { applyPush, dismissToast, type ToastInput, type ToastLists } from './toast_state';
 import { ToastStack } from './toast_cards';
@@ -10,31 +9,22 @@ export type { ToastInput, ToastItem, ToastTone } from './toast_state';
 export { useToast, type ToastApi } from './toast_context';
 export { NotificationCenter } from './notification_center';
 
-// Asked once per page load; every later notification reuses the answer.
-let permission: Promise<boolean> | null = null;
-
-function desktopPermission(): Promise<boolean> {
-  if (!permission) {
-    permission = isInHost()
-      ? import('./desktop_notify').then((m) => m.ensureNotificationPermission()).catch(() => false)
-      : Promise.resolve(false);
-  }
-  return permission;
+/** Where toasts also go as desktop notifications; the shell hands in the host's. */
+export interface DesktopNotifier {
+  /** Whether notifications may be shown; asked when the provider starts. */
+  permission: () => Promise<boolean>;
+  show: (title: string, body?: string) => Promise<void>;
 }
 
-/** Lets tests start from a fresh page. */
-export function forgetDesktopPermission(): void {
-  permission = null;
-}
-
-function sendDesktopNotification(title: string, detail: string | null): void {
+function sendDesktopNotification(notifier: DesktopNotifier, title: string, detail: string | null): void {
   const body = detail?.trim() || undefined;
-  desktopPermission()
-    .then((granted) => (granted ? import('./desktop_notify').then((m) => m.showDesktopNotification(title, body)) : undefined))
+  notifier
+    .permission()
+    .then((granted) => (granted ? notifier.show(title, body) : undefined))
     .catch(() => {});
 }
 
-export function ToastProvider({ children }: { children?: ComponentChildren }) {
+export function ToastProvider({ children, notifier }: { children?: ComponentChildren; notifier?: DesktopNotifier }) {
   const [lists, setLists] = useState<ToastLists>({ screen: [], history: [] });
   // The lists also live in a ref so that two pushes in one tick both see each other.
   const current = useRef(lists);
@@ -43,15 +33,19 @@ export function ToastProvider({ children }: { children?: ComponentChildren }) {
     setLists(next);
   }, []);
 
+  const notifierRef = useRef(notifier);
+  notifierRef.current = notifier;
+
   useEffect(() => {
-    void desktopPermission();
+    void notifierRef.current?.permission().catch(() => false);
   }, []);
 
   const push = useCallback(
     (toast: ToastInput) => {
       const { lists: next, entry, notify } = applyPush(current.current, toast, Date.now());
       update(next);
-      if (notify) sendDesktopNotification(entry.title, entry.detail);
+      const desktop = notifierRef.current;
+      if (notify && desktop) sendDesktopNotification(desktop, entry.title, entry.detail);
     },
     [update],
   );

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { Icons } from '../ui/icons';
-import { storedLanguageIsEnglish } from '../ui/stored_language';
+import { useLanguage } from '../i18n/language';
+import { Icons } from './icons';
 import { visibleToasts, type ToastItem, type ToastTone } from './toast_state';
 
 export function ToneIcon({ tone, size }: { tone: ToastTone; size: number }) {
@@ -10,6 +10,7 @@ export function ToneIcon({ tone, size }: { tone: ToastTone; size: number }) {
 }
 
 function ToastCard({ toast, onDismiss }: { toast: ToastItem; onDismiss: (id: string) => void }) {
+  const { t } = useLanguage();
   const [hovered, setHovered] = useState(false);
   const dismissRef = useRef(onDismiss);
   dismissRef.current = onDismiss;
@@ -32,7 +33,7 @@ function ToastCard({ toast, onDismiss }: { toast: ToastItem; onDismiss: (id: str
     };
   }, [hovered, generation, toast.durationMs, toast.id]);
 
-  const closeLabel = storedLanguageIsEnglish() ? 'Close' : 'إغلاق';
+  const closeLabel = t('component.close');
   return (
     <div
       role="status"

@@ -1,8 +1,8 @@
 import { createPortal } from 'preact/compat';
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { relativeTime, useLanguage } from '../i18n/language';
-import { Icons } from '../ui/icons';
-import { cx } from '../ui/classes';
+import { Icons } from './icons';
+import { cx } from './classes';
 import { ToneIcon } from './toast_cards';
 import { useToast } from './toast_context';
 import { panelPlacement, unreadBadge } from './toast_state';

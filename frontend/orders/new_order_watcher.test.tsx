@@ -10,7 +10,7 @@ vi.mock('../services/api_client', () => ({
 }));
 vi.mock('../services/session', () => ({ useAuth: () => ({ token: 'tok' }) }));
 const push = (t: Record<string, unknown>) => toasts.push(t);
-vi.mock('../services/toast', () => ({ useToast: () => ({ push }) }));
+vi.mock('../ui/toast', () => ({ useToast: () => ({ push }) }));
 vi.mock('../i18n/language', async () => {
   const real = await vi.importActual<typeof import('../i18n/language')>('../i18n/language');
   const tables = { ar: real.translator('ar'), en: real.translator('en') };

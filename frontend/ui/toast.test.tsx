@@ -10,7 +10,7 @@ const host = vi.hoisted(() => ({
   send: vi.fn(),
 }));
 
-vi.mock('./host', () => ({
+vi.mock('../services/host', () => ({
   isInHost: () => host.inHost,
   notifications: {
     isPermissionGranted: host.isPermissionGranted,
@@ -19,7 +19,9 @@ vi.mock('./host', () => ({
   },
 }));
 
-import { forgetDesktopPermission, ToastProvider, useToast, type ToastApi } from './toast';
+import { LanguageProvider } from '../i18n/language';
+import { desktopNotifier, forgetDesktopPermission } from '../services/desktop_notifier';
+import { ToastProvider, useToast, type ToastApi } from './toast';
 
 let api: ToastApi;
 function Probe() {
@@ -29,15 +31,17 @@ function Probe() {
 
 function mount() {
   return render(
-    <ToastProvider>
-      <Probe />
-    </ToastProvider>,
+    <LanguageProvider>
+      <ToastProvider notifier={desktopNotifier}>
+        <Probe />
+      </ToastProvider>
+    </LanguageProvider>,
   );
 }
 
 const titles = () => Array.from(document.querySelectorAll('.toast-card__title')).map((x) => x.textContent);
 const flush = async () => {
-  await import('./desktop_notify');
+  await import('../services/desktop_notify');
   for (let i = 0; i < 20; i++) await Promise.resolve();
 };
 

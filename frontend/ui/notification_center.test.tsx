@@ -11,13 +11,13 @@ function Probe() {
 
 function mount() {
   render(
-    <ToastProvider>
-      <LanguageProvider>
+    <LanguageProvider>
+      <ToastProvider>
         <Probe />
         <div data-testid="outside">outside</div>
         <NotificationCenter />
-      </LanguageProvider>
-    </ToastProvider>,
+      </ToastProvider>
+    </LanguageProvider>,
   );
 }
 
