@@ -1,4 +1,5 @@
 import type { Translate } from '../i18n/language';
+import { failureText } from '../services/failure_text';
 import { ApiClient } from '../services/api_client';
 import type { Order } from '../services/records';
 import type { ToastInput } from '../ui/toast';
@@ -19,10 +20,6 @@ export interface OrderActionContext {
   alive: () => boolean;
 }
 
-function failureText(err: unknown): string {
-  const text = err instanceof Error ? err.message : typeof err === 'string' ? err : '';
-  return text.trim();
-}
 
 export async function runOrderAction(kind: OrderActionName, ctx: OrderActionContext): Promise<void> {
   const { token, order } = ctx;

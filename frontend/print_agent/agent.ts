@@ -1,4 +1,5 @@
 import { errorText } from '../services/api';
+import { failureText } from '../services/failure_text';
 import { hostFetch, invokeCommand, isInHost } from '../services/host';
 import { sendChannelMessage } from './channel_link';
 import { completedPayload, failedPayload, jobKey, printFileName, printSettings, type PrintJob } from './job_rules';
@@ -89,10 +90,6 @@ export async function printJob(req: PrintJobRequest): Promise<void> {
   }
 }
 
-function failureText(err: unknown): string {
-  const text = err instanceof Error ? err.message : typeof err === 'string' ? err : '';
-  return text && text.trim() !== '' ? text : PRINT_TEXTS.jobFailed;
-}
 
 // True only when the job printed now.
 export async function handlePrintDispatch(job: PrintJob, callbacks: PrintCallbacks = {}): Promise<boolean> {
@@ -109,7 +106,7 @@ export async function handlePrintDispatch(job: PrintJob, callbacks: PrintCallbac
     });
   } catch (err) {
     if (key !== null) handledPrintKeys.delete(key);
-    const text = failureText(err);
+    const text = failureText(err, PRINT_TEXTS.jobFailed);
     sendChannelMessage('print.failed', failedPayload(job, text));
     try {
       callbacks.onPrintFailed?.(text);

@@ -1,0 +1,79 @@
+import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
+import { useLanguage } from '../i18n/language';
+import { failureText } from '../services/failure_text';
+import { ApiClient } from '../services/api_client';
+import { ORDERS_CHANGED_EVENT } from '../services/events';
+import type { Order, Stats } from '../services/records';
+import { useAuth } from '../services/session';
+import { useMounted } from '../services/use_mounted';
+import { useToast } from '../ui/toast';
+import { keepSelection } from './dashboard_rules';
+import { latestLoad } from './latest_load';
+import { runOrderAction, type OrderActionName } from './run_order_action';
+
+export const DASHBOARD_RELOAD_MS = 20_000;
+
+// The dashboard's data: stats and active orders, reloaded every 20 s and on
+// each orders-changed event; an answer overtaken by a newer load is dropped.
+export function useDashboard() {
+  const { token } = useAuth();
+  const { t } = useLanguage();
+  const { push } = useToast();
+  const mounted = useMounted();
+  const [stats, setStats] = useState<Stats | null>(null);
+  const [orders, setOrders] = useState<Order[]>([]);
+  const [selectedId, setSelectedId] = useState<string | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [loading, setLoading] = useState(true);
+  const [busy, setBusy] = useState(false);
+
+  const running = useRef(false);
+  const loads = useRef(latestLoad());
+  const selectedRef = useRef<string | null>(null);
+  selectedRef.current = selectedId;
+
+  const load = useCallback(async () => {
+    if (!token) return;
+    const isLatest = loads.current.start();
+    try {
+      const [s, list] = await Promise.all([ApiClient.stats(token), ApiClient.orders(token)]);
+      if (!isLatest()) return;
+      const rows = Array.isArray(list) ? (list as Order[]) : [];
+      setStats(s ?? null);
+      setOrders(rows);
+      setSelectedId(keepSelection(rows, selectedRef.current));
+      setError(null);
+      setLoading(false);
+    } catch (err) {
+      if (!isLatest()) return;
+      setError(failureText(err, t('dashboard.load_failed')));
+      setLoading(false);
+    }
+  }, [token, t]);
+
+  const loadRef = useRef(load);
+  loadRef.current = load;
+
+  useEffect(() => {
+    const tracker = latestLoad();
+    loads.current = tracker;
+    void loadRef.current();
+    const timer = setInterval(() => void loadRef.current(), DASHBOARD_RELOAD_MS);
+    const onChanged = () => void loadRef.current();
+    window.addEventListener(ORDERS_CHANGED_EVENT, onChanged);
+    return () => {
+      tracker.stop();
+      clearInterval(timer);
+      window.removeEventListener(ORDERS_CHANGED_EVENT, onChanged);
+    };
+  }, [token]);
+
+  const selected = orders.find((o) => o.id === selectedId) ?? null;
+  const act = (kind: OrderActionName) =>
+    void runOrderAction(kind, {
+      token, order: selected, running, setBusy, push, t, alive: mounted,
+      reload: () => loadRef.current(),
+    });
+
+  return { stats, orders, selected, selectedId, setSelectedId, error, loading, busy, act };
+}
