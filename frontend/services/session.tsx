@@ -5,6 +5,7 @@ import { ApiClient } from './api_client';
 import { CONNECTION_RESTORED_EVENT } from './events';
 import type { ShopMe } from './records';
 import { readToken, removeToken, writeToken } from './token_storage';
+import { useMounted } from './use_mounted';
 
 export interface AuthValue {
   token: string | null;
@@ -51,33 +52,29 @@ export function AuthProvider({ children }: { children?: ComponentChildren }) {
   const [loading, setLoading] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const tokenRef = useRef<string | null>(null);
-  const mounted = useRef(true);
+  const mounted = useMounted();
 
   const adoptToken = useCallback((next: string | null) => {
     tokenRef.current = next;
-    if (mounted.current) setToken(next);
+    if (mounted()) setToken(next);
   }, []);
 
   useEffect(() => {
-    mounted.current = true;
     void readTokenSafely().then((stored) => {
-      if (!mounted.current) return;
+      if (!mounted()) return;
       if (tokenRef.current === null) adoptToken(stored);
       setReady(true);
     });
-    return () => {
-      mounted.current = false;
-    };
-  }, [adoptToken]);
+  }, [adoptToken, mounted]);
 
   const refreshMe = useCallback(async () => {
     const stored = await readTokenSafely();
     if (!stored) {
-      if (mounted.current) setMe(null);
+      if (mounted()) setMe(null);
       return;
     }
     const result = await ApiClient.me(stored);
-    if (mounted.current && tokenRef.current === stored) setMe(result);
+    if (mounted() && tokenRef.current === stored) setMe(result);
   }, []);
 
   const check = useCallback(async (checked: string) => {
@@ -98,7 +95,7 @@ export function AuthProvider({ children }: { children?: ComponentChildren }) {
   // A check that found the back end unreachable is tried again once it answers.
   useEffect(() => {
     const onRestored = () => {
-      if (tokenRef.current && mounted.current && me === null) void check(tokenRef.current);
+      if (tokenRef.current && mounted() && me === null) void check(tokenRef.current);
     };
     window.addEventListener(CONNECTION_RESTORED_EVENT, onRestored);
     return () => window.removeEventListener(CONNECTION_RESTORED_EVENT, onRestored);
@@ -112,19 +109,19 @@ export function AuthProvider({ children }: { children?: ComponentChildren }) {
     try {
       await writeToken(next);
       const profile = await ApiClient.me(next);
-      if (mounted.current) setMe(profile);
+      if (mounted()) setMe(profile);
       adoptToken(next);
     } catch (failure) {
       await removeTokenSafely();
       adoptToken(null);
       const text = errorText(failure, LOGIN_FALLBACK);
-      if (mounted.current) {
+      if (mounted()) {
         setMe(null);
         setError(text);
       }
       throw new Error(text);
     } finally {
-      if (mounted.current) setLoading(false);
+      if (mounted()) setLoading(false);
     }
   }, [adoptToken]);
 
