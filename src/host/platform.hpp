@@ -44,9 +44,6 @@ std::string window_title(HostWindow* window);
 // Whether `window` is maximised.
 bool window_is_maximized(HostWindow* window);
 
-// Closes `window`, which ends the event loop.
-void close_window(HostWindow* window);
-
 // The script expression that, in the bridge's isolated world, gives the
 // function posting one message to the host and giving a promise of the
 // reply text, or null where the host's handler is missing.

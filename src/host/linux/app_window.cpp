@@ -156,10 +156,6 @@ bool window_is_maximized(HostWindow* window) {
     return window && window->window && gtk_window_is_maximized(GTK_WINDOW(window->window));
 }
 
-void close_window(HostWindow* window) {
-    if (window && window->window) gtk_widget_destroy(window->window);
-}
-
 void maximize_window(HostWindow* window) {
     if (window && window->window) gtk_window_maximize(GTK_WINDOW(window->window));
 }

@@ -23,10 +23,8 @@ std::optional<std::string> run_save_dialog(GtkWindow* parent, const SaveDialogRe
 
     std::optional<std::string> chosen;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-        if (gchar* name = gtk_file_chooser_get_filename(chooser)) {
-            chosen = with_default_extension(name, request.extensions);
-            g_free(name);
-        }
+        g_autofree gchar* name = gtk_file_chooser_get_filename(chooser);
+        if (name) chosen = with_default_extension(name, request.extensions);
     }
     gtk_widget_destroy(dialog);
     while (gtk_events_pending()) gtk_main_iteration();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "host/bridge_scripts.hpp"
@@ -104,18 +105,23 @@ void route_message(HostState* host, JSCValue* message, const ServiceAnswer& answ
     route_call(*host, std::move(call), answer);
 }
 
+// Nothing may cross back into WebKit: an unexpected failure is the answer.
+// Without an answer yet, WebKit is told the message was not handled, and
+// answers the page itself.
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
-    auto pending = std::make_shared<PendingReply>(jsc_value_get_context(message), reply);
-    ServiceAnswer answer = once_answer([pending](std::string text) {
-        run_on_main_thread([pending, text = std::move(text)] { pending->deliver(text); });
-    });
-    // Nothing may cross back into WebKit: an unexpected failure is the answer.
+    std::optional<ServiceAnswer> answer;
     try {
-        route_message(static_cast<HostState*>(data), message, answer);
+        auto pending = std::make_shared<PendingReply>(jsc_value_get_context(message), reply);
+        answer = once_answer([pending](std::string text) {
+            run_on_main_thread([pending, text = std::move(text)] { pending->deliver(text); });
+        });
+        route_message(static_cast<HostState*>(data), message, *answer);
     } catch (const std::exception& e) {
-        answer.fail(std::string("the call failed: ") + e.what());
+        if (!answer) return FALSE;
+        answer->fail(std::string("the call failed: ") + e.what());
     } catch (...) {
-        answer.fail("the call failed");
+        if (!answer) return FALSE;
+        answer->fail("the call failed");
     }
     return TRUE;
 }
