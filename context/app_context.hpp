@@ -16,6 +16,8 @@
 
 namespace kalvo::context {
 
+// Every field of these records is a setting the product's configuration
+// names as part of the context, kept whether or not the host reads it today.
 struct WindowSettings {
     std::string label = "main";
     std::string url = "index.html";

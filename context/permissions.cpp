@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "context/permission_tables.hpp"
+#include "lib/dispatch.hpp"
 
 namespace kalvo::context {
 
@@ -202,7 +203,7 @@ CallCheck check_call(const Permissions& permissions, std::string_view name,
 
 std::string refusal_text(Verdict verdict, std::string_view name) {
     if (verdict == Verdict::NotAllowed) return "Command " + std::string(name) + " not allowed by ACL";
-    return "Command " + std::string(name) + " not found";
+    return command_not_found_text(std::string(name));
 }
 
 }  // namespace kalvo::context

@@ -68,11 +68,9 @@ window.postMessage({ __kalvoBridgePort: true }, '*', [channel.port2]);
 )JS";
 }
 
-std::string bridge_relay_script(const std::string& origin) {
-    return "(() => {\n" + guard(origin) + R"JS(
-const handlers = window.webkit && window.webkit.messageHandlers;
-const handler = handlers && handlers.)JS" + std::string(kBridgeHandler) + R"JS(;
-if (!handler) return;
+std::string bridge_relay_script(const std::string& origin, const std::string& post_expression) {
+    return "(() => {\n" + guard(origin) + "const post = " + post_expression + ";\n" + R"JS(
+if (!post) return;
 let port = null;
 // Typed arrays do not survive the trip to the host's message handler (they
 // arrive as plain objects): a small one travels as one base64 text, a large
@@ -121,7 +119,7 @@ const onCall = async (event) => {
     port.postMessage({ id, ok: false, error: 'invalid arguments: ' + String(err && err.message || err) });
     return;
   }
-  handler.postMessage(message).then((reply) => answer(id, reply),
+  post(message).then((reply) => answer(id, reply),
     (err) => port.postMessage({ id, ok: false, error: String(err && err.message || err) }));
 };
 // The page half hands over its end of the channel once, from this window.

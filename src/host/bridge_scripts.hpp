@@ -9,16 +9,14 @@ namespace kalvo::host {
 // private MessageChannel.
 std::string bridge_page_script(const std::string& origin);
 
-// Isolated world: the relay between that channel and the host's message
-// handler, which exists in this world only.
-std::string bridge_relay_script(const std::string& origin);
+// Isolated world: the relay between that channel and the host, reached
+// through `post_expression`: the platform's script expression for the
+// function that posts one message and gives a promise of the reply text
+// (null where the host's handler is missing).
+std::string bridge_relay_script(const std::string& origin, const std::string& post_expression);
 
 // Main world: links meant for a new window (target "_blank", Ctrl or Shift
 // held) with an http, https, mailto or tel address go to the system opener.
 std::string link_click_script();
-
-// The name of the isolated world and of its message handler.
-inline constexpr const char* kBridgeWorld = "kalvo-bridge";
-inline constexpr const char* kBridgeHandler = "kalvo";
 
 }  // namespace kalvo::host

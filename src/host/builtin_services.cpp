@@ -1,5 +1,7 @@
 #include "host/builtin_services.hpp"
 
+#include "host/platform.hpp"
+
 namespace kalvo::host {
 
 namespace {

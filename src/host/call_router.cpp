@@ -4,13 +4,13 @@
 #include <memory>
 
 #include "context/permissions.hpp"
-#if __has_include("lib/dispatch.hpp")
+#include "host/platform.hpp"
+#include "host/services/binary_placeholder.hpp"
 #include "lib/dispatch.hpp"
-#else
-#include "host/dispatch_stub.hpp"
-#endif
 
 namespace kalvo::host {
+
+using services::binary_placeholder_index;
 
 namespace {
 
@@ -106,8 +106,11 @@ void route_call(HostState& host, BridgeCall call, ServiceAnswer answer) {
         } catch (const std::exception& e) {
             answer.fail(call.name + " failed: " + e.what());  // dropped if the command had answered
             return;
+        } catch (...) {
+            answer.fail(call.name + " failed");
+            return;
         }
-        if (!handled) answer.fail("Command " + call.name + " not found");
+        if (!handled) answer.fail(command_not_found_text(call.name));
         return;
     }
 
@@ -129,7 +132,7 @@ void route_call(HostState& host, BridgeCall call, ServiceAnswer answer) {
     service_call.binary = std::move(call.binary);
     service_call.scope = check.scope;
     service_call.global_scope = check.global_scope;
-    service_call.env = ServiceEnv{host.context, &host.app, host.window, call.window_label};
+    service_call.env = ServiceEnv{host.context, host.window};
     try {
         (*handler)(std::move(service_call), answer);
     } catch (const std::exception& e) {
@@ -137,6 +140,15 @@ void route_call(HostState& host, BridgeCall call, ServiceAnswer answer) {
     } catch (...) {
         answer.fail(call.name + " failed");
     }
+}
+
+void hand_to_opener(HostState& host, const std::string& uri) {
+    BridgeCall call;
+    call.name = "plugin:opener|open_url";
+    call.args = nlohmann::json{{"url", uri}};
+    call.from_app_page = true;
+    call.window_label = window_label(host.window);
+    route_call(host, std::move(call), once_answer([](std::string) {}));
 }
 
 }  // namespace kalvo::host

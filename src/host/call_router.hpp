@@ -43,6 +43,9 @@ void fill_native_args(CommandCall& native, const nlohmann::json& args,
 // Answers exactly once through `answer` (possibly later, for services).
 void route_call(HostState& host, BridgeCall call, ServiceAnswer answer);
 
+// Hands an address the window will not show to the opener, under its scope.
+void hand_to_opener(HostState& host, const std::string& uri);
+
 // The argument text the dispatcher is given: placeholders become the JSON
 // byte lists the command expects; no value when the arguments themselves
 // are a byte payload.

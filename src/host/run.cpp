@@ -1,39 +1,27 @@
 #include "host/run.hpp"
 
-#include <pthread.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 
 #include "host/builtin_services.hpp"
+#include "host/platform.hpp"
+#include "lib/platform/threads.hpp"
 
 namespace kalvo::host {
 
 namespace {
 
+// The context's constant tables are built as temporaries on the stack, more
+// than a 1 MiB main-thread stack (the Windows default) safely holds.
 constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 
-struct ContextJob {
-    context::EmbeddedAssetTable assets;
-    std::optional<context::ApplicationContext> result;
-};
-
-context::ApplicationContext create_context(context::EmbeddedAssetTable assets) {
-    return context::build_context(assets);
-}
-
-void* context_thread_main(void* data) {
-    // Linux thread names hold 15 characters.
-    pthread_setname_np(pthread_self(), "app-context-gen");
-    auto* job = static_cast<ContextJob*>(data);
+std::optional<context::ApplicationContext> create_context(const context::EmbeddedAssetTable& assets) {
     try {
-        job->result = create_context(job->assets);
+        return context::build_context(assets);
     } catch (...) {
-        job->result.reset();
+        return std::nullopt;
     }
-    return nullptr;
 }
 
 [[noreturn]] void fatal(const std::string& message) {
@@ -65,17 +53,13 @@ void run() {
     // The one managed value, empty until the first printing command.
     host.worker_slot = &worker_slot;
 
-    ContextJob job{context::embedded_assets(), std::nullopt};
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, kContextStack);
-    pthread_t thread;
-    const int rc = pthread_create(&thread, &attr, context_thread_main, &job);
-    pthread_attr_destroy(&attr);
-    if (rc != 0) fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
-    pthread_join(thread, nullptr);
-    if (!job.result) fatal("the generated application context failed during creation");
-    static const context::ApplicationContext app_context = std::move(*job.result);
+    const context::EmbeddedAssetTable assets = context::embedded_assets();
+    std::optional<context::ApplicationContext> built;
+    if (auto fault = platform::run_on_own_thread("app-context-gen", kContextStack,
+                                                 [&] { built = create_context(assets); }))
+        fatal("unable to create thread with 8MiB stack: " + *fault);
+    if (!built) fatal("the generated application context failed during creation");
+    static const context::ApplicationContext app_context = std::move(*built);
     host.context = &app_context;
 
     const RunOutcome outcome = run_application(host, setup_main_window);

@@ -2,8 +2,6 @@
 // hook registered; the context built on its own thread; the event loop run.
 #pragma once
 
-#include <string>
-
 #include "host/call_router.hpp"
 
 namespace kalvo::host {
@@ -13,20 +11,5 @@ namespace kalvo::host {
 
 // The start-up hook: maximises window "main" when there is one.
 bool setup_main_window(HostState& host);
-
-struct RunOutcome {
-    enum Stage { Ended, BuildFailed, SetupFailed } stage = Ended;
-    std::string error;
-    int exit_code = 0;
-};
-
-// Platform layer: opens window "main" from the context, runs the start-up
-// hook and then the event loop until the program ends.
-RunOutcome run_application(HostState& host, bool (*startup_hook)(HostState&));
-
-int requested_exit_code();
-
-// Platform layer: asks the window to maximise; the outcome is not looked at.
-void maximize_window(HostWindow* window);
 
 }  // namespace kalvo::host

@@ -1,37 +1,8 @@
 // Platform services: the host-side handlers behind the page's
-// "plugin:<service>|<command>" calls.
-//
-// NOTE for the host-services code (http, opener, process, notification,
-// token-store): define the adder of your service, e.g.
-//
-//     void kalvo::host::add_http_service(ServiceRegistry& registry) {
-//         registry.add(Service{"http", {
-//             {"fetch", [](ServiceCall call, ServiceAnswer answer) {
-//                 // call.args is the JSON argument object; Uint8Arrays of the
-//                 // page arrive in call.binary, referenced from call.args as
-//                 // {"$kalvoBytes": <index>} (see binary_placeholder_index).
-//                 // call.scope holds the HTTP allow list (check with
-//                 // kalvo::context::http_url_allowed), call.global_scope the
-//                 // opener's (kalvo::context::opener_url_allowed).
-//                 std::thread([answer] {
-//                     answer(ServiceAnswer::Ok, nlohmann::json{{"rid", 1}});
-//                 }).detach();
-//             }},
-//         }});
-//     }
-//
-// The host calls add_http_service, add_opener_service, add_updater_service,
-// add_process_service, add_notification_service and add_token_store_service
-// once at start-up, in that order; the host carries weak empty defaults, so
-// a service whose file is not written yet simply has no handlers (its granted
-// commands then fail with a clear text). Handlers are invoked on the main
-// thread; `answer` may be called later, once, from any thread (the host moves
-// it to the main thread before the page sees it). Do not throw out of a
-// handler: the host catches and reports it, but errors are values here.
-//
-// The permission check has already run when a handler is called: a handler
-// never sees a call the page is not allowed to make, but must still apply
-// its scope (the HTTP URL patterns, the opener's URL patterns).
+// "plugin:<service>|<command>" calls. Handlers run on the main thread, after
+// the permission check, and must still apply their own scope (the HTTP URL
+// patterns, the opener's); `answer` may be called later, once, from any
+// thread. Errors are answered as values, never thrown.
 #pragma once
 
 #include <cstdint>
@@ -62,9 +33,7 @@ struct ServiceAnswer {
 // What a handler gets besides its arguments.
 struct ServiceEnv {
     const context::ApplicationContext* app_context = nullptr;
-    AppHandle* app = nullptr;          // resource folder, save dialog, opener
-    HostWindow* window = nullptr;      // use the window helpers below
-    std::string window_label = "main";
+    HostWindow* window = nullptr;      // see the window functions of platform.hpp
 };
 
 struct ServiceCall {
@@ -124,30 +93,7 @@ struct ServiceRegistry {
 std::string app_origin();
 std::string app_url(const std::string& path);
 
-// Index of a {"$kalvoBytes": N} placeholder, or no value for anything else.
-std::optional<std::size_t> binary_placeholder_index(const nlohmann::json& value);
-
-// Sends an event to the page: window.__KALVO__.listen(channel, cb) receives
-// `payload`. Thread-safe.
-void emit_to_page(const std::string& channel, nlohmann::json payload);
-
-// Window helpers for handlers (main thread only).
-std::string window_title(HostWindow* window);
-bool window_is_maximized(HostWindow* window);
-void close_window(HostWindow* window);
-
-// Runs `task` on the main thread (from any thread).
-void run_on_main_thread(std::function<void()> task);
-
-// Asks the event loop to end the program with `code` (from any thread).
-void quit_program(int code);
-
-// Hooks of the desktop services behind AppHandle (weak defaults in the host:
-// the dialog reports a cancel, the opener an error text).
-std::optional<std::string> show_save_dialog(HostWindow* window, const SaveDialogRequest& request);
-std::optional<std::string> open_with_default_program(const std::string& target);
-
-// The service adders (see the note at the top).
+// The service adders, called once at start-up in this order.
 void add_http_service(ServiceRegistry& registry);
 void add_opener_service(ServiceRegistry& registry);
 void add_updater_service(ServiceRegistry& registry);

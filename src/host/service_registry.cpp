@@ -27,13 +27,6 @@ const SchemeRoute* ServiceRegistry::find_route(const std::string& path) const {
     return nullptr;
 }
 
-std::optional<std::size_t> binary_placeholder_index(const nlohmann::json& value) {
-    if (!value.is_object() || value.size() != 1) return std::nullopt;
-    auto it = value.find("$kalvoBytes");
-    if (it == value.end() || !it->is_number_integer() || it->get<std::int64_t>() < 0) return std::nullopt;
-    return static_cast<std::size_t>(it->get<std::int64_t>());
-}
-
 std::string app_origin() { return "kalvo://localhost"; }
 
 std::string app_url(const std::string& path) { return app_origin() + path; }

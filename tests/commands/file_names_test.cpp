@@ -2,7 +2,7 @@
 
 #include "lib/commands/sanitize_file_name.hpp"
 #include "lib/commands/save_dialog_rules.hpp"
-#include "lib/platform/utf8_lossy.hpp"
+#include "lib/text/utf8.hpp"
 
 namespace kalvo {
 namespace {
@@ -35,15 +35,27 @@ TEST(SaveDialogRules, FilterPatternAndDefaultExtension) {
     EXPECT_EQ(save_filter_pattern({"csv"}), "*.csv");
     EXPECT_EQ(save_filter_pattern({"csv", "txt"}), "*.csv;*.txt");
     EXPECT_EQ(save_filter_pattern({}), "");
+    EXPECT_EQ(save_filter_patterns({"csv"}), std::vector<std::string>{"*.csv"});
+    EXPECT_EQ(save_filter_patterns({"txt", "log"}), (std::vector<std::string>{"*.txt", "*.log"}));
+    EXPECT_TRUE(save_filter_patterns({}).empty());
 
+    const std::vector<std::string> csv{"csv"};
     const struct {
         std::string chosen;
         std::vector<std::string> extensions;
         std::string saved;
     } cases[] = {
+        {"/home/a/report", csv, "/home/a/report.csv"},
+        {"/home/a/report.csv", csv, "/home/a/report.csv"},
+        {"/home/a/report.txt", csv, "/home/a/report.txt"},
+        {"/home/a/report.", csv, "/home/a/report.csv"},
+        {"/home/a/.hidden", csv, "/home/a/.hidden.csv"},
+        {"/home/a.b/report", csv, "/home/a.b/report.csv"},
+        {"/home/a/report", {"txt", "log"}, "/home/a/report.txt"},
+        {"/home/a/report", {}, "/home/a/report"},
         {"/home/a/orders", {"csv", "txt"}, "/home/a/orders.csv"},
-        {"/home/a/orders.txt", {"csv"}, "/home/a/orders.txt"},
-        {"/home/a.b/orders", {"csv"}, "/home/a.b/orders.csv"},
+        {"/home/a/orders.txt", csv, "/home/a/orders.txt"},
+        {"/home/a.b/orders", csv, "/home/a.b/orders.csv"},
         {"/home/a/orders", {}, "/home/a/orders"},
     };
     for (const auto& c : cases) EXPECT_EQ(with_default_extension(c.chosen, c.extensions), c.saved) << c.chosen;

@@ -7,36 +7,10 @@
 #include <future>
 
 #include "host/linux/save_dialog_gtk.hpp"
-#include "host/services/save_dialog_rules.hpp"
 #include "support/child.hpp"
 
 namespace kalvo {
 namespace {
-
-TEST(SaveDialogRules, PatternsAndDefaultExtension) {
-    const SaveDialogRequest csv{"orders.csv", "Excel CSV", {"csv"}};
-    const SaveDialogRequest several{"x", "Text", {"txt", "log"}};
-    const SaveDialogRequest none{"x", "All", {}};
-    EXPECT_EQ(services::save_dialog_patterns(csv), std::vector<std::string>{"*.csv"});
-    EXPECT_EQ(services::save_dialog_patterns(several), (std::vector<std::string>{"*.txt", "*.log"}));
-    EXPECT_TRUE(services::save_dialog_patterns(none).empty());
-    struct Case {
-        std::string chosen;
-        const SaveDialogRequest* request;
-        std::string saved;
-    };
-    const std::vector<Case> cases = {
-        {"/home/a/report", &csv, "/home/a/report.csv"},
-        {"/home/a/report.csv", &csv, "/home/a/report.csv"},
-        {"/home/a/report.txt", &csv, "/home/a/report.txt"},
-        {"/home/a/report.", &csv, "/home/a/report.csv"},
-        {"/home/a/.hidden", &csv, "/home/a/.hidden.csv"},
-        {"/home/a.b/report", &csv, "/home/a.b/report.csv"},
-        {"/home/a/report", &several, "/home/a/report.txt"},
-        {"/home/a/report", &none, "/home/a/report"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(services::with_default_extension(c.chosen, *c.request), c.saved) << c.chosen;
-}
 
 // Types into the dialog once it shows: a path and Return, or Escape.
 std::future<testing::ChildResult> drive(const std::string& keys_or_path, bool cancel) {

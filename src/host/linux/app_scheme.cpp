@@ -1,4 +1,6 @@
 // The app's own scheme: the embedded front end, and the routes services add.
+#include <atomic>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,11 +14,9 @@ namespace {
 
 void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
     const gsize size = response.body.size();
-    GBytes* bytes = g_bytes_new(response.body.data(), size);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    g_bytes_unref(bytes);
-    WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-    g_object_unref(stream);
+    g_autoptr(GBytes) bytes = g_bytes_new(response.body.data(), size);
+    g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_autoptr(WebKitURISchemeResponse) reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
     webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), nullptr);
     webkit_uri_scheme_response_set_content_type(reply, response.content_type.c_str());
     // Module scripts are checked against the header, not only the response type.
@@ -29,7 +29,6 @@ void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
         soup_message_headers_replace(headers, name.c_str(), value.c_str());
     webkit_uri_scheme_response_set_http_headers(reply, headers);
     webkit_uri_scheme_request_finish_with_response(request, reply);
-    g_object_unref(reply);
 }
 
 std::string query_of(const char* uri) {
@@ -41,7 +40,7 @@ std::string query_of(const char* uri) {
 }
 
 std::optional<std::vector<std::uint8_t>> read_body(WebKitURISchemeRequest* request) {
-    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    g_autoptr(GInputStream) stream = webkit_uri_scheme_request_get_http_body(request);
     if (!stream) return std::nullopt;
     std::vector<std::uint8_t> body;
     std::vector<std::uint8_t> chunk(1 << 20);
@@ -55,7 +54,6 @@ std::optional<std::vector<std::uint8_t>> read_body(WebKitURISchemeRequest* reque
         body.insert(body.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
         if (got < chunk.size()) break;
     }
-    g_object_unref(stream);
     if (failed) return std::nullopt;
     return body;
 }
@@ -75,8 +73,12 @@ void accept_upload(WebKitURISchemeRequest* request, HostState* host) {
     finish(request, std::move(response));
 }
 
-void on_request(WebKitURISchemeRequest* request, gpointer data) {
-    auto* host = static_cast<HostState*>(data);
+void fail_request(WebKitURISchemeRequest* request, const char* message) {
+    g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, message);
+    webkit_uri_scheme_request_finish_error(request, error);
+}
+
+void serve_request(WebKitURISchemeRequest* request, HostState* host) {
     const char* raw_path = webkit_uri_scheme_request_get_path(request);
     std::string path = raw_path && *raw_path ? raw_path : "/";
     if (path == kUploadPath) {
@@ -85,28 +87,51 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
     }
     if (const SchemeRoute* route = host->registry.find_route(path)) {
         const char* method = webkit_uri_scheme_request_get_http_method(request);
+        SchemeRequest asked{path, query_of(webkit_uri_scheme_request_get_uri(request)), method ? method : "GET"};
+        // The route answers once, from any thread; a route that fails
+        // before it answered is answered with an error here.
+        auto answered = std::make_shared<std::atomic<bool>>(false);
         g_object_ref(request);
-        (*route)(SchemeRequest{path, query_of(webkit_uri_scheme_request_get_uri(request)), method ? method : "GET"},
-                 [request](SchemeResponse response) {
-                     auto shared = std::make_shared<SchemeResponse>(std::move(response));
-                     run_on_main_thread([request, shared] {
-                         finish(request, std::move(*shared));
-                         g_object_unref(request);
-                     });
-                 });
+        try {
+            (*route)(std::move(asked), [request, answered](SchemeResponse response) {
+                if (answered->exchange(true)) return;
+                auto shared = std::make_shared<SchemeResponse>(std::move(response));
+                run_on_main_thread([request, shared] {
+                    finish(request, std::move(*shared));
+                    g_object_unref(request);
+                });
+            });
+        } catch (...) {
+            if (!answered->exchange(true)) {
+                fail_request(request, "the request failed");
+                g_object_unref(request);
+            }
+        }
         return;
     }
     auto asset = context::serve_asset(host->context->assets, path);
     if (!asset) {
-        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "the page is missing from the program");
+        g_autoptr(GError) error =
+            g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "the page is missing from the program");
         webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
         return;
     }
     SchemeResponse response;
     response.content_type = asset->content_type;
     response.body = std::move(asset->bytes);
     finish(request, std::move(response));
+}
+
+// Nothing may cross back into WebKit; a failure before the request was
+// answered answers it with an error (a route answers on its own).
+void on_request(WebKitURISchemeRequest* request, gpointer data) {
+    try {
+        serve_request(request, static_cast<HostState*>(data));
+    } catch (const std::exception& e) {
+        fail_request(request, e.what());
+    } catch (...) {
+        fail_request(request, "the request failed");
+    }
 }
 
 }  // namespace

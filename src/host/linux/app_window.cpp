@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "host/linux/host_window.hpp"
-#include "host/run.hpp"
 #include "lib/platform/folders.hpp"
+#include "lib/platform/process.hpp"
 
 namespace kalvo::host {
 
@@ -13,6 +13,7 @@ namespace {
 
 HostWindow g_window;
 bool g_window_open = false;
+gulong g_load_mark_handler = 0;  // disconnected once the mark is written
 
 bool automation_requested() {
     const char* value = std::getenv("KALVO_WEBDRIVER");
@@ -23,11 +24,9 @@ WebKitWebContext* make_web_context(const context::ApplicationContext& app) {
     // The page's storage stays between runs, in the application's folder.
     const std::string data_dir = platform::path_text(platform::application_folder());
     const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + app.identifier;
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
-                                                                     "base-cache-directory", cache_dir.c_str(),
-                                                                     nullptr);
+    g_autoptr(WebKitWebsiteDataManager) data = webkit_website_data_manager_new(
+        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
     WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
-    g_object_unref(data);
     webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     return web_context;
 }
@@ -52,21 +51,20 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
 
 // For the start-up benchmark: the moment the page has finished loading, on
 // the monotonic clock, when KALVO_STARTUP_MARK is set.
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
-    static bool reported = false;
-    if (event != WEBKIT_LOAD_FINISHED || reported) return;
-    reported = true;
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    g_signal_handler_disconnect(view, g_load_mark_handler);
+    g_load_mark_handler = 0;
     std::fprintf(stderr, "kalvo-load-finished %lld\n", static_cast<long long>(g_get_monotonic_time()));
     std::fflush(stderr);
 }
 
 void set_icon(GtkWindow* window, const context::WindowIcon& icon) {
     if (!icon.rgba) return;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba, GDK_COLORSPACE_RGB, TRUE, 8,
-                                                 static_cast<int>(icon.width), static_cast<int>(icon.height),
-                                                 static_cast<int>(icon.width * 4), nullptr, nullptr);
+    g_autoptr(GdkPixbuf) pixbuf = gdk_pixbuf_new_from_data(icon.rgba, GDK_COLORSPACE_RGB, TRUE, 8,
+                                                           static_cast<int>(icon.width), static_cast<int>(icon.height),
+                                                           static_cast<int>(icon.width * 4), nullptr, nullptr);
     gtk_window_set_icon(window, pixbuf);
-    g_object_unref(pixbuf);
 }
 
 bool create_main_window(HostState& host, const context::WindowSettings& settings, std::string& error) {
@@ -81,10 +79,10 @@ bool create_main_window(HostState& host, const context::WindowSettings& settings
     install_app_scheme(g_window.web_context, &host);
     if (g_window.automation) install_automation(g_window.web_context, &g_window);
 
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
     install_bridge(content, &host);
 
-    WebKitSettings* web_settings = webkit_settings_new();
+    g_autoptr(WebKitSettings) web_settings = webkit_settings_new();
     webkit_settings_set_enable_javascript(web_settings, !settings.javascript_disabled);
 #ifdef KALVO_DEV_URL
     webkit_settings_set_enable_developer_extras(web_settings, TRUE);
@@ -93,15 +91,14 @@ bool create_main_window(HostState& host, const context::WindowSettings& settings
                                                  "user-content-manager", content, "settings", web_settings,
                                                  "is-controlled-by-automation", g_window.automation ? TRUE : FALSE,
                                                  nullptr));
-    g_object_unref(content);
-    g_object_unref(web_settings);
     if (!g_window.view) {
         error = "the web view cannot be created";
         return false;
     }
     install_navigation_lock(g_window.view, &host);
     g_signal_connect(g_window.view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
-    if (std::getenv("KALVO_STARTUP_MARK")) g_signal_connect(g_window.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    if (std::getenv("KALVO_STARTUP_MARK"))
+        g_load_mark_handler = g_signal_connect(g_window.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     if (g_window.automation) g_signal_connect(g_window.view, "close", G_CALLBACK(on_view_close), nullptr);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -135,42 +132,19 @@ bool create_main_window(HostState& host, const context::WindowSettings& settings
 // gone already, so the short wait is not seen.
 void linger_for_storage() {
     if (g_window.window) gtk_widget_destroy(g_window.window);
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    g_autoptr(GMainLoop) loop = g_main_loop_new(nullptr, FALSE);
     g_timeout_add(1500, [](gpointer data) -> gboolean {
         g_main_loop_quit(static_cast<GMainLoop*>(data));
         return G_SOURCE_REMOVE;
     }, loop);
     g_main_loop_run(loop);
-    g_main_loop_unref(loop);
 }
 
 }  // namespace
 
-std::string page_origin() {
-#ifdef KALVO_DEV_URL
-    return "http://localhost:1420";
-#else
-    return app_origin();
-#endif
-}
-
-std::string start_url(const context::ApplicationContext& context) {
-#ifdef KALVO_DEV_URL
-    return context.dev_url.text;
-#else
-    const auto* main = context::find_window(context, "main");
-    return app_url("/" + (main ? main->url : std::string("index.html")));
-#endif
-}
-
-bool is_page_url(const std::string& uri) {
-    const std::string origin = page_origin();
-    return uri.size() >= origin.size() && uri.compare(0, origin.size(), origin) == 0 &&
-           (uri.size() == origin.size() || uri[origin.size()] == '/' || uri[origin.size()] == '?' ||
-            uri[origin.size()] == '#');
-}
-
 HostWindow* current_window() { return g_window_open ? &g_window : nullptr; }
+
+std::string window_label(HostWindow* window) { return window ? window->label : "main"; }
 
 std::string window_title(HostWindow* window) {
     if (!window || !window->window) return "";
@@ -182,10 +156,6 @@ bool window_is_maximized(HostWindow* window) {
     return window && window->window && gtk_window_is_maximized(GTK_WINDOW(window->window));
 }
 
-void close_window(HostWindow* window) {
-    if (window && window->window) gtk_widget_destroy(window->window);
-}
-
 void maximize_window(HostWindow* window) {
     if (window && window->window) gtk_window_maximize(GTK_WINDOW(window->window));
 }
@@ -194,10 +164,7 @@ RunOutcome run_application(HostState& host, bool (*startup_hook)(HostState&)) {
     if (!gtk_init_check(nullptr, nullptr)) return {RunOutcome::BuildFailed, "cannot open the display", 0};
 
     host.app.resource_dir = std::nullopt;
-    if (char* exe = g_file_read_link("/proc/self/exe", nullptr)) {
-        host.app.resource_dir = std::filesystem::path(exe).parent_path();
-        g_free(exe);
-    }
+    if (auto exe = platform::running_program_path()) host.app.resource_dir = std::filesystem::path(*exe).parent_path();
     host.app.save_dialog = [&host](const SaveDialogRequest& request) { return show_save_dialog(host.window, request); };
     host.app.open_path = [](const std::string& target) { return open_with_default_program(target); };
 

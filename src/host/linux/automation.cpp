@@ -12,13 +12,12 @@ WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     auto* window = static_cast<HostWindow*>(data);
-    WebKitApplicationInfo* info = webkit_application_info_new();
+    g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
     webkit_application_info_set_name(info, "Kalvo");
     if (auto v = context::parse_version(window->host->context->version))
         webkit_application_info_set_version(info, static_cast<guint64>(v->major), static_cast<guint64>(v->minor),
                                             static_cast<guint64>(v->patch));
     webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), window);
 }
 

@@ -7,6 +7,8 @@
 #include <webkit2/webkit2.h>
 
 #include "host/call_router.hpp"
+#include "host/page_address.hpp"
+#include "host/platform.hpp"
 
 namespace kalvo::host {
 
@@ -19,24 +21,16 @@ struct HostWindow {
     bool automation = false;
 };
 
-// The origin the bridge serves: the app's scheme, or the front end's
-// development server in development builds.
-std::string page_origin();
-// The address the window loads first.
-std::string start_url(const context::ApplicationContext& context);
-// True for an address of the page origin.
-bool is_page_url(const std::string& uri);
-
 // The window of the running program (null before it exists).
 HostWindow* current_window();
+
+// The exit code quit_program asked for (0 when the window was closed).
+int requested_exit_code();
 
 // Pieces of the web view set-up, one file each.
 void install_app_scheme(WebKitWebContext* web_context, HostState* host);
 void install_bridge(WebKitUserContentManager* content, HostState* host);
 void install_navigation_lock(WebKitWebView* view, HostState* host);
 void install_automation(WebKitWebContext* web_context, HostWindow* window);
-
-// Hands an address the window will not show to the opener, under its scope.
-void hand_to_opener(HostState* host, const std::string& uri);
 
 }  // namespace kalvo::host

@@ -1,10 +1,12 @@
 // Moving work onto the GTK main loop, and ending it.
 #include <atomic>
+#include <cstdio>
+#include <exception>
 #include <functional>
 
 #include <gtk/gtk.h>
 
-#include "host/service.hpp"
+#include "host/linux/host_window.hpp"
 
 namespace kalvo::host {
 
@@ -12,8 +14,16 @@ namespace {
 
 std::atomic<int> g_exit_code{0};
 
+// A task that fails has nobody to tell but the log: nothing may cross back
+// into the main loop.
 gboolean run_task(gpointer data) {
-    (*static_cast<std::function<void()>*>(data))();
+    try {
+        (*static_cast<std::function<void()>*>(data))();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kalvo: a main-thread task failed: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "kalvo: a main-thread task failed\n");
+    }
     return G_SOURCE_REMOVE;
 }
 

@@ -20,9 +20,7 @@ std::string request_uri(WebKitURIRequest* request) {
     return uri ? uri : "";
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer data) {
-    auto* host = static_cast<HostState*>(data);
+gboolean decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, HostState& host) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         WebKitNavigationAction* action =
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -60,20 +58,23 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return FALSE;
 }
 
+// Nothing may cross back into WebKit: when deciding fails, the address is
+// not shown.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+    try {
+        return decide(decision, type, *static_cast<HostState*>(data));
+    } catch (...) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+}
+
 // No new web views: the new-window decision above has already handed the
 // address on.
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 }  // namespace
-
-void hand_to_opener(HostState* host, const std::string& uri) {
-    BridgeCall call;
-    call.name = "plugin:opener|open_url";
-    call.args = nlohmann::json{{"url", uri}};
-    call.from_app_page = true;
-    call.window_label = host->window ? host->window->label : "main";
-    route_call(*host, std::move(call), once_answer([](std::string) {}));
-}
 
 void install_navigation_lock(WebKitWebView* view, HostState* host) {
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), host);

@@ -7,7 +7,8 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
+
+#include "lib/platform/process.hpp"
 
 namespace kalvo::linux_host {
 
@@ -28,15 +29,9 @@ std::string replace_process(const std::string& program, const std::vector<std::s
 }
 
 std::string restart_self() {
-    std::error_code failure;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", failure);
-    if (failure) return "could not find the program's own executable: " + failure.message();
-    // After an update replaced the file, the link names the old one as
-    // deleted; the new file at the same place is the one to run.
-    std::string path = self.string();
-    constexpr std::string_view deleted = " (deleted)";
-    if (path.size() > deleted.size() && path.ends_with(deleted)) path.resize(path.size() - deleted.size());
-    return replace_process(path, {path});
+    const auto self = platform::running_program_path();
+    if (!self) return "could not find the program's own executable: " + self.error;
+    return replace_process(*self, {*self});
 }
 
 }  // namespace kalvo::linux_host

@@ -1,6 +1,6 @@
 #include "host/linux/save_dialog_gtk.hpp"
 
-#include "host/services/save_dialog_rules.hpp"
+#include "lib/commands/save_dialog_rules.hpp"
 
 namespace kalvo::linux_host {
 
@@ -17,16 +17,14 @@ std::optional<std::string> run_save_dialog(GtkWindow* parent, const SaveDialogRe
 
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, request.filter_name.c_str());
-    for (const auto& pattern : services::save_dialog_patterns(request)) gtk_file_filter_add_pattern(filter, pattern.c_str());
+    for (const auto& pattern : save_filter_patterns(request.extensions)) gtk_file_filter_add_pattern(filter, pattern.c_str());
     gtk_file_chooser_add_filter(chooser, filter);  // the chooser takes the filter
     gtk_file_chooser_set_filter(chooser, filter);
 
     std::optional<std::string> chosen;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-        if (gchar* name = gtk_file_chooser_get_filename(chooser)) {
-            chosen = services::with_default_extension(name, request);
-            g_free(name);
-        }
+        g_autofree gchar* name = gtk_file_chooser_get_filename(chooser);
+        if (name) chosen = with_default_extension(name, request.extensions);
     }
     gtk_widget_destroy(dialog);
     while (gtk_events_pending()) gtk_main_iteration();

@@ -1,7 +1,10 @@
 // The page's script bridge: the two halves of the bridge script, and the
 // message handler of the isolated world that carries calls to the router.
 #include <algorithm>
+#include <exception>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "host/bridge_scripts.hpp"
 #include "host/linux/host_window.hpp"
@@ -10,37 +13,33 @@ namespace kalvo::host {
 
 namespace {
 
+// The name of the isolated world and of its message handler.
+constexpr const char* kBridgeWorld = "kalvo-bridge";
+constexpr const char* kBridgeHandler = "kalvo";
+
 std::string string_property(JSCValue* object, const char* name) {
-    JSCValue* value = jsc_value_object_get_property(object, name);
-    std::string out;
-    if (value && jsc_value_is_string(value)) {
-        char* text = jsc_value_to_string(value);
-        out = text ? text : "";
-        g_free(text);
-    }
-    if (value) g_object_unref(value);
-    return out;
+    g_autoptr(JSCValue) value = jsc_value_object_get_property(object, name);
+    if (!value || !jsc_value_is_string(value)) return {};
+    g_autofree char* text = jsc_value_to_string(value);
+    return text ? text : "";
 }
 
 // The page's Uint8Arrays: each carried as one base64 text, or, when large,
 // posted to the app's scheme beforehand and named here by its token.
 std::vector<std::vector<std::uint8_t>> binary_parts(JSCValue* message, PageUploads& uploads, bool& lost) {
     std::vector<std::vector<std::uint8_t>> parts;
-    JSCValue* list = jsc_value_object_get_property(message, "parts");
+    g_autoptr(JSCValue) list = jsc_value_object_get_property(message, "parts");
     if (list && jsc_value_is_array(list)) {
-        JSCValue* length = jsc_value_object_get_property(list, "length");
+        g_autoptr(JSCValue) length = jsc_value_object_get_property(list, "length");
         const auto count = static_cast<guint>(std::max(0, jsc_value_to_int32(length)));
-        g_object_unref(length);
         for (guint i = 0; i < count; ++i) {
-            JSCValue* item = jsc_value_object_get_property_at_index(list, i);
+            g_autoptr(JSCValue) item = jsc_value_object_get_property_at_index(list, i);
             std::vector<std::uint8_t> bytes;
             if (jsc_value_is_string(item)) {
-                char* text = jsc_value_to_string(item);
+                g_autofree char* text = jsc_value_to_string(item);
                 gsize size = 0;
-                guchar* data = text && *text ? g_base64_decode(text, &size) : nullptr;
+                g_autofree guchar* data = text && *text ? g_base64_decode(text, &size) : nullptr;
                 if (data) bytes.assign(data, data + size);
-                g_free(data);
-                g_free(text);
             } else if (jsc_value_is_object(item) && jsc_value_object_has_property(item, "upload")) {
                 std::string token = string_property(item, "upload");
                 if (auto taken = take_upload(uploads, token)) {
@@ -50,10 +49,8 @@ std::vector<std::vector<std::uint8_t>> binary_parts(JSCValue* message, PageUploa
                 }
             }
             parts.push_back(std::move(bytes));
-            g_object_unref(item);
         }
     }
-    if (list) g_object_unref(list);
     return parts;
 }
 
@@ -63,24 +60,32 @@ nlohmann::json parse_or_null(const std::string& text) {
     return value.is_discarded() ? nlohmann::json(nullptr) : value;
 }
 
-gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
-    auto* host = static_cast<HostState*>(data);
-    JSCContext* js = jsc_value_get_context(message);
-    g_object_ref(js);
-    webkit_script_message_reply_ref(reply);
-    ServiceAnswer answer = once_answer([js, reply](std::string text) {
-        run_on_main_thread([js, reply, text = std::move(text)] {
-            JSCValue* value = jsc_value_new_string(js, text.c_str());
-            webkit_script_message_reply_return_value(reply, value);
-            g_object_unref(value);
-            webkit_script_message_reply_unref(reply);
-            g_object_unref(js);
-        });
-    });
+// Holds the page's reply slot and its script context until the answer is
+// delivered, on the main thread, which also lets them go.
+struct PendingReply {
+    JSCContext* js;
+    WebKitScriptMessageReply* reply;
+    PendingReply(JSCContext* context, WebKitScriptMessageReply* message_reply)
+        : js(JSC_CONTEXT(g_object_ref(context))), reply(webkit_script_message_reply_ref(message_reply)) {}
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+    ~PendingReply() { release(); }
+    void deliver(const std::string& text) {
+        if (!reply) return;
+        g_autoptr(JSCValue) value = jsc_value_new_string(js, text.c_str());
+        webkit_script_message_reply_return_value(reply, value);
+        release();
+    }
+    void release() {
+        if (reply) webkit_script_message_reply_unref(std::exchange(reply, nullptr));
+        if (js) g_object_unref(std::exchange(js, nullptr));
+    }
+};
 
+void route_message(HostState* host, JSCValue* message, const ServiceAnswer& answer) {
     if (!jsc_value_is_object(message)) {
         answer.fail("the call could not be read");
-        return TRUE;
+        return;
     }
     BridgeCall call;
     call.name = string_property(message, "cmd");
@@ -90,7 +95,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     call.binary = binary_parts(message, host->uploads, lost);
     if (lost) {
         answer.fail("the call's bytes did not reach the host");
-        return TRUE;
+        return;
     }
     // The handler lives in a world that only the app's own top frame has;
     // the page's address is checked once more all the same.
@@ -98,10 +103,36 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     call.from_app_page = uri && is_page_url(uri);
     call.window_label = host->window ? host->window->label : "main";
     route_call(*host, std::move(call), answer);
+}
+
+// Nothing may cross back into WebKit: an unexpected failure is the answer.
+// Without an answer yet, WebKit is told the message was not handled, and
+// answers the page itself.
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
+    std::optional<ServiceAnswer> answer;
+    try {
+        auto pending = std::make_shared<PendingReply>(jsc_value_get_context(message), reply);
+        answer = once_answer([pending](std::string text) {
+            run_on_main_thread([pending, text = std::move(text)] { pending->deliver(text); });
+        });
+        route_message(static_cast<HostState*>(data), message, *answer);
+    } catch (const std::exception& e) {
+        if (!answer) return FALSE;
+        answer->fail(std::string("the call failed: ") + e.what());
+    } catch (...) {
+        if (!answer) return FALSE;
+        answer->fail("the call failed");
+    }
     return TRUE;
 }
 
 }  // namespace
+
+std::string bridge_post_expression() {
+    return std::string("(() => { const h = window.webkit && window.webkit.messageHandlers && "
+                       "window.webkit.messageHandlers.") +
+           kBridgeHandler + "; return h ? (message) => h.postMessage(message) : null; })()";
+}
 
 void install_bridge(WebKitUserContentManager* content, HostState* host) {
     const std::string origin = page_origin();
@@ -110,15 +141,14 @@ void install_bridge(WebKitUserContentManager* content, HostState* host) {
     g_signal_connect(content, signal.c_str(), G_CALLBACK(on_message), host);
 
     auto add = [content](const std::string& source, const char* world) {
-        WebKitUserScript* script =
+        g_autoptr(WebKitUserScript) script =
             world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
                   : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(content, script);
-        webkit_user_script_unref(script);
     };
-    add(bridge_relay_script(origin), kBridgeWorld);
+    add(bridge_relay_script(origin, bridge_post_expression()), kBridgeWorld);
     add(bridge_page_script(origin), nullptr);
     add(link_click_script(), nullptr);
     for (const auto& source : host->registry.page_scripts)

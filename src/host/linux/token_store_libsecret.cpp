@@ -2,6 +2,7 @@
 
 #include <libsecret/secret.h>
 
+#include "host/linux/gerror_text.hpp"
 #include "lib/platform/folders.hpp"
 
 namespace kalvo::linux_host {
@@ -16,11 +17,9 @@ const SecretSchema* schema() {
     return &value;
 }
 
-std::optional<std::string> take_error(GError* error) {
+std::optional<std::string> error_of(const GError* error) {
     if (error == nullptr) return std::nullopt;
-    std::string text = error->message != nullptr ? error->message : "secret store error";
-    g_error_free(error);
-    return text;
+    return gerror_text(error, "secret store error");
 }
 
 }  // namespace
@@ -28,28 +27,27 @@ std::optional<std::string> take_error(GError* error) {
 services::SecretBackend libsecret_backend() {
     services::SecretBackend backend;
     backend.lookup = [](const std::string& key, std::optional<std::string>& value) -> std::optional<std::string> {
-        GError* error = nullptr;
+        g_autoptr(GError) error = nullptr;
         gchar* found = secret_password_lookup_sync(schema(), nullptr, &error, "key", key.c_str(), nullptr);
-        if (auto text = take_error(error)) return text;
         if (found != nullptr) {
-            value = std::string(found);
+            if (error == nullptr) value = std::string(found);
             secret_password_free(found);
         }
-        return std::nullopt;
+        return error_of(error);
     };
     backend.store = [](const std::string& key, const std::string& value) -> std::optional<std::string> {
-        GError* error = nullptr;
+        g_autoptr(GError) error = nullptr;
         const std::string label = std::string(platform::kApplicationId) + ": " + key;
         const gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(),
                                                            nullptr, &error, "key", key.c_str(), nullptr);
-        if (auto text = take_error(error)) return text;
+        if (auto text = error_of(error)) return text;
         if (!stored) return std::string("the secret store did not keep the value");
         return std::nullopt;
     };
     backend.clear = [](const std::string& key) -> std::optional<std::string> {
-        GError* error = nullptr;
+        g_autoptr(GError) error = nullptr;
         secret_password_clear_sync(schema(), nullptr, &error, "key", key.c_str(), nullptr);
-        return take_error(error);
+        return error_of(error);
     };
     return backend;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/services/binary_placeholder.hpp"
+
 namespace kalvo::services {
 namespace {
 
@@ -59,12 +61,9 @@ std::variant<HttpRequest, std::string> read_fetch_args(const nlohmann::json& arg
         if (body->is_string()) {
             request.body = body->get<std::string>();
         } else if (body->is_object()) {
-            auto index = body->find("$kalvoBytes");
-            if (body->size() != 1 || index == body->end() || !index->is_number_integer() || index->get<std::int64_t>() < 0 ||
-                index->get<std::uint64_t>() >= binary.size()) {
-                return std::string("invalid body");
-            }
-            const auto& bytes = binary[index->get<std::size_t>()];
+            const auto index = binary_placeholder_index(*body);
+            if (!index || *index >= binary.size()) return std::string("invalid body");
+            const auto& bytes = binary[*index];
             request.body.assign(bytes.begin(), bytes.end());
         } else if (body->is_array()) {
             request.body.reserve(body->size());

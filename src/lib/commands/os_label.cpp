@@ -3,16 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "lib/platform/utf8_lossy.hpp"
+#include "lib/text/utf8.hpp"
 
 namespace kalvo {
 namespace {
-
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
 
 // The last piece of `line` between runs of white space (empty if none).
 std::string last_piece(std::string_view line) {
@@ -21,7 +15,7 @@ std::string last_piece(std::string_view line) {
     while (pos < line.size()) {
         const std::size_t start = pos;
         const char32_t c = next_utf8_char(line, pos);
-        if (is_white_space(c)) {
+        if (is_unicode_space(c)) {
             in_piece = false;
         } else {
             if (!in_piece) piece_start = start;

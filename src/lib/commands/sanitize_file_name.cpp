@@ -1,6 +1,6 @@
 #include "lib/commands/sanitize_file_name.hpp"
 
-#include "lib/platform/utf8_lossy.hpp"
+#include "lib/text/utf8.hpp"
 
 namespace kalvo {
 namespace {

@@ -1,23 +1,31 @@
 #include "lib/commands/save_dialog_rules.hpp"
 
+#include <filesystem>
+
 namespace kalvo {
+
+std::vector<std::string> save_filter_patterns(const std::vector<std::string>& extensions) {
+    std::vector<std::string> patterns;
+    for (const auto& extension : extensions) patterns.push_back("*." + extension);
+    return patterns;
+}
 
 std::string save_filter_pattern(const std::vector<std::string>& extensions) {
     std::string pattern;
-    for (const auto& extension : extensions) {
+    for (const auto& one : save_filter_patterns(extensions)) {
         if (!pattern.empty()) pattern += ';';
-        pattern += "*.";
-        pattern += extension;
+        pattern += one;
     }
     return pattern;
 }
 
 std::string with_default_extension(std::string chosen, const std::vector<std::string>& extensions) {
-    if (extensions.empty() || chosen.empty()) return chosen;
-    const auto name_start = chosen.find_last_of("/\\");
-    const auto name = name_start == std::string::npos ? chosen : chosen.substr(name_start + 1);
-    if (name.empty() || name.find('.') != std::string::npos) return chosen;
-    chosen += '.';
+    if (chosen.empty() || extensions.empty() || extensions.front().empty()) return chosen;
+    const std::string name = std::filesystem::path(chosen).filename().string();
+    const auto dot = name.rfind('.');
+    const bool has_extension = dot != std::string::npos && dot != 0 && dot + 1 < name.size();
+    if (has_extension) return chosen;
+    if (name.empty() || name.back() != '.') chosen += '.';
     chosen += extensions.front();
     return chosen;
 }

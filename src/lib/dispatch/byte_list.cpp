@@ -1,5 +1,6 @@
 #include "lib/dispatch/byte_list.hpp"
 
+#include <bit>
 #include <cstring>
 
 #include "lib/platform/memory.hpp"
@@ -19,7 +20,7 @@ inline bool element_in_word(const char*& p, unsigned& value) {
     const std::uint64_t t = word ^ 0x3030303030303030ull;  // digits become 0..9
     const std::uint64_t non_digit = (((t & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | t) & 0x8080808080808080ull;
     if (non_digit == 0) return false;
-    const unsigned length = static_cast<unsigned>(__builtin_ctzll(non_digit)) / 8;
+    const unsigned length = static_cast<unsigned>(std::countr_zero(non_digit)) / 8;
     if (length == 0 || length > 3) return false;
     if (length > 1 && (t & 0xFF) == 0) return false;  // a leading zero
     const std::uint64_t aligned = t << (8 * (3 - length));

@@ -1,7 +1,7 @@
 #include "lib/dispatch/respond.hpp"
 
 #include "lib/json/writer.hpp"
-#include "lib/platform/utf8_lossy.hpp"
+#include "lib/text/utf8.hpp"
 
 namespace kalvo::dispatch {
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "lib/text/utf8.hpp"
+
 namespace kalvo::json::detail {
 namespace {
 
@@ -36,16 +38,6 @@ long hex4(std::string_view s, std::size_t i) {
 constexpr std::string_view eof_string = "EOF while parsing a string";
 constexpr std::string_view eof_value = "EOF while parsing a value";
 
-// Length of the UTF-8 sequence at `i`, or 0 when it is malformed.
-std::size_t utf8_length(std::string_view s, std::size_t i) {
-    auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
-    return n;
-}
-
 std::optional<Fault> string_fault(std::string_view s, std::size_t start) {
     std::size_t i = start + 1;
     const std::size_t n = s.size();
@@ -56,9 +48,9 @@ std::optional<Fault> string_fault(std::string_view s, std::size_t start) {
         if (static_cast<unsigned char>(c) < 0x20)
             return Fault{"control character (\\u0000-\\u001F) found while parsing a string", i + 1};
         if (static_cast<unsigned char>(c) >= 0x80) {
-            std::size_t len = utf8_length(s, i);
-            if (len == 0) return Fault{"invalid unicode code point", i + 1};
-            i += len;
+            std::size_t next = i;
+            if (!decode_utf8_char(s, next)) return Fault{"invalid unicode code point", i + 1};
+            i = next;
             continue;
         }
         if (c != '\\') {

@@ -1,6 +1,6 @@
 // Child processes: started from an argument array (never a shell string),
 // standard input and output piped, standard error on the null device, every
-// other descriptor closed in the child, environment and working directory
+// other handle closed in the child, environment and working directory
 // inherited. The child leads a process group of its own, so that killing it
 // also ends whatever it started.
 //
@@ -9,13 +9,17 @@
 // output, or the system's error text (os_error.hpp) when the program cannot
 // be started; the child is killed and reaped at the deadline. Usage, an
 // exchange: `auto child = spawn({path})`, then `child->write_input(line)`,
-// `child->close_input()`, read `child->output_fd()` (or take it with
-// `take_output()`), `child->wait_until(deadline)`, and `child->kill()`.
-// `ChildProcess` is move-only; dropping one that still runs kills and reaps
-// it, so no process outlives its owner. Deadlines are on the monotonic clock.
+// `child->close_input()`, take the output with `take_output()` and read it
+// line by line with `read_line` (on another thread, if need be, stopped from
+// the first through a `ReadCancel`), `child->wait_until(deadline)`, and
+// `child->kill()`. `ChildProcess` and `ChildOutput` are move-only and own
+// their system handles; dropping a child that still runs kills and reaps it,
+// so no process outlives its owner. Deadlines are on the monotonic clock.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,30 +34,6 @@ using Deadline = Clock::time_point;
 
 enum class Search { none, path };  // look a bare program name up in PATH
 
-// Owns a descriptor; closes it when dropped.
-class OwnedFd {
-public:
-    OwnedFd() = default;
-    explicit OwnedFd(int fd) : fd_(fd) {}
-    OwnedFd(OwnedFd&& other) noexcept : fd_(other.release()) {}
-    OwnedFd& operator=(OwnedFd&& other) noexcept;
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-    ~OwnedFd() { reset(); }
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset();
-
-private:
-    int fd_ = -1;
-};
-
 enum class WaitOutcome { exited, still_running, failed };
 
 struct WaitResult {
@@ -62,9 +42,58 @@ struct WaitResult {
     std::string error;    // system error text when `failed`
 };
 
+// Stops a read_line of another thread: once raised, a blocked or later read
+// gives `cancelled`. Copies share one signal.
+class ReadCancel {
+public:
+    void raise() const;
+
+    struct Native;  // the platform's wake-up object
+    explicit ReadCancel(std::shared_ptr<Native> native) : native_(std::move(native)) {}
+    const Native& native() const { return *native_; }
+
+private:
+    std::shared_ptr<Native> native_;
+};
+
+// A new cancel signal, or the system's error text.
+json::Result<ReadCancel> make_read_cancel();
+
+enum class LineOutcome { line, ended, cancelled, failed };
+
+struct LineRead {
+    LineOutcome outcome = LineOutcome::failed;
+    std::string error;  // system error text when `failed`
+};
+
+// The reading end of a child's standard output, read through an 8192-byte
+// buffer.
+class ChildOutput {
+public:
+    ChildOutput();
+    ChildOutput(ChildOutput&&) noexcept;
+    ChildOutput& operator=(ChildOutput&&) noexcept;
+    ~ChildOutput();
+
+    // Appends the bytes up to and including the next line feed to `line`:
+    // `line` when one ended, `ended` when the output ended first (what was
+    // read is in `line`), `cancelled` once `cancel` is raised, `failed` on a
+    // read fault or a line longer than `longest` bytes (EMSGSIZE).
+    LineRead read_line(std::string& line, std::size_t longest, const ReadCancel& cancel);
+    // Closes the reading end: later writes of the child fail.
+    void close();
+
+    struct Native;
+    explicit ChildOutput(std::unique_ptr<Native> native);
+    Native* native() { return native_.get(); }
+
+private:
+    std::unique_ptr<Native> native_;
+};
+
 class ChildProcess {
 public:
-    ChildProcess() = default;
+    ChildProcess();
     ChildProcess(ChildProcess&& other) noexcept;
     ChildProcess& operator=(ChildProcess&& other) noexcept;
     ChildProcess(const ChildProcess&) = delete;
@@ -75,10 +104,10 @@ public:
     // text on failure (a child that has closed its input gives EPIPE).
     // Gives up at `deadline` (a child that never reads) with ETIMEDOUT.
     std::optional<std::string> write_input(std::string_view bytes, Deadline deadline = Deadline::max());
-    void close_input() { input_.reset(); }
+    void close_input();
 
-    int output_fd() const { return output_.get(); }
-    OwnedFd take_output() { return std::move(output_); }
+    // The child's standard output, taken out of this owner.
+    ChildOutput take_output();
 
     // Waits for the child to end, at the latest until `deadline`. Reaps it.
     WaitResult wait_until(Deadline deadline);
@@ -86,19 +115,14 @@ public:
     // wait_until or the destructor.
     void kill();
 
-    bool running() const { return pid_ > 0; }
-    int pid() const { return pid_; }
+    bool running() const;
+    int pid() const;  // the system's process id; -1 once reaped
 
-    // Internal: built by spawn().
-    ChildProcess(int pid, OwnedFd pidfd, OwnedFd input, OwnedFd output);
+    struct Native;
+    explicit ChildProcess(std::unique_ptr<Native> native);
 
 private:
-    void kill_and_reap();
-
-    int pid_ = -1;  // -1 once reaped
-    OwnedFd pidfd_;
-    OwnedFd input_;
-    OwnedFd output_;
+    std::unique_ptr<Native> native_;
 };
 
 // Starts argv[0] with the arguments argv[1..]. The system's error text when
@@ -116,11 +140,8 @@ struct Captured {
 json::Result<Captured> run_and_capture(const std::vector<std::string>& argv, Deadline deadline,
                                        Search search = Search::path);
 
-}  // namespace kalvo::platform
-
-namespace kalvo::platform {
-
-// The running program's own executable, when the system can tell.
-std::optional<std::string> running_program_path();
+// The running program's own executable, or the system's error text. After
+// an update replaced the file, this is the new file at the same place.
+json::Result<std::string> running_program_path();
 
 }  // namespace kalvo::platform

@@ -1,11 +1,5 @@
 #include "lib/print_worker/exchange.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -13,12 +7,11 @@
 #include "lib/json/writer.hpp"
 #include "lib/platform/os_error.hpp"
 #include "lib/print_worker/hand_over.hpp"
-#include "lib/print_worker/utf8.hpp"
+#include "lib/text/utf8.hpp"
 
 namespace kalvo {
 namespace {
 
-constexpr std::size_t kReaderBuffer = 8192;
 // A line longer than this is not a reply any worker would send; reading
 // stops rather than holding an endless line in memory.
 constexpr std::size_t kLongestLine = 16 * 1024 * 1024;
@@ -37,23 +30,6 @@ bool begins_reply(std::string_view trimmed) {
     return !trimmed.empty() && (trimmed.front() == '{' || trimmed.front() == '[');
 }
 
-// A wake-up pipe: the exchange writes one byte when it stops listening.
-struct CancelPipe {
-    platform::OwnedFd read_end, write_end;
-    bool open() {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-        read_end = platform::OwnedFd(fds[0]);
-        write_end = platform::OwnedFd(fds[1]);
-        return true;
-    }
-    void signal() {
-        char b = 1;
-        while (::write(write_end.get(), &b, 1) < 0 && errno == EINTR) {
-        }
-    }
-};
-
 // Kills the worker (and its group), then reaps it.
 void kill_and_reap(platform::ChildProcess& child) {
     child.kill();
@@ -62,46 +38,17 @@ void kill_and_reap(platform::ChildProcess& child) {
 
 }  // namespace
 
-void read_worker_reply(platform::OwnedFd output, ReplySender& sender, int cancel_fd) {
-    char buffer[kReaderBuffer];
-    std::size_t filled = 0, used = 0;
-    std::string line;
+void read_worker_reply(platform::ChildOutput output, ReplySender& sender, const platform::ReadCancel& cancel) {
     auto finish = [&](ReaderItem item) {
-        output.reset();  // later writes of the worker fail
+        output.close();  // later writes of the worker fail
         sender.send(std::move(item));
     };
+    std::string line;
     while (true) {
-        // Take the next line from what is buffered, refilling as needed.
-        bool have_line = false, at_end = false;
-        while (!have_line) {
-            if (used == filled) {
-                pollfd fds[2] = {{output.get(), POLLIN, 0}, {cancel_fd, POLLIN, 0}};
-                if (::poll(fds, 2, -1) < 0) {
-                    if (errno == EINTR) continue;
-                    return finish({false, kReadFailed + platform::last_os_error_text()});
-                }
-                if (fds[1].revents) return;  // nobody listens any more
-                ssize_t n = ::read(output.get(), buffer, sizeof buffer);
-                if (n < 0) {
-                    if (errno == EINTR || errno == EAGAIN) continue;
-                    return finish({false, kReadFailed + platform::last_os_error_text()});
-                }
-                if (n == 0) {
-                    at_end = true;
-                    break;
-                }
-                filled = static_cast<std::size_t>(n);
-                used = 0;
-            }
-            const char* start = buffer + used;
-            const char* newline = static_cast<const char*>(std::memchr(start, '\n', filled - used));
-            std::size_t take = newline ? static_cast<std::size_t>(newline - start) + 1 : filled - used;
-            line.append(start, take);
-            used += take;
-            have_line = newline != nullptr;
-            if (line.size() > kLongestLine)
-                return finish({false, kReadFailed + platform::os_error_text(EMSGSIZE)});
-        }
+        const platform::LineRead read = output.read_line(line, kLongestLine, cancel);
+        if (read.outcome == platform::LineOutcome::cancelled) return;  // nobody listens any more
+        if (read.outcome == platform::LineOutcome::failed) return finish({false, kReadFailed + read.error});
+        const bool at_end = read.outcome == platform::LineOutcome::ended;
         if (at_end && line.empty()) return finish({false, kClosedWithoutReply});
         if (!is_valid_utf8(line)) return finish({false, std::string(kReadFailed) + "stream did not contain valid UTF-8"});
         std::string_view trimmed = trim_unicode_space(line);
@@ -112,13 +59,15 @@ void read_worker_reply(platform::OwnedFd output, ReplySender& sender, int cancel
 }
 
 Reply call_print_worker(const std::string& worker_path, const json::Value& request, const ExchangeLimits& limits) {
+    // One deadline for the whole exchange: a worker that never reads its
+    // request holds the call no longer than one that never answers.
+    const auto deadline = platform::Clock::now() + limits.reply_limit;
     auto spawned = platform::spawn({worker_path});
     if (!spawned) return Reply::fail(kStartFailed + spawned.error);
     platform::ChildProcess& child = *spawned;
 
     std::string request_line = json::write(request) + "\n";
-    auto write_deadline = platform::Clock::now() + limits.reply_limit;
-    if (auto fault = child.write_input(request_line, write_deadline)) {
+    if (auto fault = child.write_input(request_line, deadline)) {
         // A worker that would not take its request is not left running.
         kill_and_reap(child);
         return Reply::fail(kSendFailed + *fault);
@@ -126,18 +75,17 @@ Reply call_print_worker(const std::string& worker_path, const json::Value& reque
     child.close_input();
 
     auto hand_over = std::make_shared<HandOverState>();
-    CancelPipe cancel;
-    if (!cancel.open()) {
-        std::string fault = kReadFailed + platform::last_os_error_text();
+    auto cancel = platform::make_read_cancel();
+    if (!cancel) {
         kill_and_reap(child);
-        return Reply::fail(fault);
+        return Reply::fail(kReadFailed + cancel.error);
     }
     std::thread reader;
     try {
-        reader = std::thread([output = child.take_output(), hand_over, cancel_fd = cancel.read_end.get()]() mutable {
+        reader = std::thread([output = child.take_output(), hand_over, cancel = *cancel]() mutable {
             ReplySender sender(hand_over);
             try {
-                read_worker_reply(std::move(output), sender, cancel_fd);
+                read_worker_reply(std::move(output), sender, cancel);
             } catch (...) {
                 // Ends without sending; the exchange reports the reader gone.
             }
@@ -147,11 +95,11 @@ Reply call_print_worker(const std::string& worker_path, const json::Value& reque
         return Reply::fail(kReadFailed + platform::os_error_text(e.code().value()));
     }
     auto stop_reader = [&] {
-        cancel.signal();
+        cancel->raise();
         reader.join();
     };
 
-    Received outcome = receive_until(*hand_over, platform::Clock::now() + limits.reply_limit);
+    Received outcome = receive_until(*hand_over, deadline);
     std::optional<ReaderItem> item;
     {
         std::lock_guard lock(hand_over->mutex);

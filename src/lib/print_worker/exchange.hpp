@@ -4,7 +4,8 @@
 // `call_print_worker(path, request)` starts the worker, writes the request as
 // one compact JSON line, closes its input, and reads its output on a reader
 // thread until the first line that begins with "{" or "["; it gives the
-// parsed reply or one Arabic failure text. Every exchange ends with its
+// parsed reply or one Arabic failure text. One deadline covers the whole
+// exchange, the write of the request included. Every exchange ends with its
 // worker reaped and its reader thread joined, whatever happened.
 #pragma once
 
@@ -19,7 +20,8 @@
 namespace kalvo {
 
 struct ExchangeLimits {
-    // The product always waits 45 s for the reply; tests shorten it.
+    // The product always gives an exchange 45 s, from the worker's start to
+    // its reply; tests shorten it.
     std::chrono::milliseconds reply_limit = std::chrono::seconds(45);
     // How long a worker that has replied may take to exit before it is killed.
     std::chrono::milliseconds exit_wait = std::chrono::seconds(2);
@@ -47,11 +49,10 @@ struct ReaderItem {
 
 class ReplySender;  // the sending end of the one-shot hand-over (exchange.cpp)
 
-// Runs on the reader thread: reads `output` through an 8192-byte buffer until
-// the reply line, the end of the output, a read fault, or a byte on
-// `cancel_fd` (the exchange has given up), sends at most one item, and closes
-// `output` before sending.
-void read_worker_reply(platform::OwnedFd output, ReplySender& sender, int cancel_fd);
+// Runs on the reader thread: reads `output` line by line until the reply
+// line, the end of the output, a read fault, or `cancel` (the exchange has
+// given up), sends at most one item, and closes `output` before sending.
+void read_worker_reply(platform::ChildOutput output, ReplySender& sender, const platform::ReadCancel& cancel);
 
 // The texts every caller may meet.
 inline constexpr const char* kWorkerNotFoundText = "لم يتم العثور على print-worker. شغّل: npm run desktop:build";

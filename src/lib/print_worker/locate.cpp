@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "lib/print_worker/exchange.hpp"
-#include "lib/print_worker/utf8.hpp"
+#include "lib/text/utf8.hpp"
 
 namespace kalvo {
 namespace {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <system_error>
 
-#include "lib/platform/utf8_lossy.hpp"
+#include "lib/text/utf8.hpp"
 
 namespace kalvo::platform {
 namespace {

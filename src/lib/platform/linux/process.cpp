@@ -9,8 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "lib/platform/os_error.hpp"
@@ -18,6 +19,58 @@
 extern char** environ;
 
 namespace kalvo::platform {
+namespace linux_detail {
+
+// Owns a descriptor; closes it when dropped.
+class OwnedFd {
+public:
+    OwnedFd() = default;
+    explicit OwnedFd(int fd) : fd_(fd) {}
+    OwnedFd(OwnedFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    OwnedFd& operator=(OwnedFd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    OwnedFd(const OwnedFd&) = delete;
+    OwnedFd& operator=(const OwnedFd&) = delete;
+    ~OwnedFd() { reset(); }
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace linux_detail
+
+using linux_detail::OwnedFd;
+
+// A wake-up pipe: raising the signal writes one byte into it.
+struct ReadCancel::Native {
+    OwnedFd read_end, write_end;
+};
+
+struct ChildOutput::Native {
+    OwnedFd fd;
+    char buffer[8192];
+    std::size_t filled = 0, used = 0;
+};
+
+struct ChildProcess::Native {
+    int pid = -1;  // -1 once reaped
+    OwnedFd pidfd;
+    OwnedFd input;
+    OwnedFd output;
+};
+
 namespace {
 
 // Milliseconds left until `deadline` for poll(): -1 for no deadline.
@@ -77,72 +130,126 @@ struct SpawnAttributes {
     SpawnAttributes& operator=(const SpawnAttributes&) = delete;
 };
 
+void kill_group(int pid) {
+    if (::kill(-pid, SIGKILL) != 0) ::kill(pid, SIGKILL);
+}
+
+void kill_and_reap(ChildProcess::Native& child) {
+    child.input.reset();
+    child.output.reset();
+    if (child.pid <= 0) return;
+    kill_group(child.pid);
+    int status = 0;
+    while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    child.pid = -1;
+    child.pidfd.reset();
+}
+
 }  // namespace
 
-OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept {
-    if (this != &other) {
-        reset();
-        fd_ = other.release();
+void ReadCancel::raise() const {
+    char b = 1;
+    while (::write(native_->write_end.get(), &b, 1) < 0 && errno == EINTR) {
     }
-    return *this;
 }
 
-void OwnedFd::reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+json::Result<ReadCancel> make_read_cancel() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return json::Result<ReadCancel>::fail(last_os_error_text());
+    auto native = std::make_shared<ReadCancel::Native>();
+    native->read_end = OwnedFd(fds[0]);
+    native->write_end = OwnedFd(fds[1]);
+    return json::Result<ReadCancel>::ok(ReadCancel(std::move(native)));
 }
 
-ChildProcess::ChildProcess(int pid, OwnedFd pidfd, OwnedFd input, OwnedFd output)
-    : pid_(pid), pidfd_(std::move(pidfd)), input_(std::move(input)), output_(std::move(output)) {}
+ChildOutput::ChildOutput() = default;
+ChildOutput::ChildOutput(std::unique_ptr<Native> native) : native_(std::move(native)) {}
+ChildOutput::ChildOutput(ChildOutput&&) noexcept = default;
+ChildOutput& ChildOutput::operator=(ChildOutput&&) noexcept = default;
+ChildOutput::~ChildOutput() = default;
 
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)),
-      pidfd_(std::move(other.pidfd_)),
-      input_(std::move(other.input_)),
-      output_(std::move(other.output_)) {}
+void ChildOutput::close() {
+    if (native_) native_->fd.reset();
+}
+
+LineRead ChildOutput::read_line(std::string& line, std::size_t longest, const ReadCancel& cancel) {
+    if (!native_ || !native_->fd) return {LineOutcome::failed, os_error_text(EBADF)};
+    Native& n = *native_;
+    while (true) {
+        if (n.used == n.filled) {
+            pollfd fds[2] = {{n.fd.get(), POLLIN, 0}, {cancel.native().read_end.get(), POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return {LineOutcome::failed, last_os_error_text()};
+            }
+            if (fds[1].revents) return {LineOutcome::cancelled, {}};
+            const ssize_t got = ::read(n.fd.get(), n.buffer, sizeof n.buffer);
+            if (got < 0) {
+                if (errno == EINTR || errno == EAGAIN) continue;
+                return {LineOutcome::failed, last_os_error_text()};
+            }
+            if (got == 0) return {LineOutcome::ended, {}};
+            n.filled = static_cast<std::size_t>(got);
+            n.used = 0;
+        }
+        const char* start = n.buffer + n.used;
+        const char* newline = static_cast<const char*>(std::memchr(start, '\n', n.filled - n.used));
+        const std::size_t take = newline ? static_cast<std::size_t>(newline - start) + 1 : n.filled - n.used;
+        line.append(start, take);
+        n.used += take;
+        if (line.size() > longest) return {LineOutcome::failed, os_error_text(EMSGSIZE)};
+        if (newline) return {LineOutcome::line, {}};
+    }
+}
+
+ChildProcess::ChildProcess() = default;
+ChildProcess::ChildProcess(std::unique_ptr<Native> native) : native_(std::move(native)) {}
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept = default;
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     if (this != &other) {
-        kill_and_reap();
-        pid_ = std::exchange(other.pid_, -1);
-        pidfd_ = std::move(other.pidfd_);
-        input_ = std::move(other.input_);
-        output_ = std::move(other.output_);
+        if (native_) kill_and_reap(*native_);
+        native_ = std::move(other.native_);
     }
     return *this;
 }
 
-ChildProcess::~ChildProcess() { kill_and_reap(); }
-
-void ChildProcess::kill() {
-    if (pid_ <= 0) return;
-    if (::kill(-pid_, SIGKILL) != 0) ::kill(pid_, SIGKILL);
+ChildProcess::~ChildProcess() {
+    if (native_) kill_and_reap(*native_);
 }
 
-void ChildProcess::kill_and_reap() {
-    input_.reset();
-    output_.reset();
-    if (pid_ <= 0) return;
-    kill();
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-    pidfd_.reset();
+bool ChildProcess::running() const { return native_ && native_->pid > 0; }
+
+int ChildProcess::pid() const { return native_ ? native_->pid : -1; }
+
+void ChildProcess::close_input() {
+    if (native_) native_->input.reset();
+}
+
+ChildOutput ChildProcess::take_output() {
+    auto output = std::make_unique<ChildOutput::Native>();
+    if (native_) output->fd = std::move(native_->output);
+    return ChildOutput(std::move(output));
+}
+
+void ChildProcess::kill() {
+    if (running()) kill_group(native_->pid);
 }
 
 std::optional<std::string> ChildProcess::write_input(std::string_view bytes, Deadline deadline) {
-    if (!input_) return os_error_text(EBADF);
+    if (!native_ || !native_->input) return os_error_text(EBADF);
+    const int input = native_->input.get();
     SigpipeGuard guard;
     while (!bytes.empty()) {
-        ssize_t n = ::write(input_.get(), bytes.data(), bytes.size());
+        ssize_t n = ::write(input, bytes.data(), bytes.size());
         if (n >= 0) {
             bytes.remove_prefix(static_cast<std::size_t>(n));
             continue;
         }
         if (errno == EINTR) continue;
         if (errno != EAGAIN) return last_os_error_text();
-        pollfd p{input_.get(), POLLOUT, 0};
+        pollfd p{input, POLLOUT, 0};
         int timeout = poll_timeout(deadline);
         if (timeout == 0 && Clock::now() >= deadline) return os_error_text(ETIMEDOUT);
         if (::poll(&p, 1, timeout) < 0 && errno != EINTR) return last_os_error_text();
@@ -152,31 +259,32 @@ std::optional<std::string> ChildProcess::write_input(std::string_view bytes, Dea
 
 WaitResult ChildProcess::wait_until(Deadline deadline) {
     WaitResult result;
-    if (pid_ <= 0) {
+    if (!running()) {
         result.error = os_error_text(ECHILD);
         return result;
     }
+    Native& child = *native_;
     while (true) {
         siginfo_t info{};
         // Look without reaping: while the child is a zombie its process
         // group id cannot be handed to anyone else, so the group can be
         // cleared of strays safely before the reap.
-        if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        if (::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
             if (errno == EINTR) continue;
             result.error = last_os_error_text();
             return result;
         }
-        if (info.si_pid == pid_) {
-            ::kill(-pid_, SIGKILL);
+        if (info.si_pid == child.pid) {
+            ::kill(-child.pid, SIGKILL);
             int status = 0;
-            while (::waitpid(pid_, &status, 0) < 0) {
+            while (::waitpid(child.pid, &status, 0) < 0) {
                 if (errno != EINTR) {
                     result.error = last_os_error_text();
                     return result;
                 }
             }
-            pid_ = -1;
-            pidfd_.reset();
+            child.pid = -1;
+            child.pidfd.reset();
             result.outcome = WaitOutcome::exited;
             result.exit_code = exit_code_of(status);
             return result;
@@ -185,8 +293,8 @@ WaitResult ChildProcess::wait_until(Deadline deadline) {
             result.outcome = WaitOutcome::still_running;
             return result;
         }
-        if (pidfd_) {
-            pollfd p{pidfd_.get(), POLLIN, 0};
+        if (child.pidfd) {
+            pollfd p{child.pidfd.get(), POLLIN, 0};
             ::poll(&p, 1, poll_timeout(deadline));
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -236,9 +344,13 @@ json::Result<ChildProcess> spawn(const std::vector<std::string>& argv, Search se
     in_read.reset();
     out_write.reset();
     ::fcntl(in_write.get(), F_SETFL, O_NONBLOCK);
+    auto child = std::make_unique<ChildProcess::Native>();
+    child->pid = pid;
     // Lets wait_until sleep until the exit rather than poll for it.
-    OwnedFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-    return R::ok(ChildProcess(pid, std::move(pidfd), std::move(in_write), std::move(out_read)));
+    child->pidfd = OwnedFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    child->input = std::move(in_write);
+    child->output = std::move(out_read);
+    return R::ok(ChildProcess(std::move(child)));
 }
 
 json::Result<Captured> run_and_capture(const std::vector<std::string>& argv, Deadline deadline, Search search) {
@@ -246,10 +358,12 @@ json::Result<Captured> run_and_capture(const std::vector<std::string>& argv, Dea
     auto child = spawn(argv, search);
     if (!child) return R::fail(std::move(child.error));
     child->close_input();
+    ChildOutput output = child->take_output();
+    const int fd = output.native()->fd.get();
     Captured captured;
     char buf[8192];
     while (true) {
-        pollfd p{child->output_fd(), POLLIN, 0};
+        pollfd p{fd, POLLIN, 0};
         int ready = ::poll(&p, 1, poll_timeout(deadline));
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) return R::fail(last_os_error_text());
@@ -257,7 +371,7 @@ json::Result<Captured> run_and_capture(const std::vector<std::string>& argv, Dea
             if (Clock::now() >= deadline) return R::fail(os_error_text(ETIMEDOUT));  // child killed when dropped
             continue;
         }
-        ssize_t n = ::read(child->output_fd(), buf, sizeof buf);
+        ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return R::fail(last_os_error_text());
         if (n == 0) break;
@@ -270,15 +384,17 @@ json::Result<Captured> run_and_capture(const std::vector<std::string>& argv, Dea
     return R::ok(std::move(captured));
 }
 
-}  // namespace kalvo::platform
-
-namespace kalvo::platform {
-
-std::optional<std::string> running_program_path() {
+json::Result<std::string> running_program_path() {
     std::error_code ec;
-    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || p.empty()) return std::nullopt;
-    return p.string();
+    const auto link = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return json::Result<std::string>::fail(ec.message());
+    if (link.empty()) return json::Result<std::string>::fail(os_error_text(ENOENT));
+    // After an update replaced the file, the link names the old one as
+    // deleted; the new file at the same place is the one to run.
+    std::string path = link.string();
+    constexpr std::string_view deleted = " (deleted)";
+    if (path.size() > deleted.size() && path.ends_with(deleted)) path.resize(path.size() - deleted.size());
+    return json::Result<std::string>::ok(std::move(path));
 }
 
 }  // namespace kalvo::platform

@@ -1,11 +1,11 @@
-// "plugin:http|..." on this platform: the HTTP service on the curl engine,
-// with response chunks served from the app's own scheme.
+// "plugin:http|...": the HTTP service on the platform's transfer engine, with
+// response chunks served from the app's own scheme.
 #include <memory>
 
 #include "context/url_scope.hpp"
-#include "host/linux/http_curl.hpp"
-#include "host/linux/service_replies.hpp"
+#include "host/platform.hpp"
 #include "host/service.hpp"
+#include "host/service_replies.hpp"
 #include "host/services/http_service.hpp"
 #include "lib/platform/folders.hpp"
 #include "lib/platform/files.hpp"
@@ -29,10 +29,8 @@ services::UrlCheck scope_check_for(const context::ResolvedScope* scope) {
 void add_http_service(ServiceRegistry& registry) {
     const auto folder = platform::application_folder();
     platform::create_folders(folder);
-    linux_host::CurlEngineSettings engine;
-    engine.cookie_file = folder / ".cookies";
     services::HttpServiceSettings settings;
-    settings.start = linux_host::make_curl_engine(engine);
+    settings.start = http_engine(folder / ".cookies");
     settings.body_path = app_url(kBodyRoute);
     auto service = services::make_http_service(std::move(settings));
 
@@ -40,7 +38,7 @@ void add_http_service(ServiceRegistry& registry) {
     for (const char* command : {"fetch", "fetch_send", "fetch_read_body", "fetch_cancel", "fetch_cancel_body"}) {
         http.commands[command] = [service, name = std::string(command)](ServiceCall call, ServiceAnswer answer) {
             services::http_command(*service, name, call.args, call.binary, scope_check_for(call.scope),
-                                   linux_host::reply_for(std::move(answer)));
+                                   reply_for(std::move(answer)));
         };
     }
     registry.add(std::move(http));

@@ -4,13 +4,13 @@
 #include "host/service.hpp"
 #include "host/services/reply.hpp"
 
-namespace kalvo::linux_host {
+namespace kalvo::host {
 
-inline services::Reply reply_for(host::ServiceAnswer answer) {
+inline services::Reply reply_for(ServiceAnswer answer) {
     return [answer](CommandAnswer result) {
         auto value = nlohmann::json::parse(result.json, nullptr, false);
-        answer(result.ok ? host::ServiceAnswer::Ok : host::ServiceAnswer::Err, std::move(value));
+        answer(result.ok ? ServiceAnswer::Ok : ServiceAnswer::Err, std::move(value));
     };
 }
 
-}  // namespace kalvo::linux_host
+}  // namespace kalvo::host

@@ -1,5 +1,5 @@
-// "plugin:process|exit" and "restart" on this platform.
-#include "host/linux/process_exec.hpp"
+// "plugin:process|exit" and "restart".
+#include "host/platform.hpp"
 #include "host/service.hpp"
 
 namespace kalvo::host {
@@ -17,7 +17,7 @@ void add_process_service(ServiceRegistry& registry) {
     service.commands["restart"] = [](ServiceCall, ServiceAnswer answer) {
         // Handlers run on the main thread, so nothing of the loop is half-way
         // when the process is replaced. Only a failure is ever answered.
-        answer.fail(linux_host::restart_self());
+        answer.fail(restart_program());
     };
     registry.add(std::move(service));
 }

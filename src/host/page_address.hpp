@@ -1,0 +1,20 @@
+// Where the page comes from: the app's own scheme, or the front end's
+// development server in development builds.
+#pragma once
+
+#include <string>
+
+#include "context/app_context.hpp"
+
+namespace kalvo::host {
+
+// The origin the bridge serves.
+std::string page_origin();
+
+// The address the window loads first.
+std::string start_url(const context::ApplicationContext& context);
+
+// True for an address of the page origin.
+bool is_page_url(const std::string& uri);
+
+}  // namespace kalvo::host

@@ -1,0 +1,88 @@
+// What a platform layer (src/host/linux/, one day src/host/windows/) gives
+// the host: the window with its web view and event loop, and the engines
+// behind the platform services. Everything else of the host is neutral and
+// built on these functions alone.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "host/services/http_types.hpp"
+#include "host/services/token_store_service.hpp"
+#include "lib/command_call.hpp"
+
+namespace kalvo::host {
+
+struct HostState;
+struct HostWindow;  // the window "main" and its web view, as the platform holds it
+
+struct RunOutcome {
+    enum Stage { Ended, BuildFailed, SetupFailed } stage = Ended;
+    std::string error;
+    int exit_code = 0;
+};
+
+// --- Window, web view and event loop ---
+
+// Opens window "main" from the context, runs `startup_hook` once and then the
+// event loop until the program ends; how it ended.
+RunOutcome run_application(HostState& host, bool (*startup_hook)(HostState&));
+
+// Asks `window` to maximise; the outcome is not looked at.
+void maximize_window(HostWindow* window);
+
+// The label `window` was created with ("main" when there is no window).
+std::string window_label(HostWindow* window);
+
+// The title of `window` ("" when there is none).
+std::string window_title(HostWindow* window);
+
+// Whether `window` is maximised.
+bool window_is_maximized(HostWindow* window);
+
+// The script expression that, in the bridge's isolated world, gives the
+// function posting one message to the host and giving a promise of the
+// reply text, or null where the host's handler is missing.
+std::string bridge_post_expression();
+
+// Sends an event to the page: window.__KALVO__.listen(channel, cb) receives
+// `payload`. From any thread.
+void emit_to_page(const std::string& channel, nlohmann::json payload);
+
+// Runs `task` on the main thread: at once when called there, else queued.
+void run_on_main_thread(std::function<void()> task);
+
+// Asks the event loop to end the program with `code`. From any thread.
+void quit_program(int code);
+
+// --- Engines of the platform services ---
+
+// The HTTP transfer engine, its cookies kept in `cookie_file`.
+services::HttpStart http_engine(const std::filesystem::path& cookie_file);
+
+// The system's secret store.
+services::SecretBackend secret_store();
+
+// Shows one desktop notification; an error text on failure.
+std::optional<std::string> show_notification(const std::string& title, const std::string& body);
+
+// Opens an address or an absolute path with its default program; an error
+// text on failure.
+std::optional<std::string> open_with_default_program(const std::string& target);
+
+// Shows the file at `path` in its folder; an error text on failure.
+std::optional<std::string> reveal_in_folder(const std::string& path);
+
+// Runs the modal save dialog over `window` (may be null); the chosen path,
+// or no value when the operator cancelled.
+std::optional<std::string> show_save_dialog(HostWindow* window, const SaveDialogRequest& request);
+
+// Starts this program anew in place of the running one; returns only on
+// failure, with its text.
+std::string restart_program();
+
+}  // namespace kalvo::host
