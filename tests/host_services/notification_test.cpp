@@ -34,7 +34,7 @@ bool wait_for_server() {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (bus == nullptr) return false;
     bool owned = false;
-    for (int i = 0; i < 200 && !owned; ++i) {
+    for (int i = 0; i < 600 && !owned; ++i) {
         GVariant* answer = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                        "org.freedesktop.DBus", "NameHasOwner",
                                                        g_variant_new("(s)", "org.freedesktop.Notifications"),

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -33,7 +34,7 @@ testing::Answer call(const std::string& command, const json& args) {
 // The launched stand-in writes asynchronously; this waits (bounded) for it.
 std::vector<std::string> opened(size_t expected) {
     std::vector<std::string> lines;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 600; ++i) {
         lines.clear();
         std::ifstream file(std::getenv("KALVO_OPENED"));
         for (std::string line; std::getline(file, line);) lines.push_back(line);
@@ -72,14 +73,14 @@ TEST(OpenerScenario, DefaultPrograms) {
               "no such file or folder: " + (home / "missing.pdf").string());
     EXPECT_EQ(linux_host::open_with_default((home / "report.html").string()), std::nullopt);
 
-    const auto lines = opened(4);
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], cases[0].url);
-    EXPECT_EQ(lines[1], cases[1].url);
+    // The launched programs run side by side, so their lines come in any order.
+    auto lines = opened(4);
+    std::sort(lines.begin(), lines.end());
     // Without a file manager on the bus, the folder itself is opened (local
     // files reach the program as paths).
-    EXPECT_EQ(lines[2], home.string());
-    EXPECT_EQ(lines[3], (home / "report.html").string());
+    std::vector<std::string> expected = {cases[0].url, cases[1].url, home.string(), (home / "report.html").string()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
 }
 
 TEST(Opener, HandsAddressesToTheDefaultProgramsWithinItsScope) {

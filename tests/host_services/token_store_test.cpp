@@ -67,7 +67,15 @@ TEST(TokenStore, WithoutASecretServiceKeepsTheTokenInMemoryOnly) {
 
 TEST(TokenStore, KeepsTheTokenInTheSecretServiceAcrossRuns) {
     const auto env = private_home("keyring");
-    const std::string keyring = "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null";
+    // The daemon answers --unlock before it owns its name, and this bus starts
+    // no service on demand: wait (bounded) until the name is taken.
+    const std::string keyring =
+        "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null\n"
+        "i=0\n"
+        "until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+        "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; do\n"
+        "  i=$((i + 1)); [ \"$i\" -gt 300 ] && { echo 'the keyring never took org.freedesktop.secrets'; break; }; sleep 0.1\n"
+        "done";
     for (const char* step : {"TokenStoreScenario.Store", "TokenStoreScenario.ReadAndDelete"}) {
         auto run = testing::run_scenario(step, keyring, env);
         EXPECT_EQ(run.exit_code, 0) << step << "\n" << run.output;

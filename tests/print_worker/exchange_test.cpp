@@ -59,7 +59,7 @@ struct StrayCase {
 TEST(PrintWorkerExchange, LeavesNoProcessBehind) {
     const std::string big(1 << 20, 'x');
     const StrayCase cases[] = {
-        {"never_answers.sh", {std::chrono::milliseconds(1500), std::chrono::milliseconds(300)},
+        {"never_answers.sh", {std::chrono::seconds(4), std::chrono::milliseconds(300)},
          kalvo::kWorkerTimeoutText},
         {"answers_and_keeps_running.sh", {std::chrono::seconds(10), std::chrono::milliseconds(200)},
          R"({"ok":true,"still":"running"})"},
@@ -78,7 +78,8 @@ TEST(PrintWorkerExchange, LeavesNoProcessBehind) {
         // The worker itself is reaped by the exchange; what it started is killed.
         EXPECT_TRUE(process_gone(pids[0])) << c.fixture << ": worker " << pids[0] << " outlived the exchange";
         for (std::size_t i = 1; i < pids.size(); ++i)
-            EXPECT_TRUE(process_ended(pids[i])) << c.fixture << ": process " << pids[i] << " outlived the exchange";
+            EXPECT_TRUE(process_ends_within(pids[i], std::chrono::seconds(10)))
+                << c.fixture << ": process " << pids[i] << " outlived the exchange";
     }
 }
 

@@ -169,7 +169,8 @@ export async function startHost(options = {}) {
     },
     async stop() {
       try { await wd(base, 'DELETE', `/session/${session}`); } catch { /* the program may be gone already */ }
-      const end = Date.now() + 5000;
+      // Bounded generously: a loaded machine takes a while to write the storage.
+      const end = Date.now() + 20000;
       while (programRunning(child.pid) && Date.now() < end) await sleep(100);
       await stopProcessTree();
       if (!options.keepHome && !options.home) rmSync(home, { recursive: true, force: true });

@@ -22,7 +22,7 @@ keyring=$!
 i=0
 until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \\
     org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; do
-  i=$((i + 1)); [ "$i" -gt 100 ] && break; sleep 0.1
+  i=$((i + 1)); [ "$i" -gt 300 ] && break; sleep 0.1
 done
 "$KALVO_PROGRAM" "$@"
 status=$?
@@ -94,8 +94,10 @@ test('a new computer pairs in two steps and lands on the shell', async () => {
 
 test('a restart keeps the pairing through the protected store', async () => {
   const before = await storedToken();
-  await launch();
+  // Marked before the start: the page may ask for its shop while the harness
+  // still waits for it to load.
   const since = (await dev.journal()).seq;
+  await launch();
   await onShell();
   const me = await dev.waitFor('requests', (r) => r.path === '/api/v1/shop/me' && r.status === 200, { since, timeoutMs: 20_000 });
   assert.equal(me.headers['x-device-token'], before.value);

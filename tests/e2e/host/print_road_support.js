@@ -109,7 +109,7 @@ export async function watchNotifications(road) {
   const logFile = join(road.work, 'notifications.log');
   const server = spawn(binary, [logFile], { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: env.DBUS_SESSION_BUS_ADDRESS }, stdio: 'ignore' });
   for (let i = 0; !existsSync(logFile); i++) {
-    if (i > 100) throw new Error('the notification server did not take its name');
+    if (i > 400) throw new Error('the notification server did not take its name');
     await sleep(50);
   }
   return {

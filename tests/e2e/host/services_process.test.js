@@ -18,6 +18,25 @@ after(async () => {
 // (address-space randomisation), while the process id stays.
 const stackOf = (pid) => readFileSync(`/proc/${pid}/maps`, 'utf8').split('\n').find((line) => line.endsWith('[stack]'));
 
+// The new image, once it runs: while execve is under way the process may
+// show neither a stack nor an environment yet, so this asks until both are
+// there or the deadline passes.
+async function replacedImage(home, pid, oldStack, deadline) {
+  for (;;) {
+    const stack = stackOf(pid);
+    if (stack && stack !== oldStack) {
+      try {
+        const found = displayOf(home);
+        if (found.pid === pid) return { stack, found };
+      } catch {
+        // not readable yet
+      }
+    }
+    if (Date.now() > deadline) return { stack, found: null };
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
 test('restart re-executes the program in the same process, which shows its window again', async () => {
   app = await startHost();
   const before = displayOf(app.home);
@@ -25,10 +44,9 @@ test('restart re-executes the program in the same process, which shows its windo
   // The call never answers on success: the page goes away with the old image.
   // Asked for a moment later, so that this script's own answer gets out first.
   await app.execute("setTimeout(() => window.__KALVO__.invoke('plugin:process|restart', {}), 300); return true;");
-  const deadline = Date.now() + 30000;
-  while (stackOf(before.pid) === stack && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
-  assert.notEqual(stackOf(before.pid), stack, 'the program image was replaced');
-  assert.equal(displayOf(app.home).pid, before.pid);
+  const replaced = await replacedImage(app.home, before.pid, stack, Date.now() + 30000);
+  assert.notEqual(replaced.stack, stack, 'the program image was replaced');
+  assert.equal(replaced.found?.pid, before.pid, 'the new image runs in the same process, with the same HOME');
   const env = { ...process.env, DISPLAY: before.DISPLAY, XAUTHORITY: before.XAUTHORITY };
   const shown = await run('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(before.pid), '--name', `^${appTitle}$`], {
     env,

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,6 +46,20 @@ std::vector<SeenRequest> LoopbackServer::seen() {
     std::lock_guard lock(mutex_);
     return seen_;
 }
+
+namespace {
+
+// Whether the client still holds the connection: it has hung up once a read
+// would see the end (it sends nothing more after its request).
+bool still_connected(int client) {
+    pollfd poller{client, POLLIN | POLLRDHUP, 0};
+    if (::poll(&poller, 1, 0) <= 0) return true;
+    if (poller.revents & (POLLRDHUP | POLLHUP | POLLERR)) return false;
+    char byte;
+    return ::recv(client, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
+}  // namespace
 
 void LoopbackServer::serve(int client) {
     std::string data;
@@ -93,6 +108,7 @@ void LoopbackServer::serve(int client) {
         seen_.push_back(request);
     }
     handler_(request, [client](const std::string& bytes) {
+        if (bytes.empty()) return still_connected(client);
         size_t sent = 0;
         while (sent < bytes.size()) {
             const auto n = ::send(client, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);

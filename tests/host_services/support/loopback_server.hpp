@@ -19,7 +19,8 @@ struct SeenRequest {
     std::string body;
 };
 
-// Writes to the client; false once the client has gone.
+// Writes to the client; false once the client has gone. Writing nothing
+// only checks whether it is still there.
 using Write = std::function<bool(const std::string&)>;
 using Handler = std::function<void(const SeenRequest&, const Write&)>;
 
