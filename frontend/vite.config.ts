@@ -48,5 +48,8 @@ export default defineConfig(({ mode }) => ({
     environment: 'jsdom',
     include: ['**/*.test.{ts,tsx}'],
     exclude: ['**/node_modules/**', 'e2e/**'],
+    // Component tests render real trees; on a loaded 2-core machine a mount with
+    // its async effects can take longer than vitest's 5 s default.
+    testTimeout: 30_000,
   },
 }));
