@@ -117,7 +117,7 @@ export function PricingPage() {
   );
 
   return (
-    <div class="page-fit" data-screen="pricing">
+    <div class="page-fit pricing" data-screen="pricing">
       <PageHeader icon={<Icons.pricing size={22} />} title={t('pricing.title')} description={t('pricing.description')}
         actions={
           <>

@@ -67,7 +67,7 @@ function Facts(props: ReceiptReviewDialogProps & { detail: VerificationDetail })
           <div class="receipt-box__label">{t('payment_review.history')}</div>
           {history.map((a) => (
             <button type="button" key={a.id} class="receipt-attempt" onClick={() => props.onView(a.file_url ?? null)}>
-              <span>#{a.attempt_number} · {paymentStatusLabel(a.status, language)}</span>
+              <span><span class="unicode-bidi-isolate">#{a.attempt_number}</span> · {paymentStatusLabel(a.status, language)}</span>
               <span class="receipt-attempt__view">{t('payment_review.view')}</span>
             </button>
           ))}
