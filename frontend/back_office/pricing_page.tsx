@@ -1,3 +1,4 @@
+import type { ComponentChildren } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { errorText } from '../services/api';
@@ -14,6 +15,33 @@ import {
   type Entries, type RowKind,
 } from './pricing_rules';
 import './back_office.css';
+
+interface PricingCardProps {
+  name: string;
+  tone: 'primary' | 'success';
+  icon: ComponentChildren;
+  title: string;
+  sub: string;
+  badge: 'info' | 'success';
+  empty: string;
+  rows: ComponentChildren[];
+}
+
+function PricingCard({ name, tone, icon, title, sub, badge, empty, rows }: PricingCardProps) {
+  return (
+    <Card class="pricing-card" data-card={name}>
+      <div class="pricing-card__head">
+        <span class={`pricing-card__icon pricing-card__icon--${tone}`}>{icon}</span>
+        <div class="pricing-card__titles">
+          <div class="pricing-card__title">{title}</div>
+          <div class="pricing-card__sub truncate">{sub}</div>
+        </div>
+        <Badge tone={badge}>{rows.length}</Badge>
+      </div>
+      <div class="pricing-card__list scroll-y">{rows.length === 0 ? <EmptyState title={empty} /> : rows}</div>
+    </Card>
+  );
+}
 
 export function PricingPage() {
   const { token } = useAuth();
@@ -130,32 +158,10 @@ export function PricingPage() {
           </>
         } />
       <div class="pricing__cards">
-        <Card class="pricing-card" data-card="rules">
-          <div class="pricing-card__head">
-            <span class="pricing-card__icon pricing-card__icon--primary"><Icons.pages size={15} /></span>
-            <div class="pricing-card__titles">
-              <div class="pricing-card__title">{t('pricing.per_page_title')}</div>
-              <div class="pricing-card__sub truncate">{t('pricing.per_page_sub')}</div>
-            </div>
-            <Badge tone="info">{pricing.rules.length}</Badge>
-          </div>
-          <div class="pricing-card__list scroll-y">
-            {pricing.rules.length === 0 ? <EmptyState title={t('pricing.no_rules')} /> : pricing.rules.map(ruleRow)}
-          </div>
-        </Card>
-        <Card class="pricing-card" data-card="finishing">
-          <div class="pricing-card__head">
-            <span class="pricing-card__icon pricing-card__icon--success"><Icons.staple size={15} /></span>
-            <div class="pricing-card__titles">
-              <div class="pricing-card__title">{t('pricing.finishing_title')}</div>
-              <div class="pricing-card__sub truncate">{t('pricing.finishing_sub')}</div>
-            </div>
-            <Badge tone="success">{pricing.finishing.length}</Badge>
-          </div>
-          <div class="pricing-card__list scroll-y">
-            {pricing.finishing.length === 0 ? <EmptyState title={t('pricing.no_finishing')} /> : pricing.finishing.map(finishRow)}
-          </div>
-        </Card>
+        <PricingCard name="rules" tone="primary" icon={<Icons.pages size={15} />} title={t('pricing.per_page_title')}
+          sub={t('pricing.per_page_sub')} badge="info" empty={t('pricing.no_rules')} rows={pricing.rules.map(ruleRow)} />
+        <PricingCard name="finishing" tone="success" icon={<Icons.staple size={15} />} title={t('pricing.finishing_title')}
+          sub={t('pricing.finishing_sub')} badge="success" empty={t('pricing.no_finishing')} rows={pricing.finishing.map(finishRow)} />
       </div>
     </div>
   );

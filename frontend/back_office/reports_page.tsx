@@ -1,3 +1,4 @@
+import type { ComponentChildren } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { ApiClient, asList } from '../services/api_client';
@@ -16,6 +17,36 @@ import { exportSheets, methodOf, reportInput, TABLE_LIMIT } from './report_rules
 import './back_office.css';
 
 const failure = (err: unknown) => (err instanceof Error ? err.message : typeof err === 'string' ? err : '').trim();
+
+interface TableCardProps {
+  name: string;
+  title: string;
+  tone: 'info' | 'success';
+  count: number;
+  empty: string;
+  headers: string[];
+  rows: ComponentChildren[];
+}
+
+/** One list of the page: its heading counts every row; the table shows the rows given. */
+function TableCard({ name, title, tone, count, empty, headers, rows }: TableCardProps) {
+  return (
+    <Card class="reports__card" data-table={name}>
+      <div class="reports__card-head">
+        <span class="reports__card-title">{title}</span>
+        <Badge tone={tone}>{count}</Badge>
+      </div>
+      {count === 0 ? <EmptyState title={empty} /> : (
+        <div class="bo-table scroll-y">
+          <table>
+            <thead><tr>{headers.map((h) => <th key={h}>{h}</th>)}</tr></thead>
+            <tbody>{rows}</tbody>
+          </table>
+        </div>
+      )}
+    </Card>
+  );
+}
 
 export function ReportsPage() {
   const { token, me } = useAuth();
@@ -116,52 +147,26 @@ export function ReportsPage() {
             tone="warning" hint={t('reports.ready_hint', { count: typeof stats?.ready_count === 'number' ? stats.ready_count : 0 })} />
         </div>
         <div class="reports__tables">
-          <Card class="reports__card" data-table="orders">
-            <div class="reports__card-head">
-              <span class="reports__card-title">{t('reports.active_orders')}</span>
-              <Badge tone="info">{orders.length}</Badge>
-            </div>
-            {orders.length === 0 ? <EmptyState title={t('reports.no_active')} /> : (
-              <div class="bo-table scroll-y">
-                <table>
-                  <thead><tr>{['th_order', 'th_customer', 'th_status', 'th_amount'].map((k) => <th key={k}>{t(`reports.${k}`)}</th>)}</tr></thead>
-                  <tbody>
-                    {orders.slice(0, TABLE_LIMIT).map((o) => (
-                      <tr key={o.id}>
-                        <td class="bo-strong"><span class="unicode-bidi-isolate">{orderLabel(o)}</span></td>
-                        <td><span class="reports__customer truncate">{o.customer_name || '—'}</span></td>
-                        <td>{orderStatusLabel(o.status, language)}</td>
-                        <td class="bo-num">{orderTotalText(o, currency, language)}</td>
-                      </tr>
-                    ))}
-                  </tbody>
-                </table>
-              </div>
-            )}
-          </Card>
-          <Card class="reports__card" data-table="payments">
-            <div class="reports__card-head">
-              <span class="reports__card-title">{t('payments.title')}</span>
-              <Badge tone="success">{payments.length}</Badge>
-            </div>
-            {payments.length === 0 ? <EmptyState title={t('reports.no_payments')} /> : (
-              <div class="bo-table scroll-y">
-                <table>
-                  <thead><tr>{['th_order', 'th_amount', 'th_status', 'th_method'].map((k) => <th key={k}>{t(`reports.${k}`)}</th>)}</tr></thead>
-                  <tbody>
-                    {payments.slice(0, TABLE_LIMIT).map((p) => (
-                      <tr key={p.id}>
-                        <td class="bo-strong"><span class="unicode-bidi-isolate">{p.order_number || '—'}</span></td>
-                        <td class="bo-num">{localizeMoney(p.amount_display, language)}</td>
-                        <td>{paymentStatusLabel(p.status, language)}</td>
-                        <td>{methodOf(p, language)}</td>
-                      </tr>
-                    ))}
-                  </tbody>
-                </table>
-              </div>
-            )}
-          </Card>
+          <TableCard name="orders" title={t('reports.active_orders')} tone="info" count={orders.length} empty={t('reports.no_active')}
+            headers={['th_order', 'th_customer', 'th_status', 'th_amount'].map((k) => t(`reports.${k}`))}
+            rows={orders.slice(0, TABLE_LIMIT).map((o) => (
+              <tr key={o.id}>
+                <td class="bo-strong"><span class="unicode-bidi-isolate">{orderLabel(o)}</span></td>
+                <td><span class="reports__customer truncate">{o.customer_name || '—'}</span></td>
+                <td>{orderStatusLabel(o.status, language)}</td>
+                <td class="bo-num">{orderTotalText(o, currency, language)}</td>
+              </tr>
+            ))} />
+          <TableCard name="payments" title={t('payments.title')} tone="success" count={payments.length} empty={t('reports.no_payments')}
+            headers={['th_order', 'th_amount', 'th_status', 'th_method'].map((k) => t(`reports.${k}`))}
+            rows={payments.slice(0, TABLE_LIMIT).map((p) => (
+              <tr key={p.id}>
+                <td class="bo-strong"><span class="unicode-bidi-isolate">{p.order_number || '—'}</span></td>
+                <td class="bo-num">{localizeMoney(p.amount_display, language)}</td>
+                <td>{paymentStatusLabel(p.status, language)}</td>
+                <td>{methodOf(p, language)}</td>
+              </tr>
+            ))} />
         </div>
       </div>
     </div>
