@@ -71,6 +71,10 @@ test('receipts: the PDF frame has no way to the host; confirm, reject and a new-
   assert.equal(inside.bridge, 'undefined');
   assert.equal(inside.handlers, 'undefined');
   assert.equal(inside.parentPage, 'refused');
+  // "Download / open" goes to the system's opener, never into the window.
+  await click(app, '.receipt-viewer__link');
+  await opener.waitFor((line) => line === src);
+  assert.equal(await app.execute('return location.href.startsWith("kalvo://localhost/")'), true);
 
   // Confirm goes through the blocking yes/no question.
   let since = (await dev.journal()).seq;
