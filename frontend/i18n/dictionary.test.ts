@@ -19,6 +19,7 @@ const FAMILIES: Record<string, string> = {
   queue: 'title description count_label printing_now printing_sub next_up next_sub ready_title ready_sub loading load_failed empty_stage printing_progress page_unit customer_fallback',
   printers: 'title description count_label refresh discovering conn_failed read_failed empty empty_detail is_default color bw duplex queue_label test sending test_ok test_failed test_offline test_unavailable offline_hint',
   payments: 'title history loading load_failed empty th_order th_customer th_amount th_method th_status th_date',
+  payment_review: 'description to_review refresh tab_verify queue_empty open_receipt dialog_title close no_receipt download nothing_to_show receipt_alt expected_amount expected_recipient customer duplicate history view confirm reject request_new already_verified reject_reason note_placeholder confirm_reject confirm_question verify_failed reject_failed request_failed reason_wrong_amount reason_wrong_recipient reason_payment_not_found reason_invalid_receipt reason_duplicate_receipt reason_unreadable_receipt reason_incorrect_transaction reason_wrong_order reason_other',
   customers: 'title description search_placeholder count_label loading load_failed empty th_name th_phone th_orders th_total th_last',
   pricing: 'title description loading load_failed refresh synced unsaved per_page_title per_page_sub finishing_title finishing_sub no_rules no_finishing modified current per_page_suffix price_baisa_aria save valid_price rule_saved finish_saved save_failed update_failed visible hidden visible_toast hidden_toast show_title hide_title',
   reports: 'title description loading load_failed today_orders today_revenue week_orders printing_now vs_yesterday yesterday ready_hint refresh export_excel export_pdf exporting active_orders no_active no_payments th_order th_customer th_phone th_status th_payment th_amount th_time th_method th_date file_name sheet_summary sheet_orders sheet_payments col_item col_value report_title excel_saved excel_failed pdf_failed pdf_opened pdf_opened_detail pdf_saved summary_today_orders summary_today_revenue summary_week_orders summary_week_revenue summary_printing summary_ready',
@@ -36,8 +37,8 @@ const expectedKeys = Object.entries(FAMILIES).flatMap(([family, names]) => names
 
 describe('dictionary tables', () => {
   it('hold exactly the listed keys, the same in both languages, none blank', () => {
-    expect(Object.keys(FAMILIES)).toHaveLength(25);
-    expect(expectedKeys).toHaveLength(427);
+    expect(Object.keys(FAMILIES)).toHaveLength(26);
+    expect(expectedKeys).toHaveLength(465);
     expect(Object.keys(ar).sort()).toEqual([...expectedKeys].sort());
     expect(Object.keys(en).sort()).toEqual([...expectedKeys].sort());
     for (const key of expectedKeys) {

@@ -4,6 +4,10 @@ import { useAuth } from '../services/session';
 import { Button, EmptyState, PageHeader } from '../ui/kit';
 import { Icons, type IconName } from '../ui/icons';
 import { Dashboard } from '../orders/dashboard';
+import { CustomersPage } from '../back_office/customers_page';
+import { PaymentReview } from '../back_office/payment_review';
+import { PricingPage } from '../back_office/pricing_page';
+import { ReportsPage } from '../back_office/reports_page';
 import { ROUTES } from './nav_items';
 import { Redirect, useNavigate } from '../services/router';
 
@@ -52,10 +56,10 @@ export const SCREENS: Record<string, ComponentType> = {
   [ROUTES.orders]: placeholder('nav.orders', 'orders'),
   [ROUTES.queue]: placeholder('nav.queue', 'queue'),
   [ROUTES.printers]: placeholder('nav.printers', 'printer'),
-  [ROUTES.payments]: placeholder('nav.payments', 'payments'),
-  [ROUTES.customers]: placeholder('nav.customers', 'customers'),
-  [ROUTES.pricing]: placeholder('nav.pricing', 'pricing'),
-  [ROUTES.reports]: placeholder('nav.reports', 'reports'),
+  [ROUTES.payments]: PaymentReview,
+  [ROUTES.customers]: CustomersPage,
+  [ROUTES.pricing]: PricingPage,
+  [ROUTES.reports]: ReportsPage,
   [ROUTES.pickup]: placeholder('pickup.title', 'pickup'),
   [ROUTES.settings]: placeholder('nav.settings', 'settings'),
   [ROUTES.account]: AccountPlaceholder,

@@ -11,6 +11,8 @@
 //   await app.invoke('write_temp_file', { fileName: 'a.pdf', bytes: app.bytes([1, 2]) });
 //   await app.waitFor('return !!document.querySelector("#root *")');
 //   const png = await app.screenshot();                    // Buffer of a PNG
+//   await app.alertText(); await app.acceptAlert();        // the page's open yes/no or alert dialog
+//   await app.inFrame('iframe.x', 'return location.href'); // a sync script inside a frame of the page
 //   app.home, app.dataDir                                  // the temporary HOME, the app's data folder
 //   await app.stop();                                      // ends the session, the program and the temp folder
 //
@@ -143,6 +145,20 @@ export async function startHost(options = {}) {
     title: () => s('GET', '/title'),
     url: () => s('GET', '/url'),
     screenshot: async () => Buffer.from(await s('GET', '/screenshot'), 'base64'),
+    setWindowSize: (width, height) => s('POST', '/window/rect', { width, height }),
+    alertText: () => s('GET', '/alert/text'),
+    acceptAlert: () => s('POST', '/alert/accept', {}),
+    dismissAlert: () => s('POST', '/alert/dismiss', {}),
+    // Runs `script` inside the first frame matching `selector`, then returns to the top frame.
+    async inFrame(selector, script, args = []) {
+      const frame = await s('POST', '/element', { using: 'css selector', value: selector });
+      await s('POST', '/frame', { id: frame });
+      try {
+        return await s('POST', '/execute/sync', { script, args });
+      } finally {
+        await s('POST', '/frame', { id: null });
+      }
+    },
     // Bytes for invoke(): sent to the page as a marked array, turned into a Uint8Array there.
     bytes: (list) => ({ __uint8: Array.from(list) }),
     async invoke(cmd, args, invokeOptions) {

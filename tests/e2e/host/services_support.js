@@ -1,8 +1,12 @@
 // Helpers of the platform-service specs: a loopback server on port 4000 (the
 // one local address the HTTP scope admits) and page scripts that drive the
 // HTTP service through the bridge as the page's own binding does.
+import { execFile } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { createServer } from 'node:http';
+import { promisify } from 'node:util';
+
+const run = promisify(execFile);
 
 export const scopePort = 4000;
 export const scopeBase = `http://127.0.0.1:${scopePort}`;
@@ -102,3 +106,19 @@ export function displayOf(home) {
   throw new Error('the program is not running');
 }
 
+
+/** Waits for the program's save dialog on `display`, then types a path and Return, or (path null) presses Escape. */
+export async function answerSaveDialog(display, path) {
+  const env = { ...process.env, DISPLAY: display.DISPLAY, XAUTHORITY: display.XAUTHORITY };
+  const find = await run('xdotool', ['search', '--sync', '--onlyvisible', '--name', '^Save As$'], { env, timeout: 30000 });
+  const window = find.stdout.trim().split('\n')[0];
+  await run('xdotool', ['windowfocus', '--sync', window], { env, timeout: 10000 });
+  if (path === null) {
+    await run('xdotool', ['key', '--window', window, 'Escape'], { env, timeout: 10000 });
+    return;
+  }
+  await run('xdotool', ['key', '--window', window, 'ctrl+a'], { env, timeout: 10000 });
+  await run('xdotool', ['type', '--delay', '5', '--window', window, path], { env, timeout: 30000 });
+  await new Promise((r) => setTimeout(r, 300));
+  await run('xdotool', ['key', '--window', window, 'Return'], { env, timeout: 10000 });
+}

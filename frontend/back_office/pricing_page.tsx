@@ -1,0 +1,168 @@
+import type { ComponentChildren } from 'preact';
+import { useEffect, useState } from 'preact/hooks';
+import { useLanguage } from '../i18n/language';
+import { errorText } from '../services/api';
+import { ApiClient } from '../services/api_client';
+import type { FinishingPrice, Pricing, PricingRule } from '../services/records';
+import { useAuth } from '../services/session';
+import { useToast } from '../services/toast';
+import { colorModeLabel, finishingName, localizeMoney } from '../services/vocabulary';
+import { Badge, Button, Card, EmptyState, Icons, PageHeader } from '../ui';
+import { useCurrentAnswer, useStillShown } from './current_answer';
+import { PriceRow } from './price_row';
+import {
+  finishEntries, isRowBusy, priceMarker, priceToSend, ruleEntries, switchMarker, unsavedCount, withActive, withMarker,
+  type Entries, type RowKind,
+} from './pricing_rules';
+import './back_office.css';
+
+interface PricingCardProps {
+  name: string;
+  tone: 'primary' | 'success';
+  icon: ComponentChildren;
+  title: string;
+  sub: string;
+  badge: 'info' | 'success';
+  empty: string;
+  rows: ComponentChildren[];
+}
+
+function PricingCard({ name, tone, icon, title, sub, badge, empty, rows }: PricingCardProps) {
+  return (
+    <Card class="pricing-card" data-card={name}>
+      <div class="pricing-card__head">
+        <span class={`pricing-card__icon pricing-card__icon--${tone}`}>{icon}</span>
+        <div class="pricing-card__titles">
+          <div class="pricing-card__title">{title}</div>
+          <div class="pricing-card__sub truncate">{sub}</div>
+        </div>
+        <Badge tone={badge}>{rows.length}</Badge>
+      </div>
+      <div class="pricing-card__list scroll-y">{rows.length === 0 ? <EmptyState title={empty} /> : rows}</div>
+    </Card>
+  );
+}
+
+export function PricingPage() {
+  const { token } = useAuth();
+  const { t, language } = useLanguage();
+  const { push } = useToast();
+  const [pricing, setPricing] = useState<Pricing | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [loading, setLoading] = useState(true);
+  const [running, setRunning] = useState<ReadonlySet<string>>(new Set());
+  const [rules, setRules] = useState<Entries>({});
+  const [finishing, setFinishing] = useState<Entries>({});
+  const beginLoad = useCurrentAnswer();
+  const shown = useStillShown();
+
+  const load = async () => {
+    if (!token) return;
+    const current = beginLoad();
+    try {
+      const answer = await ApiClient.pricing(token);
+      if (!current()) return;
+      const next: Pricing = { rules: Array.isArray(answer?.rules) ? answer.rules : [], finishing: Array.isArray(answer?.finishing) ? answer.finishing : [] };
+      setPricing(next);
+      setRules(ruleEntries(next));
+      setFinishing(finishEntries(next));
+      setError(null);
+    } catch (err) {
+      if (!current()) return;
+      setError(errorText(err, t('pricing.load_failed')));
+    }
+    setLoading(false);
+  };
+
+  useEffect(() => {
+    void load();
+  }, [token]);
+
+  const toast = (title: string, tone: 'success' | 'danger') => push({ title, tone, osNotify: false });
+  const mark = (marker: string, on: boolean) => setRunning((r) => withMarker(r, marker, on));
+
+  const save = async (kind: RowKind, id: string | number, entry: string | undefined) => {
+    const price = priceToSend(entry);
+    if (price === null) {
+      toast(t('pricing.valid_price'), 'danger');
+      return;
+    }
+    if (!token) return;
+    const marker = priceMarker(id);
+    mark(marker, true);
+    try {
+      if (kind === 'rule') await ApiClient.updatePricingRule(token, id, { price_per_page: price });
+      else await ApiClient.updateFinishing(token, id, { price_baisa: price });
+      if (!shown()) return;
+      toast(t(kind === 'rule' ? 'pricing.rule_saved' : 'pricing.finish_saved'), 'success');
+      void load();
+    } catch (err) {
+      if (!shown()) return;
+      toast(errorText(err, t('pricing.save_failed')), 'danger');
+    }
+    mark(marker, false);
+  };
+
+  const toggle = async (kind: RowKind, id: string | number, was: boolean, next: boolean) => {
+    if (!token) return;
+    const marker = switchMarker(kind, id);
+    mark(marker, true);
+    setPricing((p) => (p ? withActive(p, kind, id, next) : p));
+    try {
+      if (kind === 'rule') await ApiClient.updatePricingRule(token, id, { is_active: next });
+      else await ApiClient.updateFinishing(token, id, { is_active: next });
+      if (!shown()) return;
+      toast(t(next ? 'pricing.visible_toast' : 'pricing.hidden_toast'), 'success');
+    } catch (err) {
+      if (!shown()) return;
+      setPricing((p) => (p ? withActive(p, kind, id, was) : p));
+      toast(errorText(err, t('pricing.update_failed')), 'danger');
+    }
+    mark(marker, false);
+  };
+
+  if (loading) return <div class="page-fit"><EmptyState title={t('pricing.loading')} /></div>;
+  if (error !== null || !pricing) return <div class="page-fit"><EmptyState title={t('pricing.load_failed')} detail={error} /></div>;
+
+  const unsaved = unsavedCount(pricing, rules, finishing);
+  const ruleRow = (r: PricingRule) => (
+    <PriceRow key={r.id} id={r.id} title={`${r.paper_size} · ${colorModeLabel(r.color_mode, language)}`}
+      icon={r.color_mode === 'color' ? <Icons.color size={16} /> : <Icons.pages size={16} />}
+      tone={r.color_mode === 'color' ? 'warning' : 'primary'}
+      display={`${localizeMoney(r.price_display, language)} ${t('pricing.per_page_suffix')}`}
+      stored={r.price_per_page} entry={rules[String(r.id)]} active={r.is_active} busy={isRowBusy(running, 'rule', r.id)}
+      onEntry={(text) => setRules((e) => ({ ...e, [String(r.id)]: text }))}
+      onSave={() => void save('rule', r.id, rules[String(r.id)])}
+      onToggle={(next) => void toggle('rule', r.id, r.is_active, next)} />
+  );
+  const finishRow = (f: FinishingPrice) => (
+    <PriceRow key={f.id} id={f.id} title={finishingName(f.name_ar, language)} icon={<Icons.staple size={16} />} tone="success"
+      display={localizeMoney(f.price_display, language)}
+      stored={f.price_baisa} entry={finishing[String(f.id)]} active={f.is_active} busy={isRowBusy(running, 'finish', f.id)}
+      onEntry={(text) => setFinishing((e) => ({ ...e, [String(f.id)]: text }))}
+      onSave={() => void save('finish', f.id, finishing[String(f.id)])}
+      onToggle={(next) => void toggle('finish', f.id, f.is_active, next)} />
+  );
+
+  return (
+    <div class="page-fit pricing" data-screen="pricing">
+      <PageHeader icon={<Icons.pricing size={22} />} title={t('pricing.title')} description={t('pricing.description')}
+        actions={
+          <>
+            {unsaved > 0 ? <Badge tone="warning">{t('pricing.unsaved', { count: unsaved })}</Badge>
+              : <Badge tone="success">{t('pricing.synced')}</Badge>}
+            <Button variant="secondary" onClick={() => void load()}>
+              <Icons.refresh size={14} />
+              {t('pricing.refresh')}
+            </Button>
+          </>
+        } />
+      <div class="pricing__cards">
+        <PricingCard name="rules" tone="primary" icon={<Icons.pages size={15} />} title={t('pricing.per_page_title')}
+          sub={t('pricing.per_page_sub')} badge="info" empty={t('pricing.no_rules')} rows={pricing.rules.map(ruleRow)} />
+        <PricingCard name="finishing" tone="success" icon={<Icons.staple size={15} />} title={t('pricing.finishing_title')}
+          sub={t('pricing.finishing_sub')} badge="success" empty={t('pricing.no_finishing')} rows={pricing.finishing.map(finishRow)} />
+      </div>
+    </div>
+  );
+}

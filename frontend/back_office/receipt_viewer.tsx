@@ -1,0 +1,48 @@
+// The receipt beside the facts. Receipts are files customers uploaded: only
+// web addresses are shown, images as images, PDFs in the web view's own
+// viewer inside a frame that has no script bridge (the host gives it to the
+// top frame only) and no reach into the page.
+import type { JSX } from 'preact';
+import { useLanguage } from '../i18n/language';
+import { isInHost, openUrl } from '../services/host';
+import { frameSandbox, receiptAddress } from './receipt_rules';
+
+export interface ReceiptViewerProps {
+  address: string | null;
+  filename: string | null | undefined;
+  pdf: boolean;
+}
+
+export function ReceiptViewer({ address, filename, pdf }: ReceiptViewerProps) {
+  const { t } = useLanguage();
+  const safe = receiptAddress(address);
+  const openOutside = (e: JSX.TargetedMouseEvent<HTMLAnchorElement>) => {
+    if (!safe || !isInHost()) return;
+    e.preventDefault();
+    openUrl(safe).catch(() => {
+      // the opener refused the address: nothing else to do from here
+    });
+  };
+  return (
+    <div class="receipt-viewer">
+      <div class="receipt-viewer__bar">
+        <span class="receipt-viewer__name truncate unicode-bidi-isolate">{filename || t('payment_review.no_receipt')}</span>
+        {safe && (
+          <a class="receipt-viewer__link" href={safe} target="_blank" rel="noopener noreferrer" onClick={openOutside}>
+            {t('payment_review.download')}
+          </a>
+        )}
+      </div>
+      <div class="receipt-viewer__body scroll-y">
+        {!safe ? (
+          <div class="receipt-viewer__none">{t('payment_review.nothing_to_show')}</div>
+        ) : pdf ? (
+          <iframe class="receipt-viewer__frame" src={safe} title={filename || t('payment_review.receipt_alt')}
+            sandbox={frameSandbox(safe, window.location.origin)} referrerpolicy="no-referrer" />
+        ) : (
+          <img class="receipt-viewer__image" src={safe} alt={t('payment_review.receipt_alt')} referrerpolicy="no-referrer" />
+        )}
+      </div>
+    </div>
+  );
+}

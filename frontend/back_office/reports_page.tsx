@@ -1,0 +1,174 @@
+import type { ComponentChildren } from 'preact';
+import { useEffect, useState } from 'preact/hooks';
+import { useLanguage } from '../i18n/language';
+import { ApiClient, asList } from '../services/api_client';
+import type { Order, Payment, Stats } from '../services/records';
+import { useAuth } from '../services/session';
+import { useToast } from '../services/toast';
+import {
+  localizeMoney, orderLabel, orderStatusLabel, orderTotalText, paymentStatusLabel,
+} from '../services/vocabulary';
+import { countText, deltaHint } from '../orders/dashboard_rules';
+import { AmountText, StatCard } from '../orders/stat_card';
+import { Badge, Button, Card, EmptyState, Icons, PageHeader } from '../ui';
+import { useCurrentAnswer, useStillShown } from './current_answer';
+import { exportSheetsCsv, openPrintableReport } from './exports';
+import { exportSheets, methodOf, reportInput, TABLE_LIMIT } from './report_rules';
+import './back_office.css';
+
+const failure = (err: unknown) => (err instanceof Error ? err.message : typeof err === 'string' ? err : '').trim();
+
+interface TableCardProps {
+  name: string;
+  title: string;
+  tone: 'info' | 'success';
+  count: number;
+  empty: string;
+  headers: string[];
+  rows: ComponentChildren[];
+}
+
+/** One list of the page: its heading counts every row; the table shows the rows given. */
+function TableCard({ name, title, tone, count, empty, headers, rows }: TableCardProps) {
+  return (
+    <Card class="reports__card" data-table={name}>
+      <div class="reports__card-head">
+        <span class="reports__card-title">{title}</span>
+        <Badge tone={tone}>{count}</Badge>
+      </div>
+      {count === 0 ? <EmptyState title={empty} /> : (
+        <div class="bo-table scroll-y">
+          <table>
+            <thead><tr>{headers.map((h) => <th key={h}>{h}</th>)}</tr></thead>
+            <tbody>{rows}</tbody>
+          </table>
+        </div>
+      )}
+    </Card>
+  );
+}
+
+export function ReportsPage() {
+  const { token, me } = useAuth();
+  const { t, language } = useLanguage();
+  const { push } = useToast();
+  const [stats, setStats] = useState<Stats | null>(null);
+  const [orders, setOrders] = useState<Order[]>([]);
+  const [payments, setPayments] = useState<Payment[]>([]);
+  const [error, setError] = useState<string | null>(null);
+  const [loading, setLoading] = useState(true);
+  const [exporting, setExporting] = useState<null | 'excel' | 'pdf'>(null);
+  const begin = useCurrentAnswer();
+  const shown = useStillShown();
+
+  const load = async () => {
+    if (!token) return;
+    const current = begin();
+    try {
+      const [s, list, paid] = await Promise.all([ApiClient.stats(token), ApiClient.orders(token), ApiClient.payments(token)]);
+      if (!current()) return;
+      setStats(s && typeof s === 'object' ? s : null);
+      setOrders(asList<Order>(list));
+      setPayments(asList<Payment>(paid));
+      setError(null);
+    } catch (err) {
+      if (!current()) return;
+      setError(failure(err) || t('reports.load_failed'));
+    }
+    setLoading(false);
+  };
+
+  useEffect(() => {
+    void load();
+  }, [token]);
+
+  const exportExcel = async () => {
+    setExporting('excel');
+    try {
+      const result = await exportSheetsCsv(t('reports.file_name'), exportSheets(stats, orders, payments, t, language));
+      if (shown() && result === 'saved') push({ title: t('reports.excel_saved'), tone: 'success' });
+    } catch (err) {
+      if (shown()) push({ title: t('reports.excel_failed'), detail: failure(err) || null, tone: 'danger' });
+    }
+    if (shown()) setExporting(null);
+  };
+
+  const exportPdf = async () => {
+    setExporting('pdf');
+    try {
+      const result = await openPrintableReport(reportInput(stats, orders, payments, me?.store?.name, t, language));
+      if (!shown()) return;
+      if (result === 'opened') push({ title: t('reports.pdf_opened'), detail: t('reports.pdf_opened_detail'), tone: 'success' });
+      else if (result === 'saved') push({ title: t('reports.pdf_saved'), tone: 'success' });
+    } catch (err) {
+      if (shown()) push({ title: t('reports.pdf_failed'), detail: failure(err) || null, tone: 'danger' });
+    }
+    if (shown()) setExporting(null);
+  };
+
+  if (loading) return <div class="page-fit"><EmptyState title={t('reports.loading')} /></div>;
+  if (error !== null) return <div class="page-fit"><EmptyState title={t('reports.load_failed')} detail={error} /></div>;
+
+  const currency = t('common.currency_omr');
+  const delta = deltaHint(stats?.orders_delta_percent, t('reports.vs_yesterday'));
+  const hint = (arrow: string | null, text: string) => (
+    <span class="stat-hint">{arrow && <span class="stat-hint__arrow">{arrow}</span>}<span>{text}</span></span>
+  );
+
+  return (
+    <div class="page-fit reports" data-screen="reports">
+      <PageHeader icon={<Icons.reports size={22} />} title={t('reports.title')} description={t('reports.description')}
+        actions={
+          <>
+            <Button variant="secondary" disabled={exporting !== null} onClick={() => void exportExcel()} data-export="excel">
+              <Icons.file size={15} />
+              {exporting === 'excel' ? t('reports.exporting') : t('reports.export_excel')}
+            </Button>
+            <Button variant="primary" disabled={exporting !== null} onClick={() => void exportPdf()} data-export="pdf">
+              <Icons.reports size={15} />
+              {exporting === 'pdf' ? t('reports.exporting') : t('reports.export_pdf')}
+            </Button>
+            <Button variant="ghost" onClick={() => void load()}>
+              <Icons.refresh size={14} />
+              {t('reports.refresh')}
+            </Button>
+          </>
+        } />
+      <div class="reports__body scroll-y">
+        <div class="reports__stats">
+          <StatCard label={t('reports.today_orders')} value={countText(stats?.today_orders)} icon={<Icons.bag size={20} />}
+            tone="primary" hint={hint(delta.arrow, delta.text)} hintPositive={delta.positive} />
+          <StatCard label={t('reports.today_revenue')} value={<AmountText amount={localizeMoney(stats?.today_revenue_display, language)} />}
+            icon={<Icons.wallet size={20} />} tone="success"
+            hint={t('reports.yesterday', { value: localizeMoney(stats?.yesterday_revenue_display, language) })} />
+          <StatCard label={t('reports.week_orders')} value={countText(stats?.week_orders)} icon={<Icons.reports size={20} />}
+            tone="info" hint={localizeMoney(stats?.week_revenue_display, language)} />
+          <StatCard label={t('reports.printing_now')} value={countText(stats?.printing_count)} icon={<Icons.printer size={20} />}
+            tone="warning" hint={t('reports.ready_hint', { count: typeof stats?.ready_count === 'number' ? stats.ready_count : 0 })} />
+        </div>
+        <div class="reports__tables">
+          <TableCard name="orders" title={t('reports.active_orders')} tone="info" count={orders.length} empty={t('reports.no_active')}
+            headers={['th_order', 'th_customer', 'th_status', 'th_amount'].map((k) => t(`reports.${k}`))}
+            rows={orders.slice(0, TABLE_LIMIT).map((o) => (
+              <tr key={o.id}>
+                <td class="bo-strong"><span class="unicode-bidi-isolate">{orderLabel(o)}</span></td>
+                <td><span class="reports__customer truncate">{o.customer_name || '—'}</span></td>
+                <td>{orderStatusLabel(o.status, language)}</td>
+                <td class="bo-num">{orderTotalText(o, currency, language)}</td>
+              </tr>
+            ))} />
+          <TableCard name="payments" title={t('payments.title')} tone="success" count={payments.length} empty={t('reports.no_payments')}
+            headers={['th_order', 'th_amount', 'th_status', 'th_method'].map((k) => t(`reports.${k}`))}
+            rows={payments.slice(0, TABLE_LIMIT).map((p) => (
+              <tr key={p.id}>
+                <td class="bo-strong"><span class="unicode-bidi-isolate">{p.order_number || '—'}</span></td>
+                <td class="bo-num">{localizeMoney(p.amount_display, language)}</td>
+                <td>{paymentStatusLabel(p.status, language)}</td>
+                <td>{methodOf(p, language)}</td>
+              </tr>
+            ))} />
+        </div>
+      </div>
+    </div>
+  );
+}
