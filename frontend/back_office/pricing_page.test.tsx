@@ -21,7 +21,7 @@ vi.mock('../services/api_client', () => {
   };
 });
 vi.mock('../services/session', () => ({ useAuth: () => ({ token: 'tok' }) }));
-vi.mock('../services/toast', () => ({ useToast: () => ({ push: (t: (typeof toasts)[number]) => toasts.push(t) }) }));
+vi.mock('../ui/toast', () => ({ useToast: () => ({ push: (t: (typeof toasts)[number]) => toasts.push(t) }) }));
 
 import { PricingPage } from './pricing_page';
 

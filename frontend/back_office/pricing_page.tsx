@@ -5,7 +5,7 @@ import { errorText } from '../services/api';
 import { ApiClient } from '../services/api_client';
 import type { FinishingPrice, Pricing, PricingRule } from '../services/records';
 import { useAuth } from '../services/session';
-import { useToast } from '../services/toast';
+import { useToast } from '../ui/toast';
 import { colorModeLabel, finishingName, localizeMoney } from '../services/vocabulary';
 import { Badge, Button, Card, EmptyState, Icons, PageHeader } from '../ui';
 import { useCurrentAnswer, useStillShown } from './current_answer';

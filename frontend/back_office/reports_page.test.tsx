@@ -26,7 +26,7 @@ vi.mock('../services/api_client', () => ({
   },
 }));
 vi.mock('../services/session', () => ({ useAuth: () => ({ token: 'tok', me: { store: { name: 'مكتبة النور' } } }) }));
-vi.mock('../services/toast', () => ({ useToast: () => ({ push: (t: (typeof toasts)[number]) => toasts.push(t) }) }));
+vi.mock('../ui/toast', () => ({ useToast: () => ({ push: (t: (typeof toasts)[number]) => toasts.push(t) }) }));
 
 import { ReportsPage } from './reports_page';
 

@@ -4,7 +4,7 @@ import { useLanguage } from '../i18n/language';
 import { ApiClient, asList } from '../services/api_client';
 import type { Order, Payment, Stats } from '../services/records';
 import { useAuth } from '../services/session';
-import { useToast } from '../services/toast';
+import { useToast } from '../ui/toast';
 import {
   localizeMoney, orderLabel, orderStatusLabel, orderTotalText, paymentStatusLabel,
 } from '../services/vocabulary';
