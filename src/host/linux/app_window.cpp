@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/linux/host_window.hpp"
+#include "host/navigation_rules.hpp"
 #include "host/run.hpp"
 #include "lib/platform/folders.hpp"
 
@@ -100,6 +101,7 @@ bool create_main_window(HostState& host, const context::WindowSettings& settings
         return false;
     }
     install_navigation_lock(g_window.view, &host);
+    install_page_guards(g_window.view, g_window.web_context, &host);
     g_signal_connect(g_window.view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
     if (std::getenv("KALVO_STARTUP_MARK")) g_signal_connect(g_window.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     if (g_window.automation) g_signal_connect(g_window.view, "close", G_CALLBACK(on_view_close), nullptr);
@@ -167,7 +169,8 @@ bool is_page_url(const std::string& uri) {
     const std::string origin = page_origin();
     return uri.size() >= origin.size() && uri.compare(0, origin.size(), origin) == 0 &&
            (uri.size() == origin.size() || uri[origin.size()] == '/' || uri[origin.size()] == '?' ||
-            uri[origin.size()] == '#');
+            uri[origin.size()] == '#') &&
+           !is_app_route(uri, origin);
 }
 
 HostWindow* current_window() { return g_window_open ? &g_window : nullptr; }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "host/bridge_scripts.hpp"
+#include "host/call_text.hpp"
 #include "host/linux/host_window.hpp"
 
 namespace kalvo::host {
@@ -14,9 +15,12 @@ std::string string_property(JSCValue* object, const char* name) {
     JSCValue* value = jsc_value_object_get_property(object, name);
     std::string out;
     if (value && jsc_value_is_string(value)) {
-        char* text = jsc_value_to_string(value);
-        out = text ? text : "";
-        g_free(text);
+        // Every byte of the text: a NUL inside a name must not cut it short.
+        GBytes* bytes = jsc_value_to_string_as_bytes(value);
+        gsize size = 0;
+        const char* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
+        if (data) out.assign(data, size);
+        if (bytes) g_bytes_unref(bytes);
     }
     if (value) g_object_unref(value);
     return out;
@@ -57,12 +61,6 @@ std::vector<std::vector<std::uint8_t>> binary_parts(JSCValue* message, PageUploa
     return parts;
 }
 
-nlohmann::json parse_or_null(const std::string& text) {
-    if (text.empty()) return nullptr;
-    auto value = nlohmann::json::parse(text, nullptr, false);
-    return value.is_discarded() ? nlohmann::json(nullptr) : value;
-}
-
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
     auto* host = static_cast<HostState*>(data);
     JSCContext* js = jsc_value_get_context(message);
@@ -84,8 +82,16 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     }
     BridgeCall call;
     call.name = string_property(message, "cmd");
-    call.args = parse_or_null(string_property(message, "args"));
-    call.options = parse_or_null(string_property(message, "options"));
+    auto args = parse_call_json(string_property(message, "args"));
+    auto options = parse_call_json(string_property(message, "options"));
+    for (const auto* refusal : {std::get_if<std::string>(&args), std::get_if<std::string>(&options)}) {
+        if (refusal) {
+            answer.fail(*refusal);
+            return TRUE;
+        }
+    }
+    call.args = std::get<nlohmann::json>(std::move(args));
+    call.options = std::get<nlohmann::json>(std::move(options));
     bool lost = false;
     call.binary = binary_parts(message, host->uploads, lost);
     if (lost) {

@@ -1,0 +1,51 @@
+// The name the page proposes to the real save dialog: accepted as shown, it
+// saves in the dialog's folder under a plain name with the export's extension.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
+import { basename, dirname } from 'node:path';
+import { promisify } from 'node:util';
+import { startHost } from './harness.js';
+import { displayOf } from './services_support.js';
+
+const run = promisify(execFile);
+let app;
+let display;
+
+/** Waits for the dialog and accepts the name it proposes. */
+async function acceptDialog() {
+  const env = { ...process.env, DISPLAY: display.DISPLAY, XAUTHORITY: display.XAUTHORITY };
+  const find = await run('xdotool', ['search', '--sync', '--onlyvisible', '--name', '^Save As$'], { env, timeout: 30000 });
+  const window = find.stdout.trim().split('\n')[0];
+  await run('xdotool', ['windowfocus', '--sync', window], { env, timeout: 10000 });
+  await run('xdotool', ['key', '--window', window, 'Return'], { env, timeout: 10000 });
+}
+
+before(async () => {
+  app = await startHost();
+  display = displayOf(app.home);
+});
+
+after(async () => {
+  if (app) await app.stop();
+});
+
+test('a proposed name never leaves the folder, hides nothing and keeps its extension', async () => {
+  const cases = [
+    ['../../../kalvo-escape', 'kalvo-escape.csv'],
+    ['invoice\u202Evsc.exe', 'invoicevsc.exe.csv'],
+    ['line\nbreak.csv', 'linebreak.csv'],
+  ];
+  const folders = new Set();
+  for (const [defaultName, expected] of cases) {
+    const request = { defaultName, contents: 'id\n1\n', filterName: 'Excel CSV', extensions: ['csv'] };
+    const [answer] = await Promise.all([app.invoke('save_export_file', request), acceptDialog()]);
+    assert.equal(answer.ok, true, answer.error);
+    assert.equal(basename(answer.value), expected, defaultName);
+    assert.equal(readFileSync(answer.value, 'utf8'), request.contents);
+    folders.add(dirname(answer.value));
+  }
+  assert.equal(folders.size, 1, 'every export lands in the folder the dialog showed');
+  assert.ok(!existsSync('/kalvo-escape.csv'));
+});
