@@ -19,6 +19,8 @@ const char* termination_text(WebKitWebProcessTerminationReason reason) {
     }
 }
 
+bool g_recovering = false;  // the start page is loading again after a crash
+
 void load_start_page(WebKitWebView* view, HostState* host) {
     webkit_web_view_load_uri(view, start_url(*host->context).c_str());
 }
@@ -26,12 +28,18 @@ void load_start_page(WebKitWebView* view, HostState* host) {
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
     std::fprintf(stderr, "kalvo: the page's web process %s; loading the start page again\n", termination_text(reason));
     std::fflush(stderr);
+    g_recovering = true;
     load_start_page(view, static_cast<HostState*>(data));
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-    if (event != WEBKIT_LOAD_COMMITTED) return;
     const char* uri = webkit_web_view_get_uri(view);
+    if (event == WEBKIT_LOAD_FINISHED && g_recovering && uri && is_page_url(uri)) {
+        g_recovering = false;
+        std::fprintf(stderr, "kalvo: the start page is shown again\n");
+        std::fflush(stderr);
+    }
+    if (event != WEBKIT_LOAD_COMMITTED) return;
     if (uri && is_page_url(uri)) return;
     std::fprintf(stderr, "kalvo: the window left the app for %s; loading the start page again\n", uri ? uri : "(none)");
     std::fflush(stderr);
