@@ -19,11 +19,12 @@ const hostile = [
 ];
 
 describe('document addresses', () => {
-  it.each([
+  const cases: [string, boolean][] = [
     ['https://files.kalvo.om/a.pdf', true],
     ['http://127.0.0.1:4000/a.png', true],
-    ...hostile.map((src) => [src, false] as const),
-  ])('%s is a web document address: %s', (src, expected) => {
+    ...hostile.map((src): [string, boolean] => [src, false]),
+  ];
+  it.each(cases)('%s is a web document address: %s', (src, expected) => {
     expect(isWebDocumentAddress(src)).toBe(expected);
   });
 
