@@ -1,6 +1,6 @@
 // The name the page proposes to the real save dialog: accepted as shown, it
 // saves in the dialog's folder under a plain name with the export's extension.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
@@ -10,28 +10,20 @@ import { startHost } from './harness.js';
 import { displayOf } from './services_support.js';
 
 const run = promisify(execFile);
-let app;
-let display;
-
-/** Waits for the dialog and accepts the name it proposes. */
-async function acceptDialog() {
-  const env = { ...process.env, DISPLAY: display.DISPLAY, XAUTHORITY: display.XAUTHORITY };
-  const find = await run('xdotool', ['search', '--sync', '--onlyvisible', '--name', '^Save As$'], { env, timeout: 30000 });
-  const window = find.stdout.trim().split('\n')[0];
-  await run('xdotool', ['windowfocus', '--sync', window], { env, timeout: 10000 });
-  await run('xdotool', ['key', '--window', window, 'Return'], { env, timeout: 10000 });
+/** Waits for the dialog of the program of `home` and accepts the name it proposes. */
+async function acceptDialog(home) {
+  const { DISPLAY, XAUTHORITY } = displayOf(home);
+  const env = { ...process.env, DISPLAY, XAUTHORITY };
+  const xdotool = (args, timeout = 10000) => run('xdotool', args, { env, timeout });
+  const found = await xdotool(['search', '--sync', '--onlyvisible', '--name', '^Save As$'], 30000);
+  const dialog = found.stdout.trim().split('\n')[0];
+  await xdotool(['windowfocus', '--sync', dialog]);
+  await xdotool(['key', '--window', dialog, 'Return']);
 }
 
-before(async () => {
-  app = await startHost();
-  display = displayOf(app.home);
-});
-
-after(async () => {
-  if (app) await app.stop();
-});
-
-test('a proposed name never leaves the folder, hides nothing and keeps its extension', async () => {
+test('a proposed name never leaves the folder, hides nothing and keeps its extension', async (t) => {
+  const app = await startHost();
+  t.after(() => app.stop());
   const cases = [
     ['../../../kalvo-escape', 'kalvo-escape.csv'],
     ['invoice\u202Evsc.exe', 'invoicevsc.exe.csv'],
@@ -40,7 +32,7 @@ test('a proposed name never leaves the folder, hides nothing and keeps its exten
   const folders = new Set();
   for (const [defaultName, expected] of cases) {
     const request = { defaultName, contents: 'id\n1\n', filterName: 'Excel CSV', extensions: ['csv'] };
-    const [answer] = await Promise.all([app.invoke('save_export_file', request), acceptDialog()]);
+    const [answer] = await Promise.all([app.invoke('save_export_file', request), acceptDialog(app.home)]);
     assert.equal(answer.ok, true, answer.error);
     assert.equal(basename(answer.value), expected, defaultName);
     assert.equal(readFileSync(answer.value, 'utf8'), request.contents);
