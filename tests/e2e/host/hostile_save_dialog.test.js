@@ -3,8 +3,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
-import { basename, dirname } from 'node:path';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { basename, dirname, join } from 'node:path';
 import { promisify } from 'node:util';
 import { startHost } from './harness.js';
 import { displayOf } from './services_support.js';
@@ -22,6 +23,11 @@ async function acceptDialog(home) {
 }
 
 test('a proposed name never leaves the folder, hides nothing and keeps its extension', async (t) => {
+  // The dialog opens in the program's working folder: a fresh one of this test.
+  const folder = mkdtempSync(join(tmpdir(), 'kalvo-save-'));
+  const cwd = process.cwd();
+  process.chdir(folder);
+  t.after(() => { process.chdir(cwd); rmSync(folder, { recursive: true, force: true }); });
   const app = await startHost();
   t.after(() => app.stop());
   const cases = [
@@ -38,6 +44,6 @@ test('a proposed name never leaves the folder, hides nothing and keeps its exten
     assert.equal(readFileSync(answer.value, 'utf8'), request.contents);
     folders.add(dirname(answer.value));
   }
-  assert.equal(folders.size, 1, 'every export lands in the folder the dialog showed');
+  assert.deepEqual([...folders], [folder], 'every export lands in the folder the dialog showed');
   assert.ok(!existsSync('/kalvo-escape.csv'));
 });
