@@ -3,7 +3,7 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { Button, Icons } from '../ui';
 import { PrintResultView } from './print_result_view';
-import { isPreviewable, previewKind, type PrintOptions } from './preview_rules';
+import { isPreviewable, isWebDocumentAddress, previewKind, type PrintOptions } from './preview_rules';
 
 export interface DocumentPreviewProps {
   open: boolean;
@@ -66,7 +66,7 @@ export function DocumentPreview({ open, onClose, title, src, mime, footer, print
   usePrintGuard(open, onClose);
   if (!open) return null;
 
-  const shown = !!src && isPreviewable(title, mime);
+  const shown = !!src && isWebDocumentAddress(src) && isPreviewable(title, mime);
   const kind = shown ? previewKind(title, mime) : 'none';
   const tabs = !!printOptions && shown;
   const simulated = tabs && tab === 'result';

@@ -25,6 +25,19 @@ export function isPdfFile(text: string | null | undefined): boolean {
   return /\.pdf$/i.test(s) || s === 'application/pdf';
 }
 
+// A customer's document is shown only from a web address: any other scheme
+// (javascript:, data:, blob:, the app's own) would run or load inside the
+// app's origin.
+export function isWebDocumentAddress(src: string | null | undefined): boolean {
+  if (!src) return false;
+  try {
+    const { protocol } = new URL(src);
+    return protocol === 'http:' || protocol === 'https:';
+  } catch {
+    return false;
+  }
+}
+
 // A MIME type, when there is one, decides alone.
 function kindText(name: string | null | undefined, mime: string | null | undefined): string {
   return mime ? mime : name ?? '';

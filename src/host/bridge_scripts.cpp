@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/page_uploads.hpp"
+#include "host/request_origin.hpp"
 #include "host/service.hpp"
 
 namespace kalvo::host {
@@ -83,7 +84,9 @@ const toBase64 = (bytes) => {
 };
 const UPLOAD_FROM = 64 * 1024;
 const upload = async (bytes) => {
-  const response = await fetch()JS" + nlohmann::json(app_url(kUploadPath)).dump() + R"JS(, { method: 'POST', body: bytes });
+  const response = await fetch()JS" +
+           nlohmann::json(app_url(kUploadPath) + "?" + kUploadKeyParameter + "=" + upload_key()).dump() +
+           R"JS(, { method: 'POST', body: bytes });
   if (!response.ok) throw new Error('the host refused the bytes');
   return { upload: await response.text() };
 };
@@ -143,10 +146,14 @@ window.addEventListener('click', (event) => {
   const link = path.find((el) => el && el.tagName && el.tagName.toLowerCase() === 'a' && el.href);
   if (!link) return;
   const newWindow = link.target === '_blank' || event.ctrlKey || event.shiftKey;
-  if (!newWindow) return;
   let url;
   try { url = new URL(link.href, document.baseURI); } catch (e) { return; }
   if (!['http:', 'https:', 'mailto:', 'tel:'].includes(url.protocol)) return;
+  // The window never navigates to a mail or telephone address (no frame may
+  // start those programs): the operator's own click on such a link of the
+  // page opens it here.
+  const external = (url.protocol === 'mailto:' || url.protocol === 'tel:') && event.isTrusted;
+  if (!newWindow && !external) return;
   event.preventDefault();
   window.__KALVO__.invoke('plugin:opener|open_url', { url: url.href }).catch(() => {});
 });

@@ -1,5 +1,6 @@
 #include "host/page_address.hpp"
 
+#include "host/navigation_rules.hpp"
 #include "host/service.hpp"
 
 namespace kalvo::host {
@@ -22,7 +23,8 @@ bool is_page_url(const std::string& uri) {
     const std::string origin = page_origin();
     return uri.size() >= origin.size() && uri.compare(0, origin.size(), origin) == 0 &&
            (uri.size() == origin.size() || uri[origin.size()] == '/' || uri[origin.size()] == '?' ||
-            uri[origin.size()] == '#');
+            uri[origin.size()] == '#') &&
+           !is_app_route(uri, origin);
 }
 
 }  // namespace kalvo::host

@@ -14,7 +14,8 @@ std::string page_origin();
 // The address the window loads first.
 std::string start_url(const context::ApplicationContext& context);
 
-// True for an address of the page origin.
+// True for an address of the page origin that is a page (not one of the
+// app's routes).
 bool is_page_url(const std::string& uri);
 
 }  // namespace kalvo::host

@@ -3,11 +3,11 @@
 // a base64 text squeezed through the script message channel.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace kalvo::host {
@@ -15,16 +15,38 @@ namespace kalvo::host {
 // The path the bridge posts a byte argument to; it answers the upload's token.
 inline constexpr const char* kUploadPath = "/__kalvo/upload";
 
+// Limits of the store: one upload, everything held at once, and how long an
+// upload waits for its call.
+inline constexpr std::size_t kMaxUploadBytes = std::size_t{256} << 20;
+inline constexpr std::size_t kMaxHeldUploadBytes = std::size_t{512} << 20;
+inline constexpr std::chrono::seconds kUploadLifetime{60};
+
+using UploadClock = std::chrono::steady_clock;
+
+struct PageUpload {
+    std::string token;
+    std::vector<std::uint8_t> bytes;
+    UploadClock::time_point stored;
+};
+
 struct PageUploads {
-    std::deque<std::pair<std::string, std::vector<std::uint8_t>>> waiting;
-    std::uint64_t next = 0;
+    std::deque<PageUpload> waiting;
+    std::size_t held = 0;  // bytes of all waiting uploads
 };
 
 // Keeps the bytes until the call that names their token takes them. Only a
-// few wait at once: an upload that no call ever claims is dropped, oldest first.
-std::string put_upload(PageUploads& uploads, std::vector<std::uint8_t> bytes);
+// few wait at once: an upload that no call ever claims is dropped, oldest
+// first, and after kUploadLifetime. Gives an empty token, storing nothing,
+// when the bytes are over kMaxUploadBytes or would take the store over
+// kMaxHeldUploadBytes.
+std::string put_upload(PageUploads& uploads, std::vector<std::uint8_t> bytes,
+                       UploadClock::time_point now = UploadClock::now());
 
 // The bytes of `token`, taken out of the store; no value for an unknown token.
-std::optional<std::vector<std::uint8_t>> take_upload(PageUploads& uploads, const std::string& token);
+std::optional<std::vector<std::uint8_t>> take_upload(PageUploads& uploads, const std::string& token,
+                                                     UploadClock::time_point now = UploadClock::now());
+
+// Drops the uploads that have waited longer than kUploadLifetime.
+void drop_expired_uploads(PageUploads& uploads, UploadClock::time_point now = UploadClock::now());
 
 }  // namespace kalvo::host

@@ -123,16 +123,14 @@ TEST_F(LocalFiles, OpenHtmlReportWritesTheTextAndOpensIt) {
     EXPECT_EQ(opened, std::vector<std::string>{*result.value});
 }
 
-TEST_F(LocalFiles, OpenHtmlReportTwiceInOneSecondKeepsTheLaterReport) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        const auto first = open_html_report(app, "first");
-        const auto second = open_html_report(app, "second");
-        ASSERT_TRUE(static_cast<bool>(first) && static_cast<bool>(second));
-        if (*first.value != *second.value) continue;  // the second changed between the calls
-        EXPECT_EQ(read_file(*second.value), "second");
-        return;
-    }
-    FAIL() << "never two reports within one second";
+TEST_F(LocalFiles, OpenHtmlReportTwiceInOneSecondKeepsBothReports) {
+    const auto first = open_html_report(app, "first");
+    const auto second = open_html_report(app, "second");
+    ASSERT_TRUE(static_cast<bool>(first) && static_cast<bool>(second));
+    EXPECT_NE(*first.value, *second.value);
+    EXPECT_EQ(read_file(*first.value), "first");
+    EXPECT_EQ(read_file(*second.value), "second");
+    EXPECT_EQ(opened, (std::vector<std::string>{*first.value, *second.value}));
 }
 
 TEST_F(LocalFiles, OpenHtmlReportFailures) {

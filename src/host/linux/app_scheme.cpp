@@ -1,12 +1,14 @@
 // The app's own scheme: the embedded front end, and the routes services add.
 #include <atomic>
 #include <exception>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "context/asset_table.hpp"
 #include "host/linux/host_window.hpp"
+#include "host/request_origin.hpp"
 
 namespace kalvo::host {
 
@@ -39,38 +41,97 @@ std::string query_of(const char* uri) {
     return text.substr(q + 1, end == std::string::npos ? std::string::npos : end - q - 1);
 }
 
-std::optional<std::vector<std::uint8_t>> read_body(WebKitURISchemeRequest* request) {
-    g_autoptr(GInputStream) stream = webkit_uri_scheme_request_get_http_body(request);
-    if (!stream) return std::nullopt;
+std::optional<std::string> origin_header(WebKitURISchemeRequest* request) {
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+    if (!origin) return std::nullopt;
+    return std::string(origin);
+}
+
+void answer_text(WebKitURISchemeRequest* request, int status, const std::string& text) {
+    SchemeResponse response;
+    response.status = status;
+    response.content_type = "text/plain";
+    response.body.assign(text.begin(), text.end());
+    finish(request, std::move(response));
+}
+
+// Said in the log: a frame trying the app's routes is worth knowing about.
+void refuse_foreign(WebKitURISchemeRequest* request, const std::string& text) {
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    const auto origin = origin_header(request);
+    std::fprintf(stderr, "kalvo: refused a request for %s from %s\n", path ? path : "/",
+                 origin ? origin->c_str() : "(no origin)");
+    std::fflush(stderr);
+    answer_text(request, 403, text);
+}
+
+// One upload being read: the body arrives in reads that the stream serves
+// off the main thread, and reading stops as soon as it is over the limit.
+struct UploadRead {
+    WebKitURISchemeRequest* request;
+    GInputStream* stream;
+    HostState* host;
     std::vector<std::uint8_t> body;
-    std::vector<std::uint8_t> chunk(1 << 20);
-    bool failed = false;
-    for (;;) {
-        gsize got = 0;
-        if (!g_input_stream_read_all(stream, chunk.data(), chunk.size(), &got, nullptr, nullptr)) {
-            failed = true;
-            break;
-        }
-        body.insert(body.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
-        if (got < chunk.size()) break;
+};
+
+void end_upload(UploadRead* read, int status, const std::string& text) {
+    answer_text(read->request, status, text);
+    g_object_unref(read->stream);
+    g_object_unref(read->request);
+    delete read;
+}
+
+void read_next(UploadRead* read);
+
+void on_upload_read(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* read = static_cast<UploadRead*>(data);
+    GError* error = nullptr;
+    GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+    if (!bytes) {
+        end_upload(read, 400, error ? error->message : "the upload could not be read");
+        if (error) g_error_free(error);
+        return;
     }
-    if (failed) return std::nullopt;
-    return body;
+    gsize size = 0;
+    const auto* data_bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
+    if (size == 0) {
+        g_bytes_unref(bytes);
+        std::string token = put_upload(read->host->uploads, std::move(read->body));
+        if (token.empty()) end_upload(read, 413, "the host holds too many bytes already");
+        else end_upload(read, 200, token);
+        return;
+    }
+    if (read->body.size() + size > kMaxUploadBytes) {
+        g_bytes_unref(bytes);
+        end_upload(read, 413, "the upload is too large");
+        return;
+    }
+    read->body.insert(read->body.end(), data_bytes, data_bytes + size);
+    g_bytes_unref(bytes);
+    read_next(read);
+}
+
+void read_next(UploadRead* read) {
+    g_input_stream_read_bytes_async(read->stream, 1 << 20, G_PRIORITY_DEFAULT, nullptr, on_upload_read, read);
 }
 
 // A byte argument posted by the bridge: kept until its call names the token.
 void accept_upload(WebKitURISchemeRequest* request, HostState* host) {
     const char* method = webkit_uri_scheme_request_get_http_method(request);
-    SchemeResponse response;
-    response.content_type = "text/plain";
-    auto body = method && std::string(method) == "POST" ? read_body(request) : std::nullopt;
-    if (!body) {
-        response.status = 400;
-    } else {
-        const std::string token = put_upload(host->uploads, std::move(*body));
-        response.body.assign(token.begin(), token.end());
+    if (!upload_request_allowed(origin_header(request), query_of(webkit_uri_scheme_request_get_uri(request)),
+                                page_origin())) {
+        refuse_foreign(request, "only the app's own page may post bytes");
+        return;
     }
-    finish(request, std::move(response));
+    GInputStream* stream = method && std::string(method) == "POST" ? webkit_uri_scheme_request_get_http_body(request)
+                                                                   : nullptr;
+    if (!stream) {
+        answer_text(request, 400, "an upload is a POST with a body");
+        return;
+    }
+    g_object_ref(request);
+    read_next(new UploadRead{request, stream, host, {}});
 }
 
 void fail_request(WebKitURISchemeRequest* request, const char* message) {
@@ -86,6 +147,10 @@ void serve_request(WebKitURISchemeRequest* request, HostState* host) {
         return;
     }
     if (const SchemeRoute* route = host->registry.find_route(path)) {
+        if (!route_request_allowed(origin_header(request), page_origin())) {
+            refuse_foreign(request, "only the app's own page may read this");
+            return;
+        }
         const char* method = webkit_uri_scheme_request_get_http_method(request);
         SchemeRequest asked{path, query_of(webkit_uri_scheme_request_get_uri(request)), method ? method : "GET"};
         // The route answers once, from any thread; a route that fails
@@ -138,6 +203,11 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
 
 void install_app_scheme(WebKitWebContext* web_context, HostState* host) {
     webkit_web_context_register_uri_scheme(web_context, "kalvo", on_request, host, nullptr);
+    // Uploads that no call claims are let go even when the page posts nothing more.
+    g_timeout_add_seconds(10, [](gpointer data) -> gboolean {
+        drop_expired_uploads(static_cast<HostState*>(data)->uploads);
+        return G_SOURCE_CONTINUE;
+    }, host);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
     webkit_security_manager_register_uri_scheme_as_secure(security, "kalvo");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "kalvo");

@@ -96,6 +96,7 @@ bool create_main_window(HostState& host, const context::WindowSettings& settings
         return false;
     }
     install_navigation_lock(g_window.view, &host);
+    install_page_guards(g_window.view, g_window.web_context, &host);
     g_signal_connect(g_window.view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
     if (std::getenv("KALVO_STARTUP_MARK"))
         g_load_mark_handler = g_signal_connect(g_window.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);

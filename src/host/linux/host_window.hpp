@@ -32,5 +32,8 @@ void install_app_scheme(WebKitWebContext* web_context, HostState* host);
 void install_bridge(WebKitUserContentManager* content, HostState* host);
 void install_navigation_lock(WebKitWebView* view, HostState* host);
 void install_automation(WebKitWebContext* web_context, HostWindow* window);
+// Brings the start page back when the web process ends or the main frame
+// ends up elsewhere, and cancels downloads that frames start.
+void install_page_guards(WebKitWebView* view, WebKitWebContext* web_context, HostState* host);
 
 }  // namespace kalvo::host

@@ -1,19 +1,12 @@
 // The window only ever shows the app's own pages: any other navigation of
-// the main frame, and every request for a new window, is cancelled and the
-// address handed to the opener (which applies its own scope).
+// the main frame, and every request for a new window, is cancelled; a web
+// address is handed to the opener (which applies its own scope).
 #include "host/linux/host_window.hpp"
+#include "host/navigation_rules.hpp"
 
 namespace kalvo::host {
 
 namespace {
-
-std::string scheme_of(const std::string& uri) {
-    auto colon = uri.find(':');
-    if (colon == std::string::npos) return {};
-    std::string scheme = uri.substr(0, colon);
-    for (auto& c : scheme) c = static_cast<char>(g_ascii_tolower(c));
-    return scheme;
-}
 
 std::string request_uri(WebKitURIRequest* request) {
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
@@ -26,23 +19,15 @@ gboolean decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, H
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const std::string uri = request_uri(webkit_navigation_action_get_request(action));
         webkit_policy_decision_ignore(decision);
-        if (!uri.empty()) hand_to_opener(host, uri);
+        if (new_window_may_open(uri)) hand_to_opener(host, uri);
         return TRUE;
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         WebKitNavigationAction* action =
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const std::string uri = request_uri(webkit_navigation_action_get_request(action));
-        const std::string scheme = scheme_of(uri);
-        // Frames inside the page (a receipt, a PDF, a map) may load web and
-        // in-page addresses; which frame navigates is only known once the
-        // response arrives, so web addresses are decided there.
-        if (is_page_url(uri) || scheme == "http" || scheme == "https" || scheme == "about" || scheme == "blob" ||
-            scheme == "data")
-            return FALSE;
-        // tel:, mailto:, file:, ... never replace the page.
+        if (frame_may_load(uri, is_page_url(uri))) return FALSE;
         webkit_policy_decision_ignore(decision);
-        hand_to_opener(host, uri);
         return TRUE;
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {

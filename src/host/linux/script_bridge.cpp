@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "host/bridge_scripts.hpp"
+#include "host/call_text.hpp"
 #include "host/linux/host_window.hpp"
 
 namespace kalvo::host {
@@ -20,8 +21,11 @@ constexpr const char* kBridgeHandler = "kalvo";
 std::string string_property(JSCValue* object, const char* name) {
     g_autoptr(JSCValue) value = jsc_value_object_get_property(object, name);
     if (!value || !jsc_value_is_string(value)) return {};
-    g_autofree char* text = jsc_value_to_string(value);
-    return text ? text : "";
+    // Every byte of the text: a NUL inside a name must not cut it short.
+    g_autoptr(GBytes) bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const char* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
+    return data ? std::string(data, size) : std::string();
 }
 
 // The page's Uint8Arrays: each carried as one base64 text, or, when large,
@@ -54,12 +58,6 @@ std::vector<std::vector<std::uint8_t>> binary_parts(JSCValue* message, PageUploa
     return parts;
 }
 
-nlohmann::json parse_or_null(const std::string& text) {
-    if (text.empty()) return nullptr;
-    auto value = nlohmann::json::parse(text, nullptr, false);
-    return value.is_discarded() ? nlohmann::json(nullptr) : value;
-}
-
 // Holds the page's reply slot and its script context until the answer is
 // delivered, on the main thread, which also lets them go.
 struct PendingReply {
@@ -89,8 +87,16 @@ void route_message(HostState* host, JSCValue* message, const ServiceAnswer& answ
     }
     BridgeCall call;
     call.name = string_property(message, "cmd");
-    call.args = parse_or_null(string_property(message, "args"));
-    call.options = parse_or_null(string_property(message, "options"));
+    auto args = parse_call_json(string_property(message, "args"));
+    auto options = parse_call_json(string_property(message, "options"));
+    for (const auto* refusal : {std::get_if<std::string>(&args), std::get_if<std::string>(&options)}) {
+        if (refusal) {
+            answer.fail(*refusal);
+            return;
+        }
+    }
+    call.args = std::get<nlohmann::json>(std::move(args));
+    call.options = std::get<nlohmann::json>(std::move(options));
     bool lost = false;
     call.binary = binary_parts(message, host->uploads, lost);
     if (lost) {

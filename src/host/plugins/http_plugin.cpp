@@ -2,6 +2,8 @@
 // response chunks served from the app's own scheme.
 #include <memory>
 
+#include <glib.h>
+
 #include "context/url_scope.hpp"
 #include "host/platform.hpp"
 #include "host/service.hpp"
@@ -42,6 +44,11 @@ void add_http_service(ServiceRegistry& registry) {
         };
     }
     registry.add(std::move(http));
+    // Parts the page never fetches are let go even when no other body is read.
+    g_timeout_add_seconds(10, [](gpointer data) -> gboolean {
+        services::http_drop_stale_parts(*static_cast<services::HttpService*>(data), std::chrono::steady_clock::now());
+        return G_SOURCE_CONTINUE;
+    }, service.get());
 
     registry.add_route(kBodyRoute, [service](SchemeRequest request, std::function<void(SchemeResponse)> respond) {
         SchemeResponse response;

@@ -1,4 +1,5 @@
 #include "host/services/http_args.hpp"
+#include "host/services/http_request_rules.hpp"
 
 #include <algorithm>
 
@@ -26,6 +27,7 @@ std::optional<std::string> add_header(HttpRequest& request, const nlohmann::json
     const auto& key = name.get_ref<const std::string&>();
     const auto& text = value.get_ref<const std::string&>();
     if (!is_token(key) || !is_header_value(text)) return "invalid header: " + key;
+    if (auto refusal = forbidden_header_refusal(key, text)) return refusal;
     request.headers.emplace_back(key, text);
     return std::nullopt;
 }
@@ -42,6 +44,7 @@ std::variant<HttpRequest, std::string> read_fetch_args(const nlohmann::json& arg
         request.method = method->get<std::string>();
         std::transform(request.method.begin(), request.method.end(), request.method.begin(),
                        [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+        if (auto refusal = forbidden_method_refusal(request.method)) return *refusal;
     }
     if (auto headers = args.find("headers"); headers != args.end() && !headers->is_null()) {
         if (headers->is_object()) {

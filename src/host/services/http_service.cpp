@@ -3,10 +3,12 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <random>
+#include <atomic>
+#include <chrono>
 #include <vector>
 
 #include "host/services/http_args.hpp"
+#include "host/services/random_token.hpp"
 
 namespace kalvo::services {
 namespace {
@@ -34,25 +36,19 @@ struct Transfer {
     Reply body_waiter;
     BodyEncoding body_encoding = BodyEncoding::scheme;
     std::function<void()> cancel;
+    std::atomic<bool> holds_slot{true};  // counted among the transfers in progress
+};
+
+// A part of a chunk waiting for the page to fetch it from the app's scheme.
+struct BodyPart {
+    std::string bytes;
+    std::chrono::steady_clock::time_point stored;
 };
 
 nlohmann::json head_json(const HttpHead& head, std::uint32_t rid) {
     nlohmann::json headers = nlohmann::json::array();
     for (const auto& [name, value] : head.headers) headers.push_back({name, value});
     return {{"status", head.status}, {"statusText", head.status_text}, {"url", head.url}, {"headers", headers}, {"rid", rid}};
-}
-
-std::string random_token() {
-    static std::mutex mutex;
-    static std::mt19937_64 generator{std::random_device{}()};
-    std::lock_guard lock(mutex);
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string token;
-    for (int word = 0; word < 2; ++word) {
-        auto bits = generator();
-        for (int i = 0; i < 16; ++i, bits >>= 4) token.push_back(digits[bits & 15]);
-    }
-    return token;
 }
 
 std::string encode_base64(const std::string& bytes) {
@@ -110,7 +106,17 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
     std::mutex mutex;
     std::uint32_t next_rid = 1;
     std::map<std::uint32_t, std::shared_ptr<Transfer>> transfers;
-    std::map<std::string, std::string, std::less<>> chunks;
+    std::map<std::string, BodyPart, std::less<>> chunks;
+    std::atomic<size_t> active{0};  // transfers in progress (each holds a thread)
+
+    void release_slot(Transfer& t) {
+        if (t.holds_slot.exchange(false)) --active;
+    }
+
+    // Parts the page never fetched are let go after a while.
+    void drop_stale_parts(std::chrono::steady_clock::time_point now) {
+        std::erase_if(chunks, [&](const auto& entry) { return now - entry.second.stored >= settings.part_lifetime; });
+    }
     std::deque<std::uint32_t> unread;  // finished, body not being read, oldest first
 
     void note_unread(std::uint32_t rid) {
@@ -154,11 +160,13 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
         // at once: the scheme's reads are small, so parts in parallel pass
         // faster than one long answer.
         nlohmann::json paths = nlohmann::json::array();
+        const auto now = std::chrono::steady_clock::now();
         std::lock_guard lock(mutex);
+        drop_stale_parts(now);
         for (size_t at = 0; at < size || at == 0; at += kPartBytes) {
             std::string token = random_token();
             paths.push_back(settings.body_path + token);
-            chunks.emplace(std::move(token), bytes.substr(at, kPartBytes));
+            chunks.emplace(std::move(token), BodyPart{bytes.substr(at, kPartBytes), now});
             if (size == 0) break;
         }
         return {{"done", false}, {"size", size}, {"paths", std::move(paths)}};
@@ -217,6 +225,7 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
             {
                 std::lock_guard lock(transfer->mutex);
                 if (transfer->cancelled) return;
+                self->release_slot(*transfer);
                 transfer->ended = true;
                 transfer->error = std::move(error);
                 if (!transfer->head) {
@@ -245,6 +254,11 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
         if (auto* error = std::get_if<std::string>(&parsed)) return reply_error(reply, *error);
         auto request = std::get<HttpRequest>(std::move(parsed));
         if (auto refusal = check(request.url)) return reply_error(reply, *refusal);
+        if (active.fetch_add(1) >= settings.max_active) {
+            --active;
+            return reply_error(reply, "too many requests at once: at most " + std::to_string(settings.max_active) +
+                                          " may be in progress");
+        }
         auto transfer = std::make_shared<Transfer>();
         std::uint32_t rid = 0;
         {
@@ -320,6 +334,7 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
         {
             std::lock_guard lock(transfer->mutex);
             transfer->cancelled = true;
+            release_slot(*transfer);
             transfer->buffer.clear();
             transfer->buffer.shrink_to_fit();
             head_waiter = std::move(transfer->head_waiter);
@@ -370,11 +385,21 @@ std::optional<std::string> http_take_chunk(HttpService& service, std::string_vie
     if (path.substr(0, prefix.size()) != prefix) return std::nullopt;
     const auto token = path.substr(prefix.size());
     std::lock_guard lock(service.mutex);
+    service.drop_stale_parts(std::chrono::steady_clock::now());
     auto it = service.chunks.find(token);
     if (it == service.chunks.end()) return std::nullopt;
-    std::string bytes = std::move(it->second);
+    std::string bytes = std::move(it->second.bytes);
     service.chunks.erase(it);
     return bytes;
+}
+
+}  // namespace kalvo::services
+
+namespace kalvo::services {
+
+void http_drop_stale_parts(HttpService& service, std::chrono::steady_clock::time_point now) {
+    std::lock_guard lock(service.mutex);
+    service.drop_stale_parts(now);
 }
 
 }  // namespace kalvo::services

@@ -4,6 +4,7 @@
 // or as JSON arrays of numbers.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,12 @@ struct HttpServiceSettings {
     // Finished responses whose body the page has not read (a status check
     // that never looks at the body) are dropped, oldest first, beyond this.
     size_t max_unread = 64;
+    // Each transfer in progress takes a thread and a connection; a fetch
+    // beyond this many fails at once with a clear text.
+    size_t max_active = 32;
+    // A part of a body chunk that the page does not fetch within this time
+    // is let go.
+    std::chrono::steady_clock::duration part_lifetime = std::chrono::seconds(60);
 };
 
 struct HttpService;
@@ -42,5 +49,8 @@ bool http_command(HttpService& service, std::string_view command, const nlohmann
 
 // The bytes of a chunk, taken out (each chunk is served once), or no value.
 std::optional<std::string> http_take_chunk(HttpService& service, std::string_view path);
+
+// Lets go of the body parts older than the settings' part_lifetime at `now`.
+void http_drop_stale_parts(HttpService& service, std::chrono::steady_clock::time_point now);
 
 }  // namespace kalvo::services

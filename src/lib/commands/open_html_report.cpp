@@ -3,14 +3,17 @@
 #include "lib/commands/local_files.hpp"
 #include "lib/platform/files.hpp"
 #include "lib/platform/folders.hpp"
+#include "lib/platform/private_files.hpp"
 
 namespace kalvo {
 namespace {
 
-std::string report_file_name() {
+// The name's stem; a second report of the same second gets a suffix, so it
+// never replaces the first before that one is opened.
+std::string report_file_stem() {
     const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
-    return "nadr-report-" + std::to_string(seconds < 0 ? 0 : seconds) + ".html";
+    return "nadr-report-" + std::to_string(seconds < 0 ? 0 : seconds);
 }
 
 }  // namespace
@@ -20,11 +23,9 @@ json::Result<std::string> open_html_report(const AppHandle& app, const std::stri
     const auto folder = platform::application_folder();
     if (auto error = platform::create_folders(folder)) return Result::fail("تعذر إنشاء المجلد: " + *error);
 
-    const auto file = folder / report_file_name();
-    if (auto error = platform::write_whole_file(file, contents, platform::Links::refuse)) {
-        return Result::fail("تعذر كتابة التقرير: " + *error);
-    }
-    const auto path = platform::path_text(file);
+    auto written = platform::write_new_file(folder, report_file_stem(), ".html", contents);
+    if (auto* error = std::get_if<std::string>(&written)) return Result::fail("تعذر كتابة التقرير: " + *error);
+    const auto path = platform::path_text(std::get<std::filesystem::path>(written));
     if (!app.open_path) return Result::fail("تعذر فتح التقرير: no program to open files with");
     if (auto error = app.open_path(path)) return Result::fail("تعذر فتح التقرير: " + *error);
     return Result::ok(path);

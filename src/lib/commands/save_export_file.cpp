@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "lib/commands/local_files.hpp"
+#include "lib/commands/suggested_name.hpp"
 #include "lib/platform/files.hpp"
 
 namespace kalvo {
@@ -11,7 +12,7 @@ json::Result<std::optional<std::string>> save_export_file(const AppHandle& app, 
                                                            const std::vector<std::string>& extensions) {
     using Result = json::Result<std::optional<std::string>>;
     if (!app.save_dialog) return Result::fail("تعذر حفظ الملف: no save dialog available");
-    const auto chosen = app.save_dialog(SaveDialogRequest{default_name, filter_name, extensions});
+    const auto chosen = app.save_dialog(SaveDialogRequest{suggested_file_name(default_name, extensions), filter_name, extensions});
     if (!chosen) return Result::ok(std::nullopt);
     if (auto error = platform::write_whole_file(std::filesystem::path(*chosen), contents)) {
         return Result::fail("تعذر حفظ الملف: " + *error);

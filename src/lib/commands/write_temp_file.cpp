@@ -4,6 +4,7 @@
 #include "lib/commands/sanitize_file_name.hpp"
 #include "lib/platform/files.hpp"
 #include "lib/platform/folders.hpp"
+#include "lib/platform/private_files.hpp"
 
 namespace kalvo {
 
@@ -11,15 +12,15 @@ json::Result<std::string> write_temp_file(const AppHandle& /*app*/, const std::s
                                            const std::vector<std::uint8_t>& bytes) {
     using Result = json::Result<std::string>;
     const auto folder = platform::application_folder() / "print-jobs";
-    if (auto error = platform::create_folders(folder)) return Result::fail("تعذر إنشاء المجلد: " + *error);
-
-    const auto file = folder / sanitize_file_name(file_name);
+    const std::string name = sanitize_file_name(file_name);
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    // The folder may be the shared temporary one; never write through a link
-    // someone else left under the document's name.
-    if (auto error = platform::write_whole_file(file, content, platform::Links::refuse)) {
-        return Result::fail("تعذر حفظ الملف: " + *error);
+    // The folder may be the shared temporary one: never follow a link there
+    // nor write through one someone else left under the document's name.
+    if (auto error = platform::replace_private_file(folder, name, content)) {
+        const char* prefix = error->stage == platform::PrivateWriteError::folder ? "تعذر إنشاء المجلد: " : "تعذر حفظ الملف: ";
+        return Result::fail(prefix + error->text);
     }
+    const auto file = folder / name;
     return Result::ok(platform::path_text(file));
 }
 

@@ -1,0 +1,19 @@
+// The request parts a browser never lets page script set, refused here too:
+// the HTTP service sends what the page asks on a connection of the host's,
+// so a length, framing or host header of the page's would let it put a
+// request of its own on the wire.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kalvo::services {
+
+// The refusal for a header the page may not set (by its name, any case, or
+// for the method-override headers by a forbidden method as value).
+std::optional<std::string> forbidden_header_refusal(const std::string& name, const std::string& value);
+
+// The refusal for CONNECT, TRACE and TRACK (any case).
+std::optional<std::string> forbidden_method_refusal(const std::string& method);
+
+}  // namespace kalvo::services

@@ -1,0 +1,122 @@
+// What the page may not put into a request of the HTTP service, and how many
+// transfers and unread parts the service holds for it.
+#include <gtest/gtest.h>
+
+#include "host/services/http_args.hpp"
+#include "host/services/http_request_rules.hpp"
+#include "host/services/http_service.hpp"
+#include "support/answers.hpp"
+
+namespace kalvo {
+namespace {
+
+using nlohmann::json;
+
+std::string refusal_of(const json& request) {
+    auto parsed = services::read_fetch_args(request);
+    auto* text = std::get_if<std::string>(&parsed);
+    return text ? *text : "";
+}
+
+TEST(HttpRequestRules, HeadersAndMethodsABrowserForbidsAreRefused) {
+    const std::string url = "http://127.0.0.1:4000/x";
+    for (const char* name : {"Content-Length", "transfer-encoding", "HOST", "Connection", "Upgrade", "Keep-Alive",
+                             "TE", "Trailer", "Expect", "Cookie", "Origin", "Referer", "Proxy-Authorization",
+                             "Sec-Fetch-Site", "Via"}) {
+        EXPECT_EQ(refusal_of({{"url", url}, {"method", "POST"}, {"headers", {{name, "0"}}}}),
+                  std::string("forbidden header: ") + name + " cannot be set by the page")
+            << name;
+    }
+    EXPECT_EQ(refusal_of({{"url", url}, {"headers", json::array({json::array({"X-HTTP-Method-Override", "get, TRACE"})})}}),
+              "forbidden header: X-HTTP-Method-Override cannot be set by the page");
+    for (const char* method : {"CONNECT", "trace", "Track"}) {
+        EXPECT_EQ(refusal_of({{"url", url}, {"method", method}}),
+                  "forbidden method: " + std::string(method == std::string("CONNECT") ? "CONNECT"
+                                                     : method == std::string("trace") ? "TRACE" : "TRACK") +
+                      " cannot be used by the page");
+    }
+    // What the page sends every day passes.
+    for (const json& headers : {json{{"Content-Type", "application/json"}, {"X-Device-Token", "t"}},
+                                json{{"Accept", "*/*"}, {"User-Agent", "Kalvo"}, {"X-HTTP-Method-Override", "PATCH"}}}) {
+        EXPECT_TRUE(std::holds_alternative<services::HttpRequest>(
+            services::read_fetch_args({{"url", url}, {"method", "PUT"}, {"headers", headers}, {"body", "{}"}})))
+            << headers.dump();
+    }
+}
+
+// An engine whose transfers never answer, as a stalled server's would not.
+struct StalledEngine {
+    int started = 0;
+    int cancelled = 0;
+    services::HttpStart start() {
+        return [this](services::HttpRequest, services::UrlCheck, services::HttpSink) {
+            ++started;
+            return std::function<void()>([this] { ++cancelled; });
+        };
+    }
+};
+
+testing::Answer run(services::HttpService& service, const std::string& command, const json& args) {
+    testing::Pending pending;
+    services::http_command(service, command, args, {}, [](const std::string&) { return std::optional<std::string>(); },
+                           pending.reply());
+    return pending.get();
+}
+
+TEST(HttpRequestRules, TransfersInProgressAreCappedAndFreedByCancel) {
+    StalledEngine engine;
+    services::HttpServiceSettings settings;
+    settings.start = engine.start();
+    settings.body_path = "kalvo://localhost/__kalvo/http-body/";
+    settings.max_active = 3;
+    auto service = services::make_http_service(std::move(settings));
+    const json request{{"url", "http://127.0.0.1:4000/stall"}};
+    std::vector<json> rids;
+    for (int i = 0; i < 3; ++i) {
+        auto answer = run(*service, "fetch", request);
+        ASSERT_TRUE(answer.ok) << answer.value.dump();
+        rids.push_back(answer.value);
+    }
+    auto refused = run(*service, "fetch", request);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.value, "too many requests at once: at most 3 may be in progress");
+    EXPECT_EQ(engine.started, 3);
+    run(*service, "fetch_cancel", {{"rid", rids[0]}});
+    EXPECT_EQ(engine.cancelled, 1);
+    EXPECT_TRUE(run(*service, "fetch", request).ok);
+}
+
+TEST(HttpRequestRules, BodyPartsNobodyFetchesAreLetGo) {
+    services::HttpSink sink;
+    services::HttpServiceSettings settings;
+    settings.start = [&sink](services::HttpRequest, services::UrlCheck, services::HttpSink given) {
+        sink = std::move(given);
+        return std::function<void()>([] {});
+    };
+    settings.body_path = "kalvo://localhost/__kalvo/http-body/";
+    auto service = services::make_http_service(std::move(settings));
+    auto rid = run(*service, "fetch", {{"url", "http://127.0.0.1:4000/a"}});
+    services::HttpHead head;
+    head.status = 200;
+    sink.on_head(head);
+    sink.on_data("abc");
+    sink.on_end(std::nullopt);
+    ASSERT_TRUE(run(*service, "fetch_send", {{"rid", rid.value}}).ok);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 2; ++i) {
+        auto chunk = run(*service, "fetch_read_body", {{"rid", rid.value}});
+        ASSERT_TRUE(chunk.ok);
+        if (chunk.value["done"].get<bool>()) break;
+        for (const auto& path : chunk.value["paths"]) paths.push_back(path.get<std::string>());
+    }
+    ASSERT_EQ(paths.size(), 1u);
+    // 32 hexadecimal digits from the cryptographic source name each part.
+    const auto token = paths[0].substr(std::string("kalvo://localhost/__kalvo/http-body/").size());
+    EXPECT_EQ(token.size(), 32u);
+    EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos);
+    services::http_drop_stale_parts(*service, std::chrono::steady_clock::now() + std::chrono::seconds(61));
+    EXPECT_FALSE(services::http_take_chunk(*service, paths[0]));
+}
+
+}  // namespace
+}  // namespace kalvo
