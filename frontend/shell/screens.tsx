@@ -4,6 +4,7 @@ import { useAuth } from '../services/session';
 import { Button, EmptyState, PageHeader } from '../ui/kit';
 import { Icons, type IconName } from '../ui/icons';
 import { Dashboard } from '../orders/dashboard';
+import { SettingsPage } from '../settings/settings_page';
 import { ROUTES } from './nav_items';
 import { Redirect, useNavigate } from '../services/router';
 
@@ -57,7 +58,7 @@ export const SCREENS: Record<string, ComponentType> = {
   [ROUTES.pricing]: placeholder('nav.pricing', 'pricing'),
   [ROUTES.reports]: placeholder('nav.reports', 'reports'),
   [ROUTES.pickup]: placeholder('pickup.title', 'pickup'),
-  [ROUTES.settings]: placeholder('nav.settings', 'settings'),
+  [ROUTES.settings]: SettingsPage,
   [ROUTES.account]: AccountPlaceholder,
 };
 
