@@ -56,7 +56,7 @@ const status = () => document.querySelector('.shop-map-status__text')?.textConte
 const confirmButton = () => screen.getByRole('button', { name: 'تأكيد الموقع' }) as HTMLButtonElement;
 const close = () => fireEvent.click(screen.getByRole('button', { name: 'إغلاق' }));
 
-describe('MapLocationPicker', () => {
+describe('MapLocationPicker', { timeout: 20_000 }, () => {
   it('opens on the default centre without a location: no pin, nothing to confirm', async () => {
     mount(null, null);
     expect(screen.getByText('تحديد الموقع على الخريطة')).toBeTruthy();

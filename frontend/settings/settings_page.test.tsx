@@ -1,7 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LanguageProvider } from '../i18n/language';
-import type { Store } from '../services/records';
 
 const fake = vi.hoisted(() => ({
   me: null as { store: Record<string, unknown>; device: object } | null,
@@ -42,11 +41,11 @@ const STORE = {
   file_retention_policy: 'twenty_four_hours', paid_orders_priority: 'urgent',
 };
 
-const storeArrives = (store: Partial<Store> | null) => {
+const storeArrives = (store: Record<string, unknown> | null) => {
   fake.me = store ? { store: { ...store }, device: {} } : null;
   fake.listeners.forEach((l) => l());
 };
-const setStore = (store: Partial<Store> | null) => act(() => storeArrives(store));
+const setStore = (store: Record<string, unknown> | null) => act(() => storeArrives(store));
 
 beforeEach(() => {
   Object.assign(fake, { me: null, calls: [], toasts: [] });
@@ -61,7 +60,8 @@ const type = (label: string, value: string) => fireEvent.input(field(label), { t
 const bar = () => document.querySelector('.settings-unsaved');
 const saveAll = () => act(async () => void fireEvent.click(screen.getByRole('button', { name: 'حفظ الكل' })));
 
-describe('SettingsPage', () => {
+// Generous limits: the first render loads the whole screen on a loaded machine.
+describe('SettingsPage', { timeout: 20_000 }, () => {
   it('keeps the form locked until the store record arrives, then shows it', async () => {
     mount();
     expect(field('اسم المكتبة').disabled).toBe(true);

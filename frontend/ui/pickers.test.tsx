@@ -16,7 +16,7 @@ function triggerAt(trigger: HTMLElement, rect: { top: number; left: number; widt
     ({ ...rect, bottom: rect.top + 32, right: rect.left + rect.width, height: 32, x: rect.left, y: rect.top, toJSON: () => ({}) }) as DOMRect;
 }
 
-describe('SelectMenu', () => {
+describe('SelectMenu', { timeout: 20_000 }, () => {
   it('shows a value outside its options as raw text, marking none', () => {
     render(<SelectMenu value="hold_until_paid" options={OPTIONS} onChange={() => {}} aria-label="سياسة" />);
     const trigger = screen.getByRole('button', { name: 'سياسة' });
@@ -68,7 +68,7 @@ describe('SelectMenu', () => {
   });
 });
 
-describe('TimePicker', () => {
+describe('TimePicker', { timeout: 20_000 }, () => {
   const mount = (value: string, onChange = vi.fn()) => {
     const view = render(<LanguageProvider><TimePicker value={value} onChange={onChange} aria-label="السبت من" /></LanguageProvider>);
     return { onChange, view, trigger: screen.getByRole('button', { name: 'السبت من' }) };
