@@ -11,6 +11,7 @@
 //   await app.invoke('write_temp_file', { fileName: 'a.pdf', bytes: app.bytes([1, 2]) });
 //   await app.waitFor('return !!document.querySelector("#root *")');
 //   const png = await app.screenshot();                    // Buffer of a PNG
+//   await app.actions([{ type: 'pointer', id: 'mouse', actions: [...] }]);  // W3C input actions
 //   app.home, app.dataDir                                  // the temporary HOME, the app's data folder
 //   await app.stop();                                      // ends the session, the program and the temp folder
 //
@@ -143,6 +144,8 @@ export async function startHost(options = {}) {
     title: () => s('GET', '/title'),
     url: () => s('GET', '/url'),
     screenshot: async () => Buffer.from(await s('GET', '/screenshot'), 'base64'),
+    // W3C input actions (real pointer and key input), e.g. a drag in viewport pixels.
+    actions: (actions) => s('POST', '/actions', { actions }),
     // Bytes for invoke(): sent to the page as a marked array, turned into a Uint8Array there.
     bytes: (list) => ({ __uint8: Array.from(list) }),
     async invoke(cmd, args, invokeOptions) {
