@@ -26,6 +26,16 @@ import './settings.css';
 
 const NO_CHANGES = { storeInfo: false, security: false, hours: false };
 
+// The three policy selects: the form field, the store key sent, the options and the texts.
+const POLICY_SELECTS = [
+  { field: 'pickupPolicy', key: 'pay_at_pickup_print_policy', codes: PAY_AT_PICKUP_POLICIES, codeLabel: pickupPolicyLabel,
+    label: 'ops.pay_at_pickup', saved: 'ops.pickup_policy_saved' },
+  { field: 'retention', key: 'file_retention_policy', codes: RETENTION_POLICIES, codeLabel: retentionLabel,
+    label: 'ops.file_retention', saved: 'ops.retention_saved' },
+  { field: 'priority', key: 'paid_orders_priority', codes: PAID_PRIORITIES, codeLabel: priorityLabel,
+    label: 'ops.paid_priority', saved: 'ops.priority_saved' },
+] as const;
+
 export function SettingsPage() {
   const { token, me, refreshMe } = useAuth();
   const { t, language, setLanguage } = useLanguage();
@@ -216,27 +226,16 @@ export function SettingsPage() {
                 }
               />
               <div class="settings-policies">
-                <SelectField
-                  label={t('ops.pay_at_pickup')}
-                  value={policies.pickupPolicy}
-                  options={options(PAY_AT_PICKUP_POLICIES, pickupPolicyLabel)}
-                  disabled={policyLocked}
-                  onChange={(v) => void savePolicy({ pickupPolicy: v }, { pay_at_pickup_print_policy: v }, 'ops.pickup_policy_saved')}
-                />
-                <SelectField
-                  label={t('ops.file_retention')}
-                  value={policies.retention}
-                  options={options(RETENTION_POLICIES, retentionLabel)}
-                  disabled={policyLocked}
-                  onChange={(v) => void savePolicy({ retention: v }, { file_retention_policy: v }, 'ops.retention_saved')}
-                />
-                <SelectField
-                  label={t('ops.paid_priority')}
-                  value={policies.priority}
-                  options={options(PAID_PRIORITIES, priorityLabel)}
-                  disabled={policyLocked}
-                  onChange={(v) => void savePolicy({ priority: v }, { paid_orders_priority: v }, 'ops.priority_saved')}
-                />
+                {POLICY_SELECTS.map((select) => (
+                  <SelectField
+                    key={select.field}
+                    label={t(select.label)}
+                    value={policies[select.field]}
+                    options={options(select.codes, select.codeLabel)}
+                    disabled={policyLocked}
+                    onChange={(v) => void savePolicy({ [select.field]: v }, { [select.key]: v } as StoreUpdate, select.saved)}
+                  />
+                ))}
               </div>
               <p class="settings-note">{t('ops.payment_note')}</p>
             </div>
