@@ -30,7 +30,8 @@ export default defineConfig(({ mode }) => ({
     emptyOutDir: true,
     target: 'es2022',
     assetsInlineLimit: 0,
-    // The host embeds exactly one main script, one lazily imported module and one
+    // The host embeds one main script, the modules it imports on first use (the
+    // desktop-notification binding, the map with its own style sheet) and one
     // style sheet, all named "index-<hash>" under assets/.
     cssCodeSplit: false,
     modulePreload: false,

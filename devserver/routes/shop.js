@@ -74,10 +74,12 @@ export function updateStore({ state, device, body }) {
 }
 
 export function setDeviceSecurity({ state, device, body }) {
-  const { device_password: password, device_confirm_phone: phone, ...rest } = requireObject(body);
+  const fields = requireObject(body);
+  const { device_password: password, device_confirm_phone: phone, ...rest } = fields;
   const problems = Object.keys(rest).map((key) => `unknown field: ${key}`);
   if (typeof password !== 'string' || password.length < 6) problems.push('device_password must be at least 6 characters');
-  if (phone !== null && phone !== undefined && typeof phone !== 'string') problems.push('device_confirm_phone must be a text');
+  if (!Object.hasOwn(fields, 'device_confirm_phone')) problems.push('device_confirm_phone is required');
+  else if (phone !== null && typeof phone !== 'string') problems.push('device_confirm_phone must be a text or null');
   if (problems.length) throw httpError(422, problems);
   const entry = state.stores.get(device.storeId);
   entry.passwordSalt = randomBytes(8).toString('hex');

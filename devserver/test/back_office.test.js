@@ -88,5 +88,10 @@ describe('payments, customers, pricing and the store', { timeout: 60_000 }, () =
     assert.deepEqual(store.opening_hours.map((d) => d.day_of_week), [0, 1, 2, 3, 4, 5, 6]);
     assert.equal(store.pay_at_pickup_print_policy, 'auto_print');
     assert.equal((await api('PUT', '/shop/store/device-security', { device_password: '12345', device_confirm_phone: '' })).status, 422);
+    for (const body of [{ device_password: '123456' }, { device_password: '123456', device_confirm_phone: '', otp: '1' }, { device_password: '123456', device_confirm_phone: 5 }]) {
+      assert.equal((await api('PUT', '/shop/store/device-security', body)).status, 422, JSON.stringify(body));
+    }
+    assert.equal((await api('PUT', '/shop/store/device-security', { device_password: '123456', device_confirm_phone: ' +968 ' })).status, 200);
+    assert.equal((await api('GET', '/shop/me')).body.store.device_confirm_phone, '+968');
   });
 });

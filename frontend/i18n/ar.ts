@@ -54,6 +54,14 @@ export const ar = {
   "settings.later": "لاحقاً",
   "settings.updating": "جاري التحديث…",
 
+  // settings: the update button's own texts, English in both languages
+  "settings.update_desktop_only": "Updates available in desktop app only.",
+  "settings.update_latest": "You are on the latest version.",
+  "settings.update_confirm": "Update available (v{version}). Update now?",
+  "settings.update_postponed": "Update postponed.",
+  "settings.update_installed": "Update installed. Restart app if needed.",
+  "settings.update_failed": "Update failed.",
+
   // field
   "field.name": "اسم المكتبة",
   "field.phone": "الهاتف",

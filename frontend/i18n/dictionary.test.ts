@@ -7,7 +7,7 @@ import { relativeTime, t, translator, type Language } from './language';
 const FAMILIES: Record<string, string> = {
   nav: 'home orders queue printers payments customers pricing reports settings',
   status: 'online offline offline_banner',
-  settings: 'title store_info printing_ops device_security working_hours visible save_all saving reset unsaved_changes changes_discarded all_saved name_required update checking update_available update_available_message update_question update_now later updating',
+  settings: 'title store_info printing_ops device_security working_hours visible save_all saving reset unsaved_changes changes_discarded all_saved name_required update checking update_available update_available_message update_question update_now later updating update_desktop_only update_latest update_confirm update_postponed update_installed update_failed',
   field: 'name phone governorate wilayat area address prefix day closed from to',
   store: 'visible_to_customers save_failed',
   ops: 'auto_print_paid auto_print_paid_desc auto_print_enabled auto_print_disabled pay_at_pickup file_retention paid_priority pickup_policy_saved retention_saved priority_saved payment_note',
@@ -38,7 +38,7 @@ const expectedKeys = Object.entries(FAMILIES).flatMap(([family, names]) => names
 describe('dictionary tables', () => {
   it('hold exactly the listed keys, the same in both languages, none blank', () => {
     expect(Object.keys(FAMILIES)).toHaveLength(26);
-    expect(expectedKeys).toHaveLength(465);
+    expect(expectedKeys).toHaveLength(471);
     expect(Object.keys(ar).sort()).toEqual([...expectedKeys].sort());
     expect(Object.keys(en).sort()).toEqual([...expectedKeys].sort());
     for (const key of expectedKeys) {

@@ -51,6 +51,14 @@ export const en: Record<DictKey, string> = {
   "settings.later": "Later",
   "settings.updating": "Updating…",
 
+  // settings: the update button's own texts, English in both languages
+  "settings.update_desktop_only": "Updates available in desktop app only.",
+  "settings.update_latest": "You are on the latest version.",
+  "settings.update_confirm": "Update available (v{version}). Update now?",
+  "settings.update_postponed": "Update postponed.",
+  "settings.update_installed": "Update installed. Restart app if needed.",
+  "settings.update_failed": "Update failed.",
+
   // field
   "field.name": "Store Name",
   "field.phone": "Phone",

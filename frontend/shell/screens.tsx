@@ -8,6 +8,7 @@ import { CustomersPage } from '../back_office/customers_page';
 import { PaymentReview } from '../back_office/payment_review';
 import { PricingPage } from '../back_office/pricing_page';
 import { ReportsPage } from '../back_office/reports_page';
+import { SettingsPage } from '../settings/settings_page';
 import { ROUTES } from './nav_items';
 import { Redirect, useNavigate } from '../services/router';
 
@@ -61,7 +62,7 @@ export const SCREENS: Record<string, ComponentType> = {
   [ROUTES.pricing]: PricingPage,
   [ROUTES.reports]: ReportsPage,
   [ROUTES.pickup]: placeholder('pickup.title', 'pickup'),
-  [ROUTES.settings]: placeholder('nav.settings', 'settings'),
+  [ROUTES.settings]: SettingsPage,
   [ROUTES.account]: AccountPlaceholder,
 };
 

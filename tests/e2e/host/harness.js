@@ -13,6 +13,7 @@
 //   const png = await app.screenshot();                    // Buffer of a PNG
 //   await app.alertText(); await app.acceptAlert();        // the page's open yes/no or alert dialog
 //   await app.inFrame('iframe.x', 'return location.href'); // a sync script inside a frame of the page
+//   await app.actions([{ type: 'pointer', id: 'mouse', actions: [...] }]);  // W3C input actions
 //   app.home, app.dataDir                                  // the temporary HOME, the app's data folder
 //   await app.stop();                                      // ends the session, the program and the temp folder
 //
@@ -159,6 +160,8 @@ export async function startHost(options = {}) {
         await s('POST', '/frame', { id: null });
       }
     },
+    // W3C input actions (real pointer and key input), e.g. a drag in viewport pixels.
+    actions: (actions) => s('POST', '/actions', { actions }),
     // Bytes for invoke(): sent to the page as a marked array, turned into a Uint8Array there.
     bytes: (list) => ({ __uint8: Array.from(list) }),
     async invoke(cmd, args, invokeOptions) {
