@@ -31,12 +31,18 @@ export default defineConfig(({ mode }) => ({
     target: 'es2022',
     assetsInlineLimit: 0,
     // The host embeds exactly one main script, one lazily imported module and one
-    // style sheet, all named "index-<hash>" under assets/.
+    // style sheet, all named "index-<hash>" under assets/. What the page loads on
+    // first use (the desktop-notification binding, the QR generator) shares the
+    // one lazy module.
     cssCodeSplit: false,
     modulePreload: false,
     rolldownOptions: {
       output: {
         entryFileNames: 'assets/index-[hash].js',
+        codeSplitting: {
+          includeDependenciesRecursively: false,
+          groups: [{ name: 'lazy', test: /services[\\/]desktop_notify|node_modules[\\/](qrcode|dijkstrajs)[\\/]/ }],
+        },
         chunkFileNames: 'assets/index-[hash].js',
         assetFileNames: (asset) =>
           asset.names.some((name) => name.endsWith('.css')) ? 'assets/index-[hash][extname]' : 'assets/[name]-[hash][extname]',

@@ -110,14 +110,15 @@ describe('AccountPage', () => {
     await settle();
     expect(dayRows().every((r) => r!.includes('Closed'))).toBe(true);
     expect(screen.queryByText('QR')).toBeNull();
-    expect(screen.getByText('Active')).toBeTruthy();
+    expect(screen.getByText('Active', { selector: '.ui-badge' })).toBeTruthy();
     expect(screen.getByText('Linked device')).toBeTruthy();
     expect(screen.getAllByText('v0.2.11').length).toBeGreaterThan(0);
     cleanup();
-    auth.me = profile({ is_active: false, slug: null, customer_shop_url: null, customer_shop_path: '/x' }, { status: 'revoked' });
+    auth.me = profile({ is_active: false, slug: null, customer_shop_url: null, customer_shop_path: 'shop-x' }, { status: 'revoked' });
     render(<AccountPage />);
     await settle();
     expect(screen.getByText('Inactive')).toBeTruthy();
+    expect(screen.getByText('shop-x')).toBeTruthy();
     expect(screen.queryByText('QR')).toBeNull();
     expect(document.querySelector('[data-card="device"] .ui-badge--warning')).not.toBeNull();
   });
