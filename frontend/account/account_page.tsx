@@ -88,8 +88,10 @@ function HoursPanel({ hours }: { hours: OpeningHoursDay[] }) {
                 {weekdayName(day, language)}
                 {isToday && ` ${t('library.today_suffix')}`}
               </span>
-              <span class={cx('account-hours__time', closed && 'account-hours__time--closed')} dir="ltr">
-                {closed ? t('library.closed') : `${String(entry.open_time ?? '').slice(0, 5)} – ${String(entry.close_time ?? '').slice(0, 5)}`}
+              <span class={cx('account-hours__time', closed && 'account-hours__time--closed')}>
+                <bdi dir="ltr">
+                  {closed ? t('library.closed') : `${String(entry.open_time ?? '').slice(0, 5)} – ${String(entry.close_time ?? '').slice(0, 5)}`}
+                </bdi>
               </span>
             </div>
           );

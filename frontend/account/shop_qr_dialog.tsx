@@ -1,3 +1,4 @@
+import { createPortal } from 'preact/compat';
 import { useEffect, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { withoutScheme } from '../services/api';
@@ -45,7 +46,9 @@ export function ShopQrDialog({ url, storeName, open, onClose }: ShopQrDialogProp
   const title = (storeName ?? '').trim() || t('component.customer_link');
   const openLink = () => openUrl(url).catch(() => {});
 
-  return (
+  // Drawn at the document's top level: the screen it opens from may be animated,
+  // which would make a fixed layer cover that screen only.
+  return createPortal(
     <div class="shop-qr" onClick={(e) => e.target === e.currentTarget && onClose()}>
       <div class="shop-qr__panel" role="dialog" aria-modal="true" aria-labelledby="shop-qr-title">
         <h2 id="shop-qr-title" class="shop-qr__title">
@@ -71,6 +74,7 @@ export function ShopQrDialog({ url, storeName, open, onClose }: ShopQrDialogProp
           </Button>
         </div>
       </div>
-    </div>
+    </div>,
+    document.body,
   );
 }
