@@ -53,7 +53,10 @@
 //   update(), setUpdate(options) the update stand-in: {manifest_url, installer_url,
 //                                pubkey, config}; options: version, notes, pub_date,
 //                                platforms (keys), topLevel, status, rawBody,
-//                                badSignature, installerSize, installerStatus
+//                                badSignature, tampered (installer changed after signing),
+//                                otherKey (signed by an untrusted key), marker (a path the
+//                                test installer writes its arguments into), installerSize,
+//                                installerStatus; a hanging manifest: fail({op: 'updateManifest', hang: true})
 //   api(method, path, {token, body})  one REST call under /api/v1: {status, body}
 //
 // How the stand-in behaves, for assertions:

@@ -16,8 +16,8 @@
 //
 // Environment: PORT; DEVSERVER_LOG=1 prints one line per request;
 // DEVSERVER_DEVICE_PASSWORD sets the demo shop's device password
-// (default "demo1234"); DEVSERVER_UPDATE_KEY_SEED (64 hex digits) fixes the
-// update-signing key. Demo shop: slug "al-noor".
+// (default "demo1234"); DEVSERVER_UPDATE_KEY_SEED (64 hex digits) replaces the
+// development update-signing key. Demo shop: slug "al-noor".
 import { createDevServer } from './server.js';
 
 const port = process.env.PORT === undefined ? 4000 : Number(process.env.PORT);

@@ -30,14 +30,19 @@ export default defineConfig(({ mode }) => ({
     emptyOutDir: true,
     target: 'es2022',
     assetsInlineLimit: 0,
-    // The host embeds one main script, the modules it imports on first use (the
-    // desktop-notification binding, the map with its own style sheet) and one
-    // style sheet, all named "index-<hash>" under assets/.
+    // The host embeds exactly one main script, one lazily imported module and one
+    // style sheet, all named "index-<hash>" under assets/. What the page loads on
+    // first use (the desktop-notification binding, the QR generator, the map with
+    // its own style sheet) shares the one lazy module.
     cssCodeSplit: false,
     modulePreload: false,
     rolldownOptions: {
       output: {
         entryFileNames: 'assets/index-[hash].js',
+        codeSplitting: {
+          includeDependenciesRecursively: false,
+          groups: [{ name: 'lazy', test: /services[\\/]desktop_notify|settings[\\/]leaflet_map|node_modules[\\/](qrcode|dijkstrajs|leaflet)[\\/]/ }],
+        },
         chunkFileNames: 'assets/index-[hash].js',
         assetFileNames: (asset) =>
           asset.names.some((name) => name.endsWith('.css')) ? 'assets/index-[hash][extname]' : 'assets/[name]-[hash][extname]',

@@ -6,10 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${KALVO_BUILD_DIR:-build}
 mode=production
-[[ ${1:-} == --dev ]] && mode=devbackend
+dev_backend=OFF
+[[ ${1:-} == --dev ]] && { mode=devbackend; dev_backend=ON; }
 
 if [[ -f package.json && -d node_modules ]]; then
   npx vite build --config frontend/vite.config.ts --mode "$mode" --logLevel warn
 fi
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVO_DEV_BACKEND=$dev_backend >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)"

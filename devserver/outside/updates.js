@@ -1,13 +1,17 @@
 // The update manifest and its installer, signed with a minisign key. The key
-// comes from DEVSERVER_UPDATE_KEY_SEED (64 hex digits) so a build can carry
-// the matching public key; without it each start makes a fresh key.
+// comes from DEVSERVER_UPDATE_KEY_SEED (64 hex digits); without it, from the
+// published development seed below, whose public key development builds
+// carry (update_dev_pubkey.txt). It signs nothing but test installers.
 import { createSigner } from './minisign.js';
 import { bytes } from '../routes/files.js';
 import { httpError } from '../http_util.js';
 
-const seedHex = process.env.DEVSERVER_UPDATE_KEY_SEED;
-if (seedHex && !/^[0-9a-fA-F]{64}$/.test(seedHex)) throw new Error('DEVSERVER_UPDATE_KEY_SEED must be 64 hex digits');
-const signer = createSigner(seedHex ? Buffer.from(seedHex, 'hex') : undefined);
+const DEVELOPMENT_SEED = '6b616c766f2d646576656c6f706d656e742d7570646174652d6b65792d303031';
+const seedHex = process.env.DEVSERVER_UPDATE_KEY_SEED || DEVELOPMENT_SEED;
+if (!/^[0-9a-fA-F]{64}$/.test(seedHex)) throw new Error('DEVSERVER_UPDATE_KEY_SEED must be 64 hex digits');
+const signer = createSigner(Buffer.from(seedHex, 'hex'));
+// A key nobody trusts, for signatures that must be refused on their key id.
+const otherSigner = createSigner();
 
 const DEFAULTS = {
   version: '0.2.11', // the running version: nothing is offered until a test says so
@@ -18,6 +22,9 @@ const DEFAULTS = {
   status: 200, // status of the manifest answer
   rawBody: null, // a manifest text served as is (for unreadable manifests)
   badSignature: false, // sign other bytes than the installer's
+  tampered: false, // serve the installer with one byte changed after signing
+  otherKey: false, // sign with a key the program does not trust
+  marker: null, // the test installer writes its arguments, one a line, into this file
   installerSize: 4096,
   installerStatus: 200,
 };
@@ -31,8 +38,12 @@ export function installerName(version) {
   return `Kalvo_${version}_x64-setup.exe`;
 }
 
+// A shell script (the installer's stand-in): it records its arguments in the
+// marker file when one is set and exits 0; the padding after "exit" is never read.
 export function installerBytes(update) {
-  const head = Buffer.from(`KALVO TEST INSTALLER ${update.version}\n`);
+  const quoted = update.marker ? `'${String(update.marker).replaceAll("'", "'\\''")}'` : null;
+  const record = quoted ? `printf '%s\\n' "$@" > ${quoted}\n` : '';
+  const head = Buffer.from(`#!/bin/sh\n# KALVO TEST INSTALLER ${update.version}\n${record}exit 0\n`);
   const out = Buffer.alloc(Math.max(update.installerSize, head.length), 0x2e);
   head.copy(out);
   return out;
@@ -58,7 +69,7 @@ function manifest({ state, base }) {
   const signed = update.badSignature ? Buffer.concat([file, Buffer.from('tampered')]) : file;
   const entry = {
     url: `${base}/downloads/${installerName(update.version)}`,
-    signature: Buffer.from(signer.signFile(signed, installerName(update.version))).toString('base64'),
+    signature: Buffer.from((update.otherKey ? otherSigner : signer).signFile(signed, installerName(update.version))).toString('base64'),
   };
   const body = { version: update.version, notes: update.notes, pub_date: update.pub_date ?? new Date().toISOString() };
   if (update.topLevel) Object.assign(body, entry);
@@ -70,7 +81,9 @@ function installer({ state, params }) {
   configureUpdate(state);
   if (params.file !== installerName(state.update.version)) throw httpError(404, 'not found');
   if (state.update.installerStatus !== 200) throw httpError(state.update.installerStatus, 'installer unavailable');
-  return bytes(installerBytes(state.update), 'application/octet-stream');
+  const file = installerBytes(state.update);
+  if (state.update.tampered) file[file.length - 1] ^= 0x01;
+  return bytes(file, 'application/octet-stream');
 }
 
 export const updateRoutes = [

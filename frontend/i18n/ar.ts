@@ -539,6 +539,13 @@ export const ar = {
   "time.hours_ago": "منذ {count} ساعات",
   "time.day_ago": "منذ يوم",
   "time.days_ago": "منذ {count} أيام",
+  // updater: texts the update prompts show in Arabic in both languages
+  "updater.desktop_only": "التحديث متاح في تطبيق سطح المكتب فقط",
+  "updater.none_now": "لا يتوفر تحديث حالياً",
+  "updater.error_network": "تعذر التحقق من التحديثات. تحقق من الاتصال بالإنترنت وحاول مجدداً.",
+  "updater.error_later": "تعذر التحقق من التحديثات. حاول لاحقاً.",
+  "updater.downloading": "جاري التحميل…",
+  "updater.megabytes": " م.ب",
 } satisfies Record<string, string>;
 
 export type DictKey = keyof typeof ar;

@@ -31,14 +31,15 @@ const FAMILIES: Record<string, string> = {
   component: 'qr_code close result_tab source_tab file_preview no_file preview_failed preview_hint qr_failed customer_link open_browser scan_hint pick_location change_location map_hint search_place open_in_maps library_location my_location locating reading_address no_location cancel confirm_location geo_unsupported geo_denied select_time hour minute sort_asc sort_desc',
   order_detail: 'title select_order from_table customer_name phone order_status payment_status payment_method order_time notes no_files file order_details file_name preview page_count pages copies color paper_size duplex orientation page_range finishing yes no total_price no_printer preview_then handover pay_and_handover ready retry print confirm_retry confirm_print previous next close cancel today portrait landscape auto',
   time: 'just_now minute_ago minutes_ago hour_ago hours_ago day_ago days_ago',
+  updater: 'desktop_only none_now error_network error_later downloading megabytes',
 };
 
 const expectedKeys = Object.entries(FAMILIES).flatMap(([family, names]) => names.split(' ').map((n) => `${family}.${n}`));
 
 describe('dictionary tables', () => {
   it('hold exactly the listed keys, the same in both languages, none blank', () => {
-    expect(Object.keys(FAMILIES)).toHaveLength(26);
-    expect(expectedKeys).toHaveLength(471);
+    expect(Object.keys(FAMILIES)).toHaveLength(27);
+    expect(expectedKeys).toHaveLength(477);
     expect(Object.keys(ar).sort()).toEqual([...expectedKeys].sort());
     expect(Object.keys(en).sort()).toEqual([...expectedKeys].sort());
     for (const key of expectedKeys) {

@@ -536,4 +536,11 @@ export const en: Record<DictKey, string> = {
   "time.hours_ago": "{count} hours ago",
   "time.day_ago": "1 day ago",
   "time.days_ago": "{count} days ago",
+  // updater: texts the update prompts show in Arabic in both languages
+  "updater.desktop_only": "Updates are available in the desktop app only",
+  "updater.none_now": "No update is available right now",
+  "updater.error_network": "Could not check for updates. Check the internet connection and try again.",
+  "updater.error_later": "Could not check for updates. Try again later.",
+  "updater.downloading": "Downloading…",
+  "updater.megabytes": " MB",
 };

@@ -1,4 +1,7 @@
-// Checking for and installing an update through the host's updater service.
+// Self-update from the page's side: the check and the install through the
+// host's updater, their user texts and the progress line. The texts here are
+// Arabic in both interface languages.
+import { t } from '../i18n/language';
 import { isInHost, restartApp, updaterCheck, updaterDownloadAndInstall, type UpdaterEvent } from './host';
 
 export type UpdateCheckResult =
@@ -12,33 +15,39 @@ export interface DownloadProgress {
   total: number | null;
 }
 
-const failureMessage = (failure: unknown): string =>
-  failure instanceof Error ? failure.message : failure === null || failure === undefined ? '' : String(failure);
+const ar = (key: string) => t(key, undefined, 'ar');
 
+function failureText(failure: unknown): string {
+  if (failure instanceof Error) return failure.message;
+  if (failure === null || failure === undefined) return '';
+  return String(failure);
+}
+
+/** Whether a failed check only means that no release is offered. */
 export function isNoUpdateError(failure: unknown): boolean {
-  const text = failureMessage(failure).toLowerCase();
+  const text = failureText(failure).toLowerCase();
   return (
     text.includes('could not fetch a valid release json') ||
     text.includes('release not found') ||
     text.includes('status code: 404') ||
     text.includes('status: 404') ||
-    /(^|[^\p{L}\p{N}_])404($|[^\p{L}\p{N}_])/u.test(text)
+    /(^|[^\p{L}\p{N}_])404(?![\p{L}\p{N}_])/u.test(text)
   );
 }
 
 const NETWORK_WORDS = ['network', 'dns', 'timed out', 'timeout', 'connection', 'failed to fetch', 'error sending request'];
 
+/** The user text of a failed check. */
 export function updateErrorText(failure: unknown): string {
   if (failure instanceof Error && failure.message) {
     const text = failure.message.toLowerCase();
-    if (NETWORK_WORDS.some((word) => text.includes(word))) {
-      return 'تعذر التحقق من التحديثات. تحقق من الاتصال بالإنترنت وحاول مجدداً.';
-    }
+    if (NETWORK_WORDS.some((word) => text.includes(word))) return ar('updater.error_network');
   }
-  return 'تعذر التحقق من التحديثات. حاول لاحقاً.';
+  return ar('updater.error_later');
 }
 
-export async function checkForUpdate({ silent }: { silent: boolean }): Promise<UpdateCheckResult> {
+/** Asks the host whether a newer release exists; never fails. */
+export async function checkForUpdate(silent: boolean): Promise<UpdateCheckResult> {
   if (!isInHost()) return { status: 'unavailable' };
   try {
     const update = await updaterCheck();
@@ -50,30 +59,38 @@ export async function checkForUpdate({ silent }: { silent: boolean }): Promise<U
   }
 }
 
-export async function installUpdate({ onProgress }: { onProgress?: (progress: DownloadProgress) => void } = {}): Promise<void> {
-  if (!isInHost()) throw new Error('التحديث متاح في تطبيق سطح المكتب فقط');
+/** Downloads and installs the offered release, then restarts the program. */
+export async function installUpdate(onProgress?: (progress: DownloadProgress) => void): Promise<void> {
+  if (!isInHost()) throw new Error(ar('updater.desktop_only'));
   const update = await updaterCheck();
-  if (!update) throw new Error('لا يتوفر تحديث حالياً');
+  if (!update) throw new Error(ar('updater.none_now'));
   let downloaded = 0;
   let total: number | null = null;
-  const report = () => onProgress?.({ downloaded, total });
+  const report = (progress: DownloadProgress) => onProgress?.(progress);
   await updaterDownloadAndInstall(update, (event: UpdaterEvent) => {
     if (event.event === 'Started') {
-      total = event.data?.contentLength ?? null;
-      report();
+      const length = event.data?.contentLength;
+      total = typeof length === 'number' ? length : null;
+      report({ downloaded: 0, total });
     } else if (event.event === 'Progress') {
       downloaded += event.data.chunkLength;
-      report();
+      report({ downloaded, total });
     } else if (event.event === 'Finished') {
-      if (total !== null) downloaded = total;
-      report();
+      report({ downloaded: total ?? downloaded, total });
     }
   });
   await restartApp();
 }
 
-export function downloadProgressText({ downloaded, total }: DownloadProgress): string {
-  if (total !== null && total > 0) return `جاري التحميل… ${Math.min(100, Math.round((downloaded / total) * 100))}%`;
-  if (downloaded > 0) return `جاري التحميل… ${(downloaded / 1_048_576).toFixed(1)} م.ب`;
-  return 'جاري التحميل…';
+/** The progress line: a percentage when the length is known, else megabytes. */
+export function downloadProgressText(progress: DownloadProgress): string {
+  const head = ar('updater.downloading');
+  const { downloaded, total } = progress;
+  if (total !== null && total > 0) {
+    // Halves up: 0.5 % gives 1 %.
+    const percent = Math.min(100, Math.floor((downloaded / total) * 100 + 0.5));
+    return `${head} ${percent}%`;
+  }
+  if (downloaded > 0) return `${head} ${(downloaded / 1048576).toFixed(1)}${ar('updater.megabytes')}`;
+  return head;
 }

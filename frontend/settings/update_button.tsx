@@ -27,14 +27,14 @@ export function UpdateButton({ toast }: { toast: Toast }) {
     setUpdating(true);
     setProgress(null);
     try {
-      const result = await checkForUpdate({ silent: false });
+      const result = await checkForUpdate(false);
       if (result.status === 'up-to-date') toast(t('settings.update_latest'), 'success');
       else if (result.status === 'error') toast(result.message, 'danger');
       else if (result.status === 'unavailable') toast(t('settings.update_desktop_only'), 'danger');
       else if (!window.confirm(t('settings.update_confirm', { version: result.version }))) toast(t('settings.update_postponed'), 'danger');
       else {
         setProgress({ downloaded: 0, total: null });
-        await installUpdate({ onProgress: (p) => mounted.current && setProgress(p) });
+        await installUpdate((p) => mounted.current && setProgress(p));
         toast(t('settings.update_installed'), 'success');
       }
     } catch (failure) {

@@ -5,6 +5,7 @@ import { useNavigate } from '../services/router';
 import { Sidebar } from './sidebar';
 import { DeviceChannelKeeper } from '../print_agent/keeper';
 import { NewOrderWatcher } from '../orders/new_order_watcher';
+import { UpdateDialog } from './update_dialog';
 import './shell.css';
 
 /** F2 opens the pickup desk from anywhere in the shell, text fields included. */
@@ -28,11 +29,11 @@ export function AppShell({ children }: { children?: ComponentChildren }) {
       <div class="shell__glow" aria-hidden="true" />
       <DeviceChannelKeeper />
       <NewOrderWatcher />
-      {/* mount: update check */}
       <Sidebar />
       <main class="shell__main">
         <div class="shell__content animate-fade-up">{children}</div>
       </main>
+      <UpdateDialog />
     </div>
   );
 }

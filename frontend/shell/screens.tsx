@@ -1,7 +1,6 @@
 import type { ComponentType } from 'preact';
 import { useLanguage } from '../i18n/language';
-import { useAuth } from '../services/session';
-import { Button, EmptyState, PageHeader } from '../ui/kit';
+import { EmptyState, PageHeader } from '../ui/kit';
 import { Icons, type IconName } from '../ui/icons';
 import { Dashboard } from '../orders/dashboard';
 import { CustomersPage } from '../back_office/customers_page';
@@ -9,8 +8,9 @@ import { PaymentReview } from '../back_office/payment_review';
 import { PricingPage } from '../back_office/pricing_page';
 import { ReportsPage } from '../back_office/reports_page';
 import { SettingsPage } from '../settings/settings_page';
+import { AccountPage } from '../account/account_page';
 import { ROUTES } from './nav_items';
-import { Redirect, useNavigate } from '../services/router';
+import { Redirect } from '../services/router';
 
 // Screens land one by one; until a screen's module exists its route shows a placeholder.
 
@@ -26,32 +26,6 @@ function placeholder(titleKey: string, icon: IconName): ComponentType {
   };
 }
 
-/** Until the account page lands, its place still offers the way out of the session. */
-function AccountPlaceholder() {
-  const { t } = useLanguage();
-  const { logout } = useAuth();
-  const navigate = useNavigate();
-  const signOut = () => {
-    logout();
-    navigate(ROUTES.login, { replace: true });
-  };
-  return (
-    <div class="page-fit" data-screen-placeholder="library.title">
-      <PageHeader
-        icon={Icons.user({ size: 22 })}
-        title={t('library.title')}
-        actions={
-          <Button variant="danger" onClick={signOut}>
-            {Icons.logout({ size: 14 })}
-            {t('library.logout_btn')}
-          </Button>
-        }
-      />
-      <EmptyState title={t('common.coming_soon')} />
-    </div>
-  );
-}
-
 export const SCREENS: Record<string, ComponentType> = {
   [ROUTES.home]: Dashboard,
   [ROUTES.orders]: placeholder('nav.orders', 'orders'),
@@ -63,7 +37,7 @@ export const SCREENS: Record<string, ComponentType> = {
   [ROUTES.reports]: ReportsPage,
   [ROUTES.pickup]: placeholder('pickup.title', 'pickup'),
   [ROUTES.settings]: SettingsPage,
-  [ROUTES.account]: AccountPlaceholder,
+  [ROUTES.account]: AccountPage,
 };
 
 /** The screen of a guarded path; any other path goes home, replacing its history entry. */

@@ -10,10 +10,6 @@ ServiceHandler constant(nlohmann::json (*read)(const ServiceCall&)) {
     return [read](ServiceCall call, ServiceAnswer answer) { answer.ok(read(call)); };
 }
 
-ServiceHandler unavailable(std::string text) {
-    return [text](ServiceCall, ServiceAnswer answer) { answer.fail(text); };
-}
-
 }  // namespace
 
 void add_builtin_services(ServiceRegistry& registry) {
@@ -42,21 +38,12 @@ void add_builtin_services(ServiceRegistry& registry) {
              return nlohmann::json::array({{{"label", "main"}, {"windowLabel", "main"}}});
          })},
     }});
-    // The host keeps no page-visible resources, so closing one has nothing to release.
-    registry.add(Service{"resources", {
-        {"close", constant([](const ServiceCall&) -> nlohmann::json { return nullptr; })},
-    }});
-}
-
-// This build has no updater: its commands are granted but refuse clearly.
-void add_updater_service(ServiceRegistry& registry) {
-    const std::string text = "The updater is not available in this build of the program";
-    registry.add(Service{"updater", {
-        {"check", unavailable(text)},
-        {"download", unavailable(text)},
-        {"install", unavailable(text)},
-        {"download_and_install", unavailable(text)},
-    }});
+    // Services holding page-visible resources (the updater) close their own.
+    if (registry.find("resources", "close") == nullptr) {
+        registry.add(Service{"resources", {
+            {"close", constant([](const ServiceCall&) -> nlohmann::json { return nullptr; })},
+        }});
+    }
 }
 
 }  // namespace kalvo::host

@@ -1,5 +1,5 @@
 // The host's own command groups that the page may query cheaply (app,
-// window, resources) and the updater, which this build does not offer.
+// window, webview, resources).
 #pragma once
 
 #include "host/service.hpp"

@@ -106,10 +106,8 @@ TEST(CallRouter, AllowedCallsReachTheirServiceWithScopeAndBytes) {
 TEST(CallRouter, CheapQueriesAreAnsweredByTheHost) {
     Router r;
     add_builtin_services(r.host.registry);
-    add_updater_service(r.host.registry);
     EXPECT_EQ(r.call(page_call("plugin:app|version")), reply_text(ServiceAnswer::Ok, "\"0.2.11\""));
     EXPECT_EQ(r.call(page_call("plugin:app|identifier")), reply_text(ServiceAnswer::Ok, "\"om.velmora.morvane\""));
     EXPECT_EQ(r.call(page_call("plugin:app|name")), reply_text(ServiceAnswer::Ok, "\"Kalvo\""));
-    EXPECT_EQ(r.call(page_call("plugin:updater|check")),
-              refused("The updater is not available in this build of the program"));
+    EXPECT_EQ(r.call(page_call("plugin:resources|close", {{"rid", 4}})), reply_text(ServiceAnswer::Ok, "null"));
 }

@@ -7,6 +7,7 @@ if(NOT TARGET kalvo_service_engines)
     "${CMAKE_SOURCE_DIR}/src/host/linux/http_curl.cpp"
     "${CMAKE_SOURCE_DIR}/src/host/linux/opener_gio.cpp"
     "${CMAKE_SOURCE_DIR}/src/host/linux/process_exec.cpp"
+    "${CMAKE_SOURCE_DIR}/src/host/linux/update_files.cpp"
     "${CMAKE_SOURCE_DIR}/src/host/linux/notification_libnotify.cpp"
     "${CMAKE_SOURCE_DIR}/src/host/linux/token_store_libsecret.cpp"
     "${CMAKE_SOURCE_DIR}/src/host/linux/save_dialog_gtk.cpp")

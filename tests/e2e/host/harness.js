@@ -14,6 +14,7 @@
 //   await app.alertText(); await app.acceptAlert();        // the page's open yes/no or alert dialog
 //   await app.inFrame('iframe.x', 'return location.href'); // a sync script inside a frame of the page
 //   await app.actions([{ type: 'pointer', id: 'mouse', actions: [...] }]);  // W3C input actions
+//   await app.setWindowSize(1024, 640);                    // the window's outer size, unmaximised
 //   app.home, app.dataDir                                  // the temporary HOME, the app's data folder
 //   await app.stop();                                      // ends the session, the program and the temp folder
 //
@@ -21,7 +22,8 @@
 // folder), home (reuse a folder from an earlier run: storage persists),
 // program (default <repo>/$KALVO_BUILD_DIR/Kalvo, KALVO_BUILD_DIR defaults to
 // "build"), timeoutMs (start-up limit, default 60 s), origin (the page's
-// origin to wait for; a development build shows http://localhost:1420).
+// origin to wait for; a development build shows http://localhost:1420), screen
+// (the virtual display, default "1600x1000x24").
 // Run specs with `flock /tmp/kalvo-e2e.lock node --test tests/e2e/host/`.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, rmSync, existsSync, readdirSync, readFileSync } from 'node:fs';
@@ -102,7 +104,7 @@ export async function startHost(options = {}) {
     WEBKIT_DISABLE_COMPOSITING_MODE: '1',
     ...(options.env || {}),
   };
-  const child = spawn('dbus-run-session', ['--', 'xvfb-run', '-a', '-s', '-screen 0 1600x1000x24 -nolisten tcp',
+  const child = spawn('dbus-run-session', ['--', 'xvfb-run', '-a', '-s', `-screen 0 ${options.screen || '1600x1000x24'} -nolisten tcp`,
     'WebKitWebDriver', `--port=${port}`, '--host=127.0.0.1'], { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
   let log = '';
   child.stdout.on('data', (d) => { log += d; });

@@ -1,0 +1,80 @@
+import { createPortal } from 'preact/compat';
+import { useEffect, useState } from 'preact/hooks';
+import { useLanguage } from '../i18n/language';
+import { withoutScheme } from '../services/api';
+import { openUrl } from '../services/host';
+import { Button } from '../ui/kit';
+import { qrPngDataUrl } from './qr_image';
+
+interface ShopQrDialogProps {
+  url: string;
+  storeName?: string | null;
+  open: boolean;
+  onClose: () => void;
+}
+
+/** The store's customer link as a QR code for customers to scan. */
+export function ShopQrDialog({ url, storeName, open, onClose }: ShopQrDialogProps) {
+  const { t } = useLanguage();
+  const [image, setImage] = useState<string | null>(null);
+  const [failure, setFailure] = useState<string | null>(null);
+
+  useEffect(() => {
+    setImage(null);
+    setFailure(null);
+    if (!open || !url) return;
+    let current = true;
+    qrPngDataUrl(url).then(
+      (png) => current && setImage(png),
+      () => current && setFailure(t('component.qr_failed')),
+    );
+    return () => {
+      current = false;
+    };
+  }, [open, url]);
+
+  useEffect(() => {
+    if (!open) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') onClose();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [open, onClose]);
+
+  if (!open) return null;
+  const title = (storeName ?? '').trim() || t('component.customer_link');
+  const openLink = () => openUrl(url).catch(() => {});
+
+  // Drawn at the document's top level: the screen it opens from may be animated,
+  // which would make a fixed layer cover that screen only.
+  return createPortal(
+    <div class="shop-qr" onClick={(e) => e.target === e.currentTarget && onClose()}>
+      <div class="shop-qr__panel" role="dialog" aria-modal="true" aria-labelledby="shop-qr-title">
+        <h2 id="shop-qr-title" class="shop-qr__title">
+          {title}
+        </h2>
+        <button type="button" class="shop-qr__link" dir="ltr" title={t('component.open_browser')} onClick={openLink}>
+          {withoutScheme(url)}
+        </button>
+        <div class="shop-qr__code">
+          {image ? (
+            <img src={image} width={240} height={240} alt={t('component.qr_code')} />
+          ) : (
+            <div class="shop-qr__placeholder">{failure ?? '…'}</div>
+          )}
+        </div>
+        <p class="shop-qr__hint">{t('component.scan_hint')}</p>
+        <div class="shop-qr__actions">
+          <Button variant="secondary" onClick={openLink}>
+            {t('component.open_browser')}
+          </Button>
+          <Button variant="secondary" onClick={onClose}>
+            {t('component.close')}
+          </Button>
+        </div>
+      </div>
+    </div>,
+    document.body,
+  );
+}

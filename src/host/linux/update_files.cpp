@@ -1,0 +1,138 @@
+#include "host/linux/update_files.hpp"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+namespace kalvo::linux_host {
+namespace {
+
+std::string system_error(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+std::string random_name() {
+    unsigned char bytes[12];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        const auto now = static_cast<unsigned long long>(::time(nullptr)) ^ static_cast<unsigned long long>(::getpid());
+        std::memcpy(bytes, &now, sizeof now);
+    }
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string name = "update-";
+    for (unsigned char b : bytes) {
+        name += digits[b >> 4];
+        name += digits[b & 15];
+    }
+    return name + ".exe";
+}
+
+struct OpenFile {
+    int fd = -1;
+    std::filesystem::path path;
+    void close_fd() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    ~OpenFile() { close_fd(); }
+};
+
+}  // namespace
+
+std::optional<std::string> prepare_private_folder(const std::filesystem::path& folder) {
+    std::error_code failure;
+    std::filesystem::create_directories(folder.parent_path(), failure);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return system_error("could not create the folder");
+    struct stat info{};
+    if (::lstat(folder.c_str(), &info) != 0) return system_error("could not examine the folder");
+    if (!S_ISDIR(info.st_mode)) return std::string("the update folder is not a folder");
+    if (info.st_uid != ::geteuid()) return std::string("the update folder belongs to another user");
+    if ((info.st_mode & 0077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
+        return system_error("could not protect the folder");
+    return std::nullopt;
+}
+
+std::variant<services::DownloadFile, std::string> create_private_download(const std::filesystem::path& folder) {
+    if (auto error = prepare_private_folder(folder)) return *error;
+    auto file = std::make_shared<OpenFile>();
+    for (int attempt = 0; attempt < 8 && file->fd < 0; ++attempt) {
+        file->path = folder / random_name();
+        file->fd = ::open(file->path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (file->fd < 0 && errno != EEXIST) return system_error("could not create the file");
+    }
+    if (file->fd < 0) return std::string("could not create the file: no free name");
+
+    services::DownloadFile download;
+    download.path = file->path;
+    download.append = [file](std::string_view bytes) -> std::optional<std::string> {
+        while (!bytes.empty()) {
+            const ssize_t written = ::write(file->fd, bytes.data(), bytes.size());
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) return system_error("could not write the file");
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        }
+        return std::nullopt;
+    };
+    // Read through the same descriptor: what is checked is what was written.
+    download.read_all = [file](std::string& contents) -> std::optional<std::string> {
+        contents.clear();
+        char buffer[1 << 16];
+        off_t at = 0;
+        for (;;) {
+            const ssize_t got = ::pread(file->fd, buffer, sizeof buffer, at);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return system_error("could not read the file");
+            if (got == 0) return std::nullopt;
+            contents.append(buffer, static_cast<std::size_t>(got));
+            at += got;
+        }
+    };
+    download.discard = [file] {
+        file->close_fd();
+        ::unlink(file->path.c_str());
+    };
+    download.close = [file] {
+        if (file->fd >= 0) ::fsync(file->fd);
+        file->close_fd();
+    };
+    return download;
+}
+
+std::optional<std::string> run_installer(const std::filesystem::path& installer, const std::vector<std::string>& args) {
+    // Only a file of ours inside our own folder is started.
+    struct stat info{};
+    if (::lstat(installer.c_str(), &info) != 0) return system_error("could not find the installer");
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return std::string("the installer is not a file of this user");
+    if (::chmod(installer.c_str(), 0700) != 0) return system_error("could not make the installer executable");
+
+    std::vector<std::string> argv{installer.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (auto& arg : argv) pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    if (pid < 0) return system_error("could not start the installer");
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDONLY);
+        if (null >= 0) ::dup2(null, 0);
+        ::syscall(SYS_close_range, 3U, ~0U, 0U);
+        ::execv(argv[0].c_str(), pointers.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return system_error("could not wait for the installer");
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return std::string("the installer could not be started");
+    if (WIFEXITED(status)) return "the installer failed with exit code " + std::to_string(WEXITSTATUS(status));
+    return "the installer ended by signal " + std::to_string(WTERMSIG(status));
+}
+
+}  // namespace kalvo::linux_host

@@ -1,0 +1,96 @@
+// The updater of the page ("plugin:updater|..."): reads the update manifest
+// from the configured endpoint, offers a release newer than the running
+// version, downloads its installer into a folder of this user's own, checks
+// its minisign signature against the configured public key and only then
+// hands it to the platform's installer runner.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "host/services/http_types.hpp"
+#include "host/services/reply.hpp"
+
+namespace kalvo::services {
+
+inline constexpr std::string_view kNoValidRelease = "Could not fetch a valid release JSON from the remote";
+
+// A semantic version: numbers and the pre-release identifiers (build data is
+// kept out of comparisons).
+struct SemVer {
+    std::uint64_t major = 0, minor = 0, patch = 0;
+    std::vector<std::string> pre;
+};
+std::optional<SemVer> parse_semver(std::string_view text);
+int compare_semver(const SemVer& a, const SemVer& b);  // <0, 0, >0
+
+// A release offered by the manifest.
+struct Release {
+    std::string version;
+    std::string notes;
+    std::optional<std::string> pub_date;
+    std::string url;
+    std::string signature;  // base64 of the minisign signature file
+    nlohmann::json raw;
+};
+
+// What a manifest answer means: a newer release, nothing newer (neither
+// set), or the failure text of the check.
+struct ManifestOutcome {
+    std::optional<Release> release;
+    std::optional<std::string> error;
+};
+ManifestOutcome read_manifest(long status, std::string_view body, const SemVer& current,
+                              const std::vector<std::string>& platform_keys);
+
+// A file that only this user can reach, created anew for one download.
+struct DownloadFile {
+    std::filesystem::path path;
+    std::function<std::optional<std::string>(std::string_view bytes)> append;  // error text
+    std::function<std::optional<std::string>(std::string& contents)> read_all;  // what was written
+    std::function<void()> discard;  // closes and deletes it
+    std::function<void()> close;    // closes it, keeping it
+};
+using CreateDownload = std::function<std::variant<DownloadFile, std::string>()>;
+// Runs a verified installer once and waits for it; an error text on failure.
+using RunInstaller = std::function<std::optional<std::string>(const std::filesystem::path& installer)>;
+// Sends a progress event to the page's channel.
+using EmitEvent = std::function<void(const std::string& channel, nlohmann::json payload)>;
+
+struct UpdaterSettings {
+    std::string endpoint;
+    std::string pubkey;
+    std::string current_version;
+    std::vector<std::string> platform_keys;
+    HttpStart start;
+    UrlCheck url_check;  // which addresses the updater may reach (redirects included)
+    CreateDownload create_download;
+    RunInstaller run_installer;
+    EmitEvent emit;
+    std::chrono::milliseconds check_timeout{30000};  // the whole manifest request
+    std::chrono::milliseconds stall_timeout{30000};  // a download without any data for this long
+};
+
+struct UpdaterService;
+std::shared_ptr<UpdaterService> make_updater_service(UpdaterSettings settings);
+
+// "check" {} -> null | {rid, currentVersion, version, date, body, rawJson};
+// "download" {rid, onEvent}; "install" {rid}; "download_and_install" {rid,
+// onEvent} -> null. False for any other command (nothing answered).
+bool updater_command(const std::shared_ptr<UpdaterService>& service, std::string_view command,
+                     const nlohmann::json& args, const Reply& reply);
+
+// Drops a found update (the page's "resources|close"); false for an unknown id.
+bool updater_release(UpdaterService& service, std::uint32_t rid);
+
+}  // namespace kalvo::services

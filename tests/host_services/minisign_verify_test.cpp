@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "host/services/minisign_verify.hpp"
+#include "support/minisign_keys.hpp"
+
+namespace kalvo {
+namespace {
+
+using testing::from_base64;
+using testing::to_base64;
+
+const std::string kInstaller = std::string("MZ installer ") + std::string(70000, '\x7f') + "end";
+
+struct Keys {
+    testing::MinisignKeys trusted, other;
+};
+
+const Keys& keys() {
+    static const Keys made = [] {
+        const auto parent = std::filesystem::temp_directory_path() / ("kalvo-minisign-" + std::to_string(::getpid()));
+        return Keys{testing::make_minisign_keys(parent, "trusted"), testing::make_minisign_keys(parent, "other")};
+    }();
+    return made;
+}
+
+// The signature file with line `line` (0-based) changed by `change`.
+std::string with_line(const std::string& signature, std::size_t line, const std::function<std::string(std::string)>& change) {
+    std::string file = from_base64(signature);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = file.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(file.substr(start, end - start));
+    lines.at(line) = change(lines.at(line));
+    std::string out;
+    for (const auto& l : lines) out += l + "\n";
+    return to_base64(out);
+}
+
+// Flips one bit of the decoded base64 line.
+std::string flip_in_base64(const std::string& line) {
+    std::string bytes = from_base64(line);
+    bytes[bytes.size() / 2] ^= 0x01;
+    return to_base64(bytes);
+}
+
+TEST(MinisignVerify, PrehashedAndLegacySignaturesOfTheTrustedKeyPass) {
+    EXPECT_EQ(services::minisign_verify(keys().trusted.pubkey, testing::minisign_sign(keys().trusted, kInstaller), kInstaller),
+              std::nullopt);
+    EXPECT_EQ(services::minisign_verify(keys().trusted.pubkey,
+                                        testing::minisign_sign(keys().trusted, kInstaller, true), kInstaller),
+              std::nullopt);
+    EXPECT_EQ(services::minisign_verify(keys().trusted.pubkey, testing::minisign_sign(keys().trusted, ""), ""),
+              std::nullopt);
+}
+
+TEST(MinisignVerify, AnyChangeOrAnotherKeyFails) {
+    const auto& trusted = keys().trusted;
+    const std::string good = testing::minisign_sign(trusted, kInstaller);
+    const std::string legacy = testing::minisign_sign(trusted, kInstaller, true);
+    std::string flipped = kInstaller;
+    flipped[5000] ^= 0x20;
+
+    struct Case {
+        const char* name;
+        std::string pubkey, signature, contents;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"a byte of the file", trusted.pubkey, good, flipped, "the signature does not match the file"},
+        {"a byte of the file, legacy form", trusted.pubkey, legacy, flipped, "the signature does not match the file"},
+        {"a truncated file", trusted.pubkey, good, kInstaller.substr(0, 4096), "the signature does not match the file"},
+        {"a byte of the signature", trusted.pubkey, with_line(good, 1, flip_in_base64), kInstaller,
+         "the signature does not match the file"},
+        {"the trusted comment", trusted.pubkey,
+         with_line(good, 2, [](std::string l) { return l + "x"; }), kInstaller, "the trusted comment's signature is invalid"},
+        {"a byte of the global signature", trusted.pubkey, with_line(good, 3, flip_in_base64), kInstaller,
+         "the trusted comment's signature is invalid"},
+        {"another key", trusted.pubkey, testing::minisign_sign(keys().other, kInstaller), kInstaller,
+         "the signature was made with another key (key id mismatch)"},
+        {"another key, legacy form", trusted.pubkey, testing::minisign_sign(keys().other, kInstaller, true), kInstaller,
+         "the signature was made with another key (key id mismatch)"},
+        {"an unknown algorithm", trusted.pubkey,
+         with_line(good, 1, [](std::string l) { std::string b = from_base64(l); b[1] = 'X'; return to_base64(b); }),
+         kInstaller, "the signature uses an unsupported algorithm"},
+        {"malformed base64 signature", trusted.pubkey, "not*base64", kInstaller, "the signature is not valid base64"},
+        {"malformed base64 key", "%%%", good, kInstaller, "the public key is not valid base64"},
+        {"a truncated signature file", trusted.pubkey, to_base64(from_base64(good).substr(0, 60)), kInstaller,
+         "the signature file is malformed"},
+        {"a signature line cut short", trusted.pubkey,
+         with_line(good, 1, [](std::string l) { return to_base64(from_base64(l).substr(0, 40)); }), kInstaller,
+         "the signature file is malformed"},
+        {"a key file without its key", to_base64("untrusted comment: x\n"), good, kInstaller,
+         "the public key is malformed"},
+        {"an empty signature", trusted.pubkey, "", kInstaller, "the signature file is malformed"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(services::minisign_verify(c.pubkey, c.signature, c.contents), c.reason) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace kalvo

@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "host/linux/update_files.hpp"
+#include "host/services/updater_service.hpp"
+#include "support/answers.hpp"
+#include "support/minisign_keys.hpp"
+
+// The answer tables below name only the leading fields that differ from the defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace kalvo {
+namespace {
+
+using nlohmann::json;
+using services::kNoValidRelease;
+using testing::Pending;
+
+const std::vector<std::string> kKeys = {"windows-x86_64-nsis", "windows-x86_64"};
+const services::SemVer kCurrent = *services::parse_semver("0.2.11");
+
+std::filesystem::path fresh_folder(const std::string& name) {
+    auto folder = std::filesystem::temp_directory_path() / ("kalvo-updater-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// ---- the manifest rules ----
+
+std::string entry(const std::string& url) { return R"({"url":")" + url + R"(","signature":"c2ln"})"; }
+
+TEST(UpdateManifest, Rules) {
+    const std::string both = R"({"windows-x86_64":)" + entry("https://x/plain") + R"(,"windows-x86_64-nsis":)" +
+                             entry("https://x/nsis") + "}";
+    struct Case {
+        const char* name;
+        long status;
+        std::string body;
+        std::optional<std::string> offered_url;  // a release with this installer
+        std::optional<std::string> error;         // else this failure; neither: nothing newer
+    };
+    const std::string fallback =
+        "None of the fallback platforms `windows-x86_64-nsis`, `windows-x86_64` were found in the response `platforms` object";
+    const std::vector<Case> cases = {
+        {"greater", 200, R"({"version":"0.2.12","platforms":)" + both + "}", "https://x/nsis", {}},
+        {"greater minor", 200, R"({"version":"0.10.0","platforms":)" + both + "}", "https://x/nsis", {}},
+        {"equal", 200, R"({"version":"0.2.11","platforms":)" + both + "}", {}, {}},
+        {"smaller", 200, R"({"version":"0.2.9","platforms":)" + both + "}", {}, {}},
+        {"pre-release of the running version", 200, R"({"version":"0.2.11-beta.1","platforms":)" + both + "}", {}, {}},
+        {"pre-release of a newer version", 200, R"({"version":"0.2.12-rc.1","platforms":)" + both + "}",
+         "https://x/nsis", {}},
+        {"the plain platform key alone", 200,
+         R"({"version":"1.0.0","platforms":{"windows-x86_64":)" + entry("https://x/plain") + "}}", "https://x/plain", {}},
+        {"top-level url and signature", 200, R"({"version":"1.0.0","url":"https://x/top","signature":"c2ln"})",
+         "https://x/top", {}},
+        {"platforms without this program's keys", 200,
+         R"({"version":"1.0.0","platforms":{"linux-x86_64":)" + entry("https://x/l") + "}}", {}, fallback},
+        {"neither platforms nor url", 200, R"({"version":"1.0.0","notes":"x"})", {}, std::string(kNoValidRelease)},
+        {"an entry without signature", 200, R"({"version":"1.0.0","platforms":{"windows-x86_64":{"url":"https://x"}}})",
+         {}, std::string(kNoValidRelease)},
+        {"unreadable pub_date", 200,
+         R"({"version":"1.0.0","pub_date":"next tuesday","url":"https://x/top","signature":"c2ln"})", {},
+         "invalid value for `pub_date`: next tuesday"},
+        {"impossible pub_date", 200,
+         R"({"version":"1.0.0","pub_date":"2026-02-30T10:00:00Z","url":"https://x/top","signature":"c2ln"})", {},
+         "invalid value for `pub_date`: 2026-02-30T10:00:00Z"},
+        {"readable pub_date", 200,
+         R"({"version":"1.0.0","pub_date":"2026-12-16T10:00:00.123+04:00","url":"https://x/top","signature":"c2ln"})",
+         "https://x/top", {}},
+        {"a version that is no version", 200, R"({"version":"latest","url":"https://x","signature":"c2ln"})", {},
+         std::string(kNoValidRelease)},
+        {"not JSON", 200, "<html>oops</html>", {}, std::string(kNoValidRelease)},
+        {"a JSON array", 200, "[]", {}, std::string(kNoValidRelease)},
+        {"404", 404, R"({"message":"release not found"})", {}, std::string(kNoValidRelease)},
+        {"500", 500, "", {}, std::string(kNoValidRelease)},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = services::read_manifest(c.status, c.body, kCurrent, kKeys);
+        EXPECT_EQ(outcome.error, c.error) << c.name;
+        ASSERT_EQ(outcome.release.has_value(), c.offered_url.has_value()) << c.name;
+        if (outcome.release) {
+            EXPECT_EQ(outcome.release->url, *c.offered_url) << c.name;
+        }
+    }
+}
+
+TEST(UpdateManifest, SemanticVersionOrder) {
+    const std::vector<std::string> ascending = {"0.2.9",      "0.2.11-alpha", "0.2.11-alpha.1", "0.2.11-alpha.beta",
+                                                "0.2.11-beta.2", "0.2.11-beta.11", "0.2.11-rc.1", "0.2.11",
+                                                "0.2.12",     "0.10.0",       "1.0.0"};
+    for (std::size_t i = 0; i + 1 < ascending.size(); ++i) {
+        auto a = services::parse_semver(ascending[i]), b = services::parse_semver(ascending[i + 1]);
+        ASSERT_TRUE(a && b) << ascending[i];
+        EXPECT_LT(services::compare_semver(*a, *b), 0) << ascending[i] << " < " << ascending[i + 1];
+    }
+    EXPECT_EQ(services::compare_semver(*services::parse_semver("0.2.11+build.5"), kCurrent), 0);
+    for (const char* bad : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.2.x", "1.2.3-", "1.2.3-01"})
+        EXPECT_FALSE(services::parse_semver(bad)) << bad;
+}
+
+// ---- the service against a scripted network ----
+
+struct FakeAnswer {
+    long status = 200;
+    std::string body;
+    bool hang = false;       // headers, then nothing until cancelled
+    bool cut = false;        // half the announced body, then a clean end
+    bool unannounced = false;  // no Content-Length
+    bool fail = false;       // the connection fails
+    std::optional<std::size_t> announced;  // a Content-Length other than the body's
+};
+
+struct FakeWeb {
+    std::mutex mutex;
+    std::map<std::string, FakeAnswer> answers;
+    std::atomic<int> requests{0};
+
+    services::HttpStart start() {
+        return [this](services::HttpRequest request, services::UrlCheck, services::HttpSink sink) {
+            auto cancelled = std::make_shared<std::atomic<bool>>(false);
+            FakeAnswer answer;
+            {
+                std::lock_guard lock(mutex);
+                auto it = answers.find(request.url);
+                answer = it != answers.end() ? it->second : FakeAnswer{404, "not found"};
+            }
+            ++requests;
+            std::thread([answer, sink, cancelled] {
+                if (answer.fail) return sink.on_end("Could not connect to server");
+                services::HttpHead head{answer.status, "", "", {}};
+                if (!answer.unannounced)
+                    head.headers.emplace_back("Content-Length", std::to_string(answer.announced.value_or(answer.body.size())));
+                sink.on_head(head);
+                if (answer.hang) {
+                    while (!*cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    return sink.on_end("cancelled");
+                }
+                const std::string body = answer.cut ? answer.body.substr(0, answer.body.size() / 2) : answer.body;
+                for (std::size_t at = 0; at < body.size() && !*cancelled; at += 16384)
+                    sink.on_data(std::string_view(body).substr(at, 16384));
+                sink.on_end(*cancelled ? std::optional<std::string>("cancelled") : std::nullopt);
+            }).detach();
+            return [cancelled] { *cancelled = true; };
+        };
+    }
+};
+
+const std::string kEndpoint = "https://updates.test/downloads/latest.json";
+const std::string kInstallerUrl = "https://updates.test/downloads/Kalvo_0.3.0_x64-setup.exe";
+const std::string kInstaller = "#!/bin/sh\nexit 0\n" + std::string(100000, '.');
+
+const testing::MinisignKeys& trusted_keys() {
+    static const auto keys = testing::make_minisign_keys(fresh_folder("keys"), "trusted");
+    return keys;
+}
+
+struct Harness {
+    FakeWeb web;
+    std::filesystem::path folder = fresh_folder(::testing::UnitTest::GetInstance()->current_test_info()->name()) / "updates";
+    std::mutex mutex;
+    std::vector<json> events;
+    std::vector<std::string> installed;  // what the installer runner was given, as read then
+    std::shared_ptr<services::UpdaterService> service;
+
+    explicit Harness(std::chrono::milliseconds timeout = std::chrono::milliseconds(30000)) {
+        services::UpdaterSettings s;
+        s.endpoint = kEndpoint;
+        s.pubkey = trusted_keys().pubkey;
+        s.current_version = "0.2.11";
+        s.platform_keys = kKeys;
+        s.start = web.start();
+        s.url_check = [](const std::string&) { return std::optional<std::string>(); };
+        s.create_download = [this] { return linux_host::create_private_download(folder); };
+        s.run_installer = [this](const std::filesystem::path& path) -> std::optional<std::string> {
+            std::ifstream in(path, std::ios::binary);
+            std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::lock_guard lock(mutex);
+            installed.push_back(contents);
+            return std::nullopt;
+        };
+        s.emit = [this](const std::string& channel, json payload) {
+            std::lock_guard lock(mutex);
+            payload["channel"] = channel;
+            events.push_back(std::move(payload));
+        };
+        s.check_timeout = timeout;
+        s.stall_timeout = timeout;
+        service = services::make_updater_service(std::move(s));
+    }
+
+    void publish(const std::string& signature, FakeAnswer installer) {
+        std::lock_guard lock(web.mutex);
+        web.answers[kEndpoint] = FakeAnswer{
+            200, json{{"version", "0.3.0"},
+                      {"notes", "n"},
+                      {"pub_date", "2026-12-16T10:00:00Z"},
+                      {"platforms", {{"windows-x86_64-nsis", {{"url", kInstallerUrl}, {"signature", signature}}}}}}
+                     .dump()};
+        web.answers[kInstallerUrl] = std::move(installer);
+    }
+    testing::Answer call(const std::string& command, const json& args = json::object()) {
+        Pending pending;
+        EXPECT_TRUE(services::updater_command(service, command, args, pending.reply()));
+        return pending.get();
+    }
+    std::size_t files_left() {
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            count += entry.path().filename().string().rfind("update-", 0) == 0 ? 1 : 0;
+        return count;
+    }
+};
+
+TEST(Updater, AVerifiedDownloadIsInstalledOnceWithItsProgress) {
+    Harness h;
+    h.publish(testing::minisign_sign(trusted_keys(), kInstaller), FakeAnswer{200, kInstaller});
+    const auto found = h.call("check");
+    ASSERT_TRUE(found.ok) << found.value;
+    EXPECT_EQ(found.value["version"], "0.3.0");
+    EXPECT_EQ(found.value["currentVersion"], "0.2.11");
+    EXPECT_EQ(found.value["date"], "2026-12-16T10:00:00Z");
+    const auto done = h.call("download_and_install", {{"rid", found.value["rid"]}, {"onEvent", "updater:download:1"}});
+    ASSERT_TRUE(done.ok) << done.value;
+    EXPECT_EQ(h.installed, std::vector<std::string>{kInstaller});
+    ASSERT_GE(h.events.size(), 3U);
+    EXPECT_EQ(h.events.front(), (json{{"event", "Started"}, {"data", {{"contentLength", kInstaller.size()}}},
+                                      {"channel", "updater:download:1"}}));
+    EXPECT_EQ(h.events.back()["event"], "Finished");
+    std::size_t sum = 0;
+    for (const auto& e : h.events)
+        if (e["event"] == "Progress") sum += e["data"]["chunkLength"].get<std::size_t>();
+    EXPECT_EQ(sum, kInstaller.size());
+    EXPECT_EQ(h.files_left(), 0U) << "the installer is removed once it has run";
+    struct stat info{};
+    ASSERT_EQ(::stat(h.folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700U);
+}
+
+TEST(Updater, ADownloadThatDoesNotVerifyOrIsIncompleteIsDeletedAndNeverRun) {
+    std::string tampered = kInstaller;
+    tampered[40] = '!';
+    const auto other = testing::make_minisign_keys(fresh_folder("other-keys"), "other");
+    struct Case {
+        const char* name;
+        std::string signature;
+        FakeAnswer installer;
+        std::string error;  // the failure begins with this
+    };
+    const std::vector<Case> cases = {
+        {"tampered installer", testing::minisign_sign(trusted_keys(), kInstaller), FakeAnswer{200, tampered},
+         "The update's signature could not be verified: the signature does not match the file"},
+        {"another key", testing::minisign_sign(other, kInstaller), FakeAnswer{200, kInstaller},
+         "The update's signature could not be verified: the signature was made with another key"},
+        {"malformed signature", "@@@", FakeAnswer{200, kInstaller},
+         "The update's signature could not be verified: the signature is not valid base64"},
+        {"cut short", testing::minisign_sign(trusted_keys(), kInstaller), FakeAnswer{200, kInstaller, false, true},
+         "The download ended before its announced length"},
+        {"longer than announced", testing::minisign_sign(trusted_keys(), kInstaller),
+         FakeAnswer{200, kInstaller, false, false, false, false, 1000}, "The download is longer than its announced length"},
+        {"installer 404", testing::minisign_sign(trusted_keys(), kInstaller), FakeAnswer{404, "gone"},
+         "Download request failed with status: 404"},
+        {"connection failure", testing::minisign_sign(trusted_keys(), kInstaller),
+         FakeAnswer{200, "", false, false, false, true}, "error sending request for url (" + kInstallerUrl + ")"},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        h.publish(c.signature, c.installer);
+        const auto found = h.call("check");
+        ASSERT_TRUE(found.ok) << c.name;
+        const auto done = h.call("download_and_install", {{"rid", found.value["rid"]}});
+        EXPECT_FALSE(done.ok) << c.name;
+        EXPECT_EQ(done.value.get<std::string>().rfind(c.error, 0), 0U) << c.name << ": " << done.value;
+        EXPECT_TRUE(h.installed.empty()) << c.name;
+        EXPECT_EQ(h.files_left(), 0U) << c.name;
+    }
+}
+
+TEST(Updater, AHangingCheckOrDownloadGivesUpWithTheNetworkText) {
+    Harness h(std::chrono::milliseconds(300));
+    {
+        std::lock_guard lock(h.web.mutex);
+        h.web.answers[kEndpoint] = FakeAnswer{200, "", true};
+    }
+    const auto check = h.call("check");
+    EXPECT_FALSE(check.ok);
+    EXPECT_EQ(check.value, "error sending request for url (" + kEndpoint + "): operation timed out");
+
+    h.publish(testing::minisign_sign(trusted_keys(), kInstaller), FakeAnswer{200, kInstaller, true});
+    const auto found = h.call("check");
+    ASSERT_TRUE(found.ok);
+    const auto done = h.call("download_and_install", {{"rid", found.value["rid"]}});
+    EXPECT_FALSE(done.ok);
+    EXPECT_NE(done.value.get<std::string>().find("timed out"), std::string::npos) << done.value;
+    EXPECT_TRUE(h.installed.empty());
+    EXPECT_EQ(h.files_left(), 0U);
+}
+
+TEST(Updater, CheckAnswersNothingNewerAndTheNoReleaseText) {
+    Harness h;
+    {
+        std::lock_guard lock(h.web.mutex);
+        h.web.answers[kEndpoint] = FakeAnswer{200, R"({"version":"0.2.11","url":"https://x","signature":"s"})"};
+    }
+    EXPECT_EQ(h.call("check").value, nullptr);
+    {
+        std::lock_guard lock(h.web.mutex);
+        h.web.answers[kEndpoint] = FakeAnswer{200, "", false, false, false, true};
+    }
+    const auto unreachable = h.call("check");
+    EXPECT_FALSE(unreachable.ok);
+    EXPECT_EQ(unreachable.value, kNoValidRelease);
+    const auto unknown = h.call("download_and_install", {{"rid", 99}});
+    EXPECT_FALSE(unknown.ok);
+    EXPECT_FALSE(h.call("install", {{"rid", 99}}).ok);
+    EXPECT_FALSE(h.call("download", json::object()).ok);
+}
+
+TEST(UpdateFiles, TheFolderIsPrivateAndEachDownloadANewFile) {
+    const auto base = fresh_folder("files");
+    const auto folder = base / "updates";
+    std::filesystem::create_directories(folder);
+    ::chmod(folder.c_str(), 0777);
+    auto a = linux_host::create_private_download(folder);
+    auto b = linux_host::create_private_download(folder);
+    ASSERT_TRUE(std::holds_alternative<services::DownloadFile>(a) && std::holds_alternative<services::DownloadFile>(b));
+    struct stat info{};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700U) << "a folder others could write is closed first";
+    auto& fa = std::get<services::DownloadFile>(a);
+    EXPECT_NE(fa.path, std::get<services::DownloadFile>(b).path);
+    ASSERT_EQ(::stat(fa.path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600U);
+    EXPECT_EQ(fa.append("abc"), std::nullopt);
+    std::string back;
+    EXPECT_EQ(fa.read_all(back), std::nullopt);
+    EXPECT_EQ(back, "abc");
+    fa.discard();
+    EXPECT_FALSE(std::filesystem::exists(fa.path));
+    std::get<services::DownloadFile>(b).discard();
+
+    // A link in place of the folder is refused, not followed.
+    const auto link = base / "linked";
+    std::filesystem::create_directory_symlink(folder, link);
+    auto refused = linux_host::create_private_download(link);
+    ASSERT_TRUE(std::holds_alternative<std::string>(refused));
+    EXPECT_EQ(std::get<std::string>(refused), "the update folder is not a folder");
+}
+
+TEST(UpdateFiles, TheInstallerRunsWithThePassiveArgumentAndItsExitIsAwaited) {
+    const auto folder = fresh_folder("run");
+    const auto marker = folder / "marker";
+    const auto installer = folder / "setup.exe";
+    std::ofstream(installer) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << marker.string() << "'\nexit 0\n";
+    ::chmod(installer.c_str(), 0600);
+    EXPECT_EQ(linux_host::run_installer(installer, {"/P"}), std::nullopt);
+    std::ifstream in(marker);
+    std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(seen, "/P\n");
+
+    std::ofstream(installer) << "#!/bin/sh\nexit 3\n";
+    EXPECT_EQ(linux_host::run_installer(installer, {"/P"}), "the installer failed with exit code 3");
+}
+
+}  // namespace
+}  // namespace kalvo
