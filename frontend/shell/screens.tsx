@@ -4,6 +4,10 @@ import { useAuth } from '../services/session';
 import { Button, EmptyState, PageHeader } from '../ui/kit';
 import { Icons, type IconName } from '../ui/icons';
 import { Dashboard } from '../orders/dashboard';
+import { OrdersList } from '../counter/orders_list';
+import { PickupDesk } from '../counter/pickup_desk';
+import { PrintersPage } from '../counter/printers_page';
+import { QueueBoard } from '../counter/queue_board';
 import { ROUTES } from './nav_items';
 import { Redirect, useNavigate } from '../services/router';
 
@@ -49,14 +53,14 @@ function AccountPlaceholder() {
 
 export const SCREENS: Record<string, ComponentType> = {
   [ROUTES.home]: Dashboard,
-  [ROUTES.orders]: placeholder('nav.orders', 'orders'),
-  [ROUTES.queue]: placeholder('nav.queue', 'queue'),
-  [ROUTES.printers]: placeholder('nav.printers', 'printer'),
+  [ROUTES.orders]: OrdersList,
+  [ROUTES.queue]: QueueBoard,
+  [ROUTES.printers]: PrintersPage,
   [ROUTES.payments]: placeholder('nav.payments', 'payments'),
   [ROUTES.customers]: placeholder('nav.customers', 'customers'),
   [ROUTES.pricing]: placeholder('nav.pricing', 'pricing'),
   [ROUTES.reports]: placeholder('nav.reports', 'reports'),
-  [ROUTES.pickup]: placeholder('pickup.title', 'pickup'),
+  [ROUTES.pickup]: PickupDesk,
   [ROUTES.settings]: placeholder('nav.settings', 'settings'),
   [ROUTES.account]: AccountPlaceholder,
 };
