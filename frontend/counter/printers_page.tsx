@@ -21,7 +21,7 @@ function PrinterCard({ printer, testingId, onTest }: CardProps) {
     <Card class="printer-card" data-printer-id={printer.id}>
       <div class="printer-card__top">
         <span class="printer-card__tile"><Icons.printer size={18} /></span>
-        <span class="printer-card__name truncate" title={printer.name}><span class="unicode-bidi-isolate">{printer.name}</span></span>
+        <span class="printer-card__name truncate" title={printer.name}>{printer.name}</span>
       </div>
       <div class="printer-card__badges">
         {printerBadges(printer, t, language).map((b, i) => <Badge key={i} tone={b.tone}>{b.text}</Badge>)}

@@ -1,3 +1,4 @@
+import { Fragment } from 'preact';
 import { useLanguage } from '../i18n/language';
 import type { Order } from '../services/records';
 import { isPaid, orderLabel, orderStatusLabel, orderStatusTone, paymentStatusLabel } from '../services/vocabulary';
@@ -14,10 +15,13 @@ export function QueueCard({ order, active }: { order: Order; active: boolean }) 
       <span class={`queue-card__code${code === 'PDF' ? ' queue-card__code--pdf' : ''}`}>{code}</span>
       <div class="queue-card__body">
         <div class="queue-card__top">
-          <span class="queue-card__title truncate"><span class="unicode-bidi-isolate">{filename ?? label}</span></span>
+          <span class="queue-card__title truncate">{filename ?? label}</span>
           <span class="queue-card__number unicode-bidi-isolate">{label}</span>
         </div>
-        <div class="queue-card__detail truncate">{cardDetail(order, t, language)}</div>
+        <div class="queue-card__detail truncate">
+          {/* each part isolated, so a Latin name in Arabic text (or the reverse) keeps its place */}
+          {cardDetail(order, t, language).map((part, i) => <Fragment key={i}>{i > 0 && ' · '}<bdi>{part}</bdi></Fragment>)}
+        </div>
         <div class="queue-card__badges">
           <Badge tone={orderStatusTone(order.status)}>{orderStatusLabel(order.status, language)}</Badge>
           <Badge tone={isPaid(order.payment_status) ? 'success' : 'warning'}>{paymentStatusLabel(order.payment_status, language)}</Badge>

@@ -40,6 +40,6 @@ describe('card detail line', () => {
     ['en', o('a', { customer_name: 'Sara', created_at: '2026-01-01T08:00:00Z', items: [] }), 'Sara · 2 hours ago'],
     ['ar', o('a', { created_at: '', items: null }), 'عميل'],
   ] as const)('%s: %j', (language, order, text) => {
-    expect(cardDetail(order, translator(language), language, now)).toBe(text);
+    expect(cardDetail(order, translator(language), language, now).join(' · ')).toBe(text);
   });
 });

@@ -44,11 +44,11 @@ export function fileTypeCode(filename: string | null | undefined): string {
   return code.length > 4 || code === '' ? 'DOC' : code;
 }
 
-/** "Name · 12 pages · 5 minutes ago": the parts that are known, joined. */
-export function cardDetail(order: Order, t: Translate, language: Language, now: number = Date.now()): string {
+/** The parts of "Name · 12 pages · 5 minutes ago" that are known, shown joined by " · ". */
+export function cardDetail(order: Order, t: Translate, language: Language, now: number = Date.now()): string[] {
   const parts = [order.customer_name || t('queue.customer_fallback')];
   const pages = firstItem(order)?.page_count;
   if (typeof pages === 'number') parts.push(`${pages} ${t('queue.page_unit')}`);
   if (order.created_at) parts.push(relativeTime(order.created_at, t, language, now));
-  return parts.join(' · ');
+  return parts;
 }

@@ -11,10 +11,12 @@
 //   await app.invoke('write_temp_file', { fileName: 'a.pdf', bytes: app.bytes([1, 2]) });
 //   await app.waitFor('return !!document.querySelector("#root *")');
 //   const png = await app.screenshot();                    // Buffer of a PNG
+//   await app.setWindowSize(1024, 640);                    // the window's outer size
 //   app.home, app.dataDir                                  // the temporary HOME, the app's data folder
 //   await app.stop();                                      // ends the session, the program and the temp folder
 //
-// Options: env (extra environment of the program), keepHome (leave the temp
+// Options: env (extra environment of the program), screen (the virtual
+// screen's size, default "1600x1000"), keepHome (leave the temp
 // folder), home (reuse a folder from an earlier run: storage persists),
 // program (default <repo>/$KALVO_BUILD_DIR/Kalvo, KALVO_BUILD_DIR defaults to
 // "build"), timeoutMs (start-up limit, default 60 s), origin (the page's
@@ -99,7 +101,7 @@ export async function startHost(options = {}) {
     WEBKIT_DISABLE_COMPOSITING_MODE: '1',
     ...(options.env || {}),
   };
-  const child = spawn('dbus-run-session', ['--', 'xvfb-run', '-a', '-s', '-screen 0 1600x1000x24 -nolisten tcp',
+  const child = spawn('dbus-run-session', ['--', 'xvfb-run', '-a', '-s', `-screen 0 ${options.screen || '1600x1000'}x24 -nolisten tcp`,
     'WebKitWebDriver', `--port=${port}`, '--host=127.0.0.1'], { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
   let log = '';
   child.stdout.on('data', (d) => { log += d; });
@@ -143,6 +145,7 @@ export async function startHost(options = {}) {
     title: () => s('GET', '/title'),
     url: () => s('GET', '/url'),
     screenshot: async () => Buffer.from(await s('GET', '/screenshot'), 'base64'),
+    setWindowSize: (width, height) => s('POST', '/window/rect', { width, height }),
     // Bytes for invoke(): sent to the page as a marked array, turned into a Uint8Array there.
     bytes: (list) => ({ __uint8: Array.from(list) }),
     async invoke(cmd, args, invokeOptions) {

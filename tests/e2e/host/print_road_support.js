@@ -14,7 +14,7 @@ export const READY_PRINTERS = [
   { id: 'sim-color', name: 'Simulated Colour', status: 'online', isDefault: false, supportsColor: true, supportsDuplex: true, queueCount: 0 },
 ];
 
-export async function startRoad({ port = 4000 } = {}) {
+export async function startRoad({ port = 4000, screen } = {}) {
   const { startDevServer } = await import(join(repoRoot, 'devserver', 'control.js'));
   let dev;
   for (let attempt = 0; ; attempt++) {
@@ -36,7 +36,7 @@ export async function startRoad({ port = 4000 } = {}) {
   scenario();
   let app;
   try {
-    app = await startHost({ env: { PRINT_WORKER_SIM_SCENARIO: scenarioPath } });
+    app = await startHost({ screen, env: { PRINT_WORKER_SIM_SCENARIO: scenarioPath } });
   } catch (err) {
     await dev.close();
     rmSync(work, { recursive: true, force: true });
