@@ -18,8 +18,13 @@ import { QueueBoard, QUEUE_RELOAD_MS } from './queue_board';
 const o = (id: string, status: string, extra: Partial<Order> = {}): Order => ({
   id, order_number: `#${id}`, status, payment_status: 'unpaid', created_at: '', ...extra,
 });
-const answer = (i: number, value: unknown) => act(async () => api.loads[i].resolve(value));
-const fail = (i: number, text: string) => act(async () => api.loads[i].reject(new Error(text)));
+// a load's answer passes through two awaits before the screen takes it
+const settled = async (step: () => void) => {
+  await act(async () => step());
+  await act(async () => {});
+};
+const answer = (i: number, value: unknown) => settled(() => api.loads[i].resolve(value));
+const fail = (i: number, text: string) => settled(() => api.loads[i].reject(new Error(text)));
 const tick = (ms: number) => act(() => void vi.advanceTimersByTime(ms));
 const tableRows = () => Array.from(document.querySelectorAll('tbody tr')).map((r) => r.getAttribute('data-order-id'));
 const column = (stage: string) => Array.from(document.querySelectorAll(`[data-stage="${stage}"] .queue-card`)).map((c) => c.getAttribute('data-order-id'));

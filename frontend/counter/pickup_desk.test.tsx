@@ -27,7 +27,12 @@ import { PickupDesk } from './pickup_desk';
 const o = (id: string, extra: Partial<Order> = {}): Order => ({
   id, display_number: id.toUpperCase(), status: 'ready', payment_status: 'unpaid', created_at: '', customer_name: `c-${id}`, customer_phone: '+968900', ...extra,
 });
-const answer = (i: number, value: unknown) => act(async () => api.loads[i].resolve(value));
+// a load's answer passes through two awaits before the screen takes it
+const settled = async (step: () => void) => {
+  await act(async () => step());
+  await act(async () => {});
+};
+const answer = (i: number, value: unknown) => settled(() => api.loads[i].resolve(value));
 const gate = (i: number, ok: boolean, err?: unknown) => act(async () => (ok ? api.gates[i].resolve() : api.gates[i].reject(err)));
 const button = (id: string) => document.querySelector<HTMLButtonElement>(`[data-order-id="${id}"] button`);
 const rows = () => Array.from(document.querySelectorAll('.pickup-row')).map((r) => r.getAttribute('data-order-id'));
@@ -96,14 +101,14 @@ describe('PickupDesk', () => {
 
   it('shows a failed first load in place without a toast; a failed search also toasts and empties the list', async () => {
     mount();
-    await act(async () => api.loads[0].reject(new Error('')));
+    await settled(() => api.loads[0].reject(new Error('')));
     expect(screen.getByText('تعذر البحث')).toBeTruthy();
     expect(toasts).toEqual([]);
     fireEvent.submit(document.querySelector('form')!);
     await answer(1, [o('a')]);
     expect(rows()).toEqual(['a']);
     fireEvent.submit(document.querySelector('form')!);
-    await act(async () => api.loads[2].reject(new Error('تعذر الاتصال بالخادم')));
+    await settled(() => api.loads[2].reject(new Error('تعذر الاتصال بالخادم')));
     expect(screen.getByText('خطأ')).toBeTruthy();
     expect(toasts).toEqual([{ title: 'تعذر الاتصال بالخادم', tone: 'danger', osNotify: false }]);
     expect(rows()).toEqual([]);

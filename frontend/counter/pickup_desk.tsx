@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { latestLoad } from '../orders/latest_load';
-import { ApiClient, asList } from '../services/api_client';
+import { ApiClient } from '../services/api_client';
 import type { Order } from '../services/records';
 import { useAuth } from '../services/session';
 import { useToast } from '../services/toast';
@@ -9,6 +9,7 @@ import { orderStatusLabel, orderStatusTone } from '../services/vocabulary';
 import { Badge, Button, Card, EmptyState, Icons, PageHeader, TextInput } from '../ui';
 import { failureText } from './failure_text';
 import { pickupAction, pickupNumber, pickupResults, type PickupAction } from './pickup_rules';
+import { latestActiveOrders } from './use_polled_orders';
 import './counter.css';
 
 interface RowProps {
@@ -64,14 +65,13 @@ export function PickupDesk() {
     const isLatest = loads.current.start();
     setLoading(true);
     if (announce) setError(null);
-    try {
-      const list = asList<Order>(await ApiClient.orders(token));
-      if (!isLatest()) return;
-      setOrders(list);
+    const answer = await latestActiveOrders(token, isLatest);
+    if (answer === null) return;
+    if ('orders' in answer) {
+      setOrders(answer.orders);
       setError(null);
-    } catch (err) {
-      if (!isLatest()) return;
-      const text = failureText(err) || t('pickup.search_failed');
+    } else {
+      const text = answer.failure || t('pickup.search_failed');
       setError(text);
       setOrders([]);
       if (announce) push({ title: text, tone: 'danger', osNotify: false });

@@ -8,6 +8,18 @@ import type { Order } from '../services/records';
 import { useAuth } from '../services/session';
 import { failureText } from './failure_text';
 
+export type ActiveOrdersAnswer = { orders: Order[] } | { failure: string } | null;
+
+/** The active orders, or the failure's own text ('' when it carries none); null once a later load has started. */
+export async function latestActiveOrders(token: string, isLatest: () => boolean): Promise<ActiveOrdersAnswer> {
+  try {
+    const orders = asList<Order>(await ApiClient.orders(token));
+    return isLatest() ? { orders } : null;
+  } catch (err) {
+    return isLatest() ? { failure: failureText(err) } : null;
+  }
+}
+
 export interface PolledOrders {
   orders: Order[];
   error: string | null;
@@ -26,16 +38,12 @@ export function usePolledOrders(periodMs: number, fallback: string): PolledOrder
     if (!token) return;
     const loads = latestLoad();
     const load = async () => {
-      const isLatest = loads.start();
-      try {
-        const list = asList<Order>(await ApiClient.orders(token));
-        if (!isLatest()) return;
-        setOrders(list);
+      const answer = await latestActiveOrders(token, loads.start());
+      if (answer === null) return;
+      if ('orders' in answer) {
+        setOrders(answer.orders);
         setError(null);
-      } catch (err) {
-        if (!isLatest()) return;
-        setError(failureText(err) || fallbackRef.current);
-      }
+      } else setError(answer.failure || fallbackRef.current);
       setLoading(false);
     };
     void load();
