@@ -22,6 +22,9 @@
 //                                announced to the shop's devices with "order.created".
 //                                {order, announced}; `printer_os_name` on the order is
 //                                passed into its print jobs
+//   bulkOrders({count, status, payment_status})  `count` orders at once, unannounced,
+//                                in `status` or cycling through every active status,
+//                                unpaid and paid in turn unless given: {ids}
 //   patchOrder(id, fields)       change any stored field of an order
 //   fail(spec)                   failure switch; spec: {op | path, method, status,
 //                                body | rawBody, hang, drop, delayMs, times}.
@@ -119,6 +122,7 @@ export function connectDevServer(url = 'http://127.0.0.1:4000') {
     },
     revoke: (deviceId) => call('POST', `devices/${encodeURIComponent(deviceId)}/revoke`),
     injectOrder: (fields = {}, { announce = true } = {}) => call('POST', 'orders', { ...fields, announce }),
+    bulkOrders: (options) => call('POST', 'orders/bulk', options),
     patchOrder: (id, fields) => call('PATCH', `orders/${encodeURIComponent(id)}`, fields),
     fail: (spec) => call('POST', 'failures', spec),
     clearFailures: () => call('DELETE', 'failures'),

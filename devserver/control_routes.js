@@ -1,5 +1,6 @@
 // Test control routes under /__control/ (loopback only; see control.js for
 // the client that end-to-end tests use).
+import { addBulkOrders } from './bulk_orders.js';
 import { releaseHanging, addFailure } from './failures.js';
 import { clearJournal, journalSince } from './journal.js';
 import { baisaDisplay } from './money.js';
@@ -137,6 +138,7 @@ export const controlRoutes = [
   { method: 'POST', path: '/__control/pair', handler: pair },
   { method: 'POST', path: '/__control/devices/:id/revoke', handler: revoke },
   { method: 'POST', path: '/__control/orders', handler: injectOrder },
+  { method: 'POST', path: '/__control/orders/bulk', handler: ({ dev, body }) => addBulkOrders(dev.state, body) },
   { method: 'PATCH', path: '/__control/orders/:id', handler: patchOrder },
   { method: 'POST', path: '/__control/failures', handler: ({ dev, body }) => addFailure(dev.failures, body) },
   { method: 'DELETE', path: '/__control/failures', handler: ({ dev }) => { dev.failures.switches.length = 0; releaseHanging(dev.failures); } },

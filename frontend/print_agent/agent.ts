@@ -4,6 +4,8 @@ import { hostFetch, invokeCommand, isInHost } from '../services/host';
 import { sendChannelMessage } from './channel_link';
 import { completedPayload, failedPayload, jobKey, printFileName, printSettings, type PrintJob } from './job_rules';
 import { choosePrinter, type PrinterInfo } from './printer_choice';
+
+export type { PrinterInfo };
 import { downloadStatusText, PRINT_TEXTS } from './texts';
 
 export interface PrintJobRequest {

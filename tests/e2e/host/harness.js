@@ -18,7 +18,8 @@
 //   app.home, app.dataDir                                  // the temporary HOME, the app's data folder
 //   await app.stop();                                      // ends the session, the program and the temp folder
 //
-// Options: env (extra environment of the program), keepHome (leave the temp
+// Options: env (extra environment of the program), screen (the virtual
+// screen's size, default "1600x1000"), keepHome (leave the temp
 // folder), home (reuse a folder from an earlier run: storage persists),
 // program (default <repo>/$KALVO_BUILD_DIR/Kalvo, KALVO_BUILD_DIR defaults to
 // "build"), timeoutMs (start-up limit, default 60 s), origin (the page's

@@ -1,0 +1,165 @@
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useLanguage } from '../i18n/language';
+import { latestLoad } from '../orders/latest_load';
+import { ApiClient } from '../services/api_client';
+import type { Order } from '../services/records';
+import { useAuth } from '../services/session';
+import { useToast } from '../ui/toast';
+import { orderStatusLabel, orderStatusTone } from '../services/vocabulary';
+import { Badge, Button, Card, EmptyState, Icons, PageHeader, TextInput } from '../ui';
+import { failureText } from './failure_text';
+import { pickupAction, pickupNumber, pickupResults, type PickupAction } from './pickup_rules';
+import { latestActiveOrders } from './use_polled_orders';
+import './counter.css';
+
+interface RowProps {
+  order: Order;
+  action: PickupAction;
+  busy: boolean;
+  onCollect: () => void;
+  onPayCollect: () => void;
+}
+
+function PickupRow({ order, action, busy, onCollect, onPayCollect }: RowProps) {
+  const { t, language } = useLanguage();
+  return (
+    <li class="pickup-row" data-order-id={order.id}>
+      <div class="pickup-row__lead">
+        <div class="pickup-row__number"><span class="unicode-bidi-isolate">{pickupNumber(order)}</span></div>
+        <div class="pickup-row__who truncate">
+          {order.customer_name || '—'} · <span class="unicode-bidi-isolate">{order.customer_phone ?? ''}</span>
+        </div>
+      </div>
+      <div class="pickup-row__end">
+        <Badge tone={orderStatusTone(order.status)}>{orderStatusLabel(order.status, language)}</Badge>
+        {action === 'collect' && (
+          <Button variant="primary" disabled={busy} onClick={onCollect}>{busy ? '...' : t('pickup.collect_btn')}</Button>
+        )}
+        {action === 'pay_collect' && (
+          <Button variant="secondary" disabled={busy} onClick={onPayCollect}>{busy ? '...' : t('pickup.pay_collect_btn')}</Button>
+        )}
+      </div>
+    </li>
+  );
+}
+
+export function PickupDesk() {
+  const { token } = useAuth();
+  const { t } = useLanguage();
+  const { push } = useToast();
+  const [query, setQuery] = useState('');
+  const [orders, setOrders] = useState<Order[]>([]);
+  const [error, setError] = useState<string | null>(null);
+  const [loading, setLoading] = useState(false);
+  // Per order, so one row's request never frees another row's button.
+  const [busy, setBusy] = useState<ReadonlySet<string>>(new Set());
+  // Orders paid at this desk whose handover has not gone through yet.
+  const [paidHere, setPaidHere] = useState<ReadonlySet<string>>(new Set());
+  const running = useRef(new Set<string>());
+  const loads = useRef(latestLoad());
+  const alive = useRef(true);
+  const field = useRef<HTMLInputElement>(null);
+
+  const load = async (announce: boolean) => {
+    if (!token) return;
+    const isLatest = loads.current.start();
+    setLoading(true);
+    if (announce) setError(null);
+    const answer = await latestActiveOrders(token, isLatest);
+    if (answer === null) return;
+    if ('orders' in answer) {
+      setOrders(answer.orders);
+      setError(null);
+    } else {
+      const text = answer.failure || t('pickup.search_failed');
+      setError(text);
+      setOrders([]);
+      if (announce) push({ title: text, tone: 'danger', osNotify: false });
+    }
+    setLoading(false);
+  };
+  const loadRef = useRef(load);
+  loadRef.current = load;
+
+  useEffect(() => {
+    alive.current = true;
+    const tracker = latestLoad();
+    loads.current = tracker;
+    field.current?.focus();
+    void loadRef.current(false);
+    return () => {
+      alive.current = false;
+      tracker.stop();
+    };
+  }, [token]);
+
+  const mark = (id: string, on: boolean) => {
+    if (on) running.current.add(id);
+    else running.current.delete(id);
+    if (alive.current) setBusy(new Set(running.current));
+  };
+  const rememberPaid = (id: string, paid: boolean) =>
+    setPaidHere((prev) => {
+      const next = new Set(prev);
+      if (paid) next.add(id);
+      else next.delete(id);
+      return next;
+    });
+
+  const handOver = async (order: Order, payFirst: boolean) => {
+    const id = order.id;
+    if (!token || running.current.has(id)) return;
+    mark(id, true);
+    try {
+      if (payFirst) {
+        await ApiClient.payInStore(token, id, 'cash');
+        rememberPaid(id, true);
+      }
+      await ApiClient.markCollected(token, id);
+      rememberPaid(id, false);
+      push({ title: t(payFirst ? 'pickup.paid_collected_ok' : 'pickup.collected_ok'), tone: 'success', osNotify: false });
+      if (alive.current) void loadRef.current(true);
+    } catch (err) {
+      push({ title: failureText(err) || t(payFirst ? 'pickup.pay_collect_failed' : 'pickup.collect_failed'), tone: 'danger', osNotify: false });
+    } finally {
+      mark(id, false);
+    }
+  };
+
+  const results = useMemo(() => pickupResults(orders, query), [orders, query]);
+
+  let body;
+  if (error !== null) body = <EmptyState title={t('pickup.error_title')} detail={error} />;
+  else if (results.length === 0) body = <EmptyState title={t(loading ? 'pickup.loading' : 'pickup.empty_title')} detail={t('pickup.empty_detail')} />;
+  else {
+    body = (
+      <ul class="pickup-list scroll-y">
+        {results.map((o) => {
+          const action = pickupAction(o, paidHere);
+          return (
+            <PickupRow key={o.id} order={o} action={action} busy={busy.has(o.id)}
+              onCollect={() => void handOver(o, false)} onPayCollect={() => void handOver(o, true)} />
+          );
+        })}
+      </ul>
+    );
+  }
+
+  return (
+    <div class="page-fit" data-screen="pickup">
+      <PageHeader icon={<Icons.pickup size={22} />} title={t('pickup.title')} description={t('pickup.description')} />
+      <form class="pickup-search" onSubmit={(e) => {
+        e.preventDefault();
+        void load(true);
+      }}>
+        <div class="pickup-search__field">
+          <span class="pickup-search__icon"><Icons.search size={15} /></span>
+          <TextInput ref={field} value={query} placeholder={t('pickup.search_placeholder')}
+            onInput={(e) => setQuery((e.currentTarget as HTMLInputElement).value)} />
+        </div>
+        <Button type="submit" disabled={loading}>{loading ? '...' : t('pickup.search_btn')}</Button>
+      </form>
+      <Card class="counter-card">{body}</Card>
+    </div>
+  );
+}

@@ -1,0 +1,120 @@
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { useLanguage } from '../i18n/language';
+import { listPrinters, testPrint } from '../print_agent/agent';
+import type { PrinterInfo } from '../print_agent/agent';
+import { errorText } from '../services/api';
+import { useToast } from '../ui/toast';
+import { Badge, Button, Card, EmptyState, Icons, PageHeader, StatChip } from '../ui';
+import { isPrinterReady, printerBadges, printerList, testButtonLabel } from './printers_rules';
+import './counter.css';
+
+interface CardProps {
+  printer: PrinterInfo;
+  testingId: string | null;
+  onTest: () => void;
+}
+
+function PrinterCard({ printer, testingId, onTest }: CardProps) {
+  const { t, language } = useLanguage();
+  const ready = isPrinterReady(printer);
+  return (
+    <Card class="printer-card" data-printer-id={printer.id}>
+      <div class="printer-card__top">
+        <span class="printer-card__tile"><Icons.printer size={18} /></span>
+        <span class="printer-card__name truncate" title={printer.name}>{printer.name}</span>
+      </div>
+      <div class="printer-card__badges">
+        {printerBadges(printer, t, language).map((b, i) => <Badge key={i} tone={b.tone}>{b.text}</Badge>)}
+      </div>
+      <div class="printer-card__queue">{t('printers.queue_label', { count: printer.queueCount })}</div>
+      {!ready && <div class="printer-card__hint">{t('printers.offline_hint')}</div>}
+      <Button class="printer-card__test" disabled={testingId !== null || !ready}
+        title={ready ? undefined : t('printers.test_offline')} onClick={onTest}>
+        {testButtonLabel(printer, testingId, t)}
+      </Button>
+    </Card>
+  );
+}
+
+export function PrintersPage() {
+  const { t, language } = useLanguage();
+  const { push } = useToast();
+  const [printers, setPrinters] = useState<PrinterInfo[]>([]);
+  const [error, setError] = useState<string | null>(null);
+  const [loading, setLoading] = useState(true);
+  const [testingId, setTestingId] = useState<string | null>(null);
+  const alive = useRef(true);
+  const testing = useRef(false);
+
+  const load = async () => {
+    setLoading(true);
+    setError(null);
+    try {
+      const list = printerList(await listPrinters());
+      if (!alive.current) return;
+      setPrinters(list);
+    } catch (err) {
+      if (!alive.current) return;
+      setError(errorText(err, t('printers.read_failed'), language));
+      setPrinters([]);
+    }
+    setLoading(false);
+  };
+  const loadRef = useRef(load);
+  loadRef.current = load;
+
+  useEffect(() => {
+    alive.current = true;
+    void loadRef.current();
+    return () => {
+      alive.current = false;
+    };
+  }, []);
+
+  const runTest = async (printer: PrinterInfo) => {
+    if (testing.current) return;
+    if (!isPrinterReady(printer)) {
+      push({ title: t('printers.test_offline'), tone: 'danger', osNotify: false });
+      return;
+    }
+    testing.current = true;
+    setTestingId(printer.id);
+    try {
+      await testPrint(printer.id);
+      push({ title: t('printers.test_ok', { name: printer.name }), tone: 'success', osNotify: false });
+    } catch (err) {
+      push({ title: errorText(err, t('printers.test_failed'), language), tone: 'danger', osNotify: false });
+    } finally {
+      testing.current = false;
+      if (alive.current) setTestingId(null);
+    }
+  };
+
+  let body;
+  if (loading) body = <EmptyState title={t('printers.discovering')} />;
+  else if (error !== null) body = <EmptyState title={t('printers.conn_failed')} detail={error} />;
+  else if (printers.length === 0) body = <EmptyState title={t('printers.empty')} detail={t('printers.empty_detail')} />;
+  else {
+    body = (
+      <div class="printer-grid">
+        {printers.map((p) => <PrinterCard key={p.id} printer={p} testingId={testingId} onTest={() => void runTest(p)} />)}
+      </div>
+    );
+  }
+
+  return (
+    <div class="page-fit" data-screen="printers">
+      <PageHeader icon={<Icons.printer size={22} />} title={t('printers.title')} description={t('printers.description')}
+        actions={
+          <>
+            <StatChip value={printers.length} label={t('printers.count_label')} />
+            <Button variant="secondary" disabled={loading || testingId !== null} onClick={() => void loadRef.current()}>
+              <Icons.refresh size={14} />
+              {t('printers.refresh')}
+            </Button>
+          </>
+        } />
+      <div class="printers-body scroll-y">{body}</div>
+    </div>
+  );
+}
