@@ -1,5 +1,6 @@
 import { useEffect, useRef } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
+import { takeAnnouncedOrders } from '../services/announced_orders';
 import { ApiClient } from '../services/api_client';
 import { CONNECTION_RESTORED_EVENT, ORDERS_CHANGED_EVENT } from '../services/events';
 import { useAuth } from '../services/session';
@@ -13,8 +14,8 @@ export interface KnownIds {
   current: Set<string> | null;
 }
 
-// Announces every order that becomes active, also when the realtime channel
-// missed it. The known ids belong to the shell instance: a restart of the
+// Announces every order that becomes active that the realtime channel
+// missed. The known ids belong to the shell instance: a restart of the
 // watcher (a language change) must not announce the active orders again.
 export function NewOrderWatcher({ known }: { known?: KnownIds }) {
   const { token } = useAuth();
@@ -39,7 +40,10 @@ export function NewOrderWatcher({ known }: { known?: KnownIds }) {
       if (!isLatest()) return;
       const result = applyPoll(ids.current, answer);
       ids.current = result.known;
+      // Orders the realtime channel has announced already are only noted.
+      const byChannel = Array.isArray(answer) && result.known ? takeAnnouncedOrders(result.known) : new Set<string>();
       for (const a of result.announce) {
+        if (byChannel.has(a.id)) continue;
         push({
           id: `order-${a.id}`,
           tone: 'success',

@@ -1,5 +1,5 @@
 import { act, cleanup, render } from '@testing-library/preact';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ChannelCallbacks } from '../print_agent/channel';
 
 const state = vi.hoisted(() => ({ callbacks: null as ChannelCallbacks | null, active: [] as Record<string, unknown>[] }));
@@ -16,6 +16,8 @@ vi.mock('../print_agent/channel', () => ({
 import { LanguageProvider } from '../i18n/language';
 import { NewOrderWatcher } from '../orders/new_order_watcher';
 import { DeviceChannelKeeper } from '../print_agent/keeper';
+import { forgetAnnouncedOrders } from '../services/announced_orders';
+import { ORDERS_CHANGED_EVENT, raiseWindowEvent } from '../services/events';
 import { ToastProvider, useToast, type ToastApi } from '../ui/toast';
 
 let api: ToastApi;
@@ -24,31 +26,63 @@ function Probe() {
   return null;
 }
 
+const desktop = { permission: async () => true, show: vi.fn(async (_title: string, _body?: string) => {}) };
+
 const settle = () => act(async () => {
   for (let i = 0; i < 10; i++) await Promise.resolve();
 });
 
+async function mount() {
+  render(
+    <LanguageProvider>
+      <ToastProvider notifier={desktop}>
+        <Probe />
+        <DeviceChannelKeeper />
+        <NewOrderWatcher />
+      </ToastProvider>
+    </LanguageProvider>,
+  );
+  await settle(); // the first poll seeds with no active orders
+}
+
+const announced = () => api.notifications.map((n) => [n.id, n.title, n.detail]);
+const order = (id: string, number: string, customer: string) => ({ id, order_number: number, customer_name: customer });
+
+beforeEach(() => {
+  state.active = [];
+  desktop.show.mockClear();
+  forgetAnnouncedOrders();
+});
 afterEach(cleanup);
 
 describe('an order announced by the channel and then by the poll', () => {
-  it('raises two toasts, one per announcer, as the watcher does not know the channel’s toasts', async () => {
-    state.active = [];
-    render(
-      <LanguageProvider>
-        <ToastProvider>
-          <Probe />
-          <DeviceChannelKeeper />
-          <NewOrderWatcher />
-        </ToastProvider>
-      </LanguageProvider>,
-    );
-    await settle(); // the first poll seeds with no active orders
-    state.active = [{ id: '42', order_number: '1001', customer_name: 'سارة' }];
+  it('is announced once, by the channel, with one desktop notification', async () => {
+    await mount();
+    state.active = [order('42', '1001', 'سارة')];
     act(() => state.callbacks!.onOrderCreated!({ order_id: 42, order_number: '1001' }));
     await settle(); // the keeper's orders-changed event has made the watcher poll
-    expect(api.notifications.map((n) => [n.id, n.title, n.detail])).toEqual([
-      ['order-42', 'طلب جديد #1001', 'سارة'],
+    expect(announced()).toEqual([['ws-order-42', 'طلب جديد #1001', 'تم استلام طلب من العميل']]);
+    expect(desktop.show.mock.calls).toEqual([['طلب جديد #1001', 'تم استلام طلب من العميل']]);
+  });
+
+  it('leaves the watcher to announce what the channel never saw, and an order that returns later', async () => {
+    await mount();
+    state.active = [order('42', '1001', 'سارة'), order('43', '1002', 'علي')];
+    act(() => state.callbacks!.onOrderCreated!({ order_id: 42, order_number: '1001' }));
+    await settle();
+    expect(announced()).toEqual([
+      ['order-43', 'طلب جديد #1002', 'علي'],
       ['ws-order-42', 'طلب جديد #1001', 'تم استلام طلب من العميل'],
     ]);
+    expect(desktop.show).toHaveBeenCalledTimes(2);
+
+    state.active = [];
+    act(() => raiseWindowEvent(ORDERS_CHANGED_EVENT));
+    await settle(); // 42 leaves the active list ...
+    state.active = [order('42', '1001', 'سارة')];
+    act(() => raiseWindowEvent(ORDERS_CHANGED_EVENT));
+    await settle(); // ... and comes back: only the watcher sees it this time
+    expect(announced()[0]).toEqual(['order-42', 'طلب جديد #1001', 'سارة']);
+    expect(desktop.show).toHaveBeenCalledTimes(3);
   });
 });
