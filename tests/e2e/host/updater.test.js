@@ -85,7 +85,7 @@ test('a tampered installer or a signature by another key is never run and does n
   assert.deepEqual(downloads(app), []);
 });
 
-test('the same version offers nothing; unreadable manifests and a 404 fail the check with their texts', async () => {
+test('the same version offers nothing and the settings button says so; unreadable manifests and a 404 fail the check with their texts', async () => {
   road = await startRoad();
   const { app, dev } = road;
   await pairThroughScreen(road);
@@ -93,6 +93,15 @@ test('the same version offers nothing; unreadable manifests and a 404 fail the c
   // The silent check has answered once the program asks again and gets the same.
   assert.deepEqual(await app.invoke('plugin:updater|check'), { ok: true, value: null });
   assert.equal(await dialogOpen(app), false);
+
+  await click(app, '.sidebar .nav-item', 'الإعدادات');
+  const since = (await dev.journal()).seq;
+  await click(app, '.settings-page .ui-page-header__actions button', 'تحديث');
+  await app.waitFor(`return [...document.querySelectorAll('.toast-card--success .toast-card__title')].some((e) => e.textContent === 'You are on the latest version.')`, 30_000);
+  await app.waitFor(`return !document.querySelector('.settings-page .ui-page-header__actions button').disabled`);
+  assert.equal(await dialogOpen(app), false);
+  const asked = (await dev.journal(since)).requests.filter((r) => r.path === '/downloads/latest.json');
+  assert.equal(asked.length, 1, 'the button asked the update server once');
 
   const cases = [
     [{ version: '0.3.0', pub_date: 'yesterday' }, 'invalid value for `pub_date`: yesterday'],
