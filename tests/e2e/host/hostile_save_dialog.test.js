@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import { promisify } from 'node:util';
 import { startHost } from './harness.js';
-import { displayOf } from './services_support.js';
+import { displayOf, waitForDialogGone } from './services_support.js';
 
 const run = promisify(execFile);
 /** Waits for the dialog of the program of `home` and accepts the name it proposes. */
@@ -20,6 +20,7 @@ async function acceptDialog(home) {
   const dialog = found.stdout.trim().split('\n')[0];
   await xdotool(['windowfocus', '--sync', dialog]);
   await xdotool(['key', '--window', dialog, 'Return']);
+  await waitForDialogGone(env, dialog);
 }
 
 test('a proposed name never leaves the folder, hides nothing and keeps its extension', async (t) => {

@@ -107,6 +107,27 @@ export function displayOf(home) {
 }
 
 
+/**
+ * Waits until the save dialog `window` is gone from `env`'s display. The
+ * program answers its call before GTK has destroyed the dialog's window, so a
+ * next dialog searched for at once could find this one while it goes.
+ */
+export async function waitForDialogGone(env, window, timeoutMs = 15000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    let visible = [];
+    try {
+      const found = await run('xdotool', ['search', '--onlyvisible', '--name', '^Save As$'], { env, timeout: 10000 });
+      visible = found.stdout.trim().split('\n');
+    } catch {
+      // xdotool exits non-zero when no such window is shown
+    }
+    if (!visible.includes(window)) return;
+    if (Date.now() > deadline) throw new Error(`the save dialog ${window} is still shown`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
 /** Waits for the program's save dialog on `display`, then types a path and Return, or (path null) presses Escape. */
 export async function answerSaveDialog(display, path) {
   const env = { ...process.env, DISPLAY: display.DISPLAY, XAUTHORITY: display.XAUTHORITY };
@@ -115,10 +136,12 @@ export async function answerSaveDialog(display, path) {
   await run('xdotool', ['windowfocus', '--sync', window], { env, timeout: 10000 });
   if (path === null) {
     await run('xdotool', ['key', '--window', window, 'Escape'], { env, timeout: 10000 });
+    await waitForDialogGone(env, window);
     return;
   }
   await run('xdotool', ['key', '--window', window, 'ctrl+a'], { env, timeout: 10000 });
   await run('xdotool', ['type', '--delay', '5', '--window', window, path], { env, timeout: 30000 });
   await new Promise((r) => setTimeout(r, 300));
   await run('xdotool', ['key', '--window', window, 'Return'], { env, timeout: 10000 });
+  await waitForDialogGone(env, window);
 }
