@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "lib/commands/save_dialog_rules.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/dispatch/respond.hpp"
+#include "lib/platform/environment.hpp"
 #include "lib/platform/memory.hpp"
 #include "request_line.hpp"
 
@@ -77,7 +79,7 @@ void write_line(const std::string& line) {
     std::string out = line + "\n";
     std::size_t done = 0;
     while (done < out.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, out.data() + done, out.size() - done);
+        const auto n = ::write(STDOUT_FILENO, out.data() + done, static_cast<unsigned>(std::min<std::size_t>(out.size() - done, 1u << 30)));
         if (n <= 0) return;
         done += static_cast<std::size_t>(n);
     }
@@ -105,6 +107,7 @@ void serve_line(std::string line, kalvo::AppHandle& app, kalvo::PrintWorkerSlot&
 }  // namespace
 
 int main(int argc, char** argv) {
+    kalvo::platform::use_binary_standard_streams();
     Options options;
     if (!parse_options(argc, argv, options)) return 2;
     kalvo::AppHandle app = stand_in_app(options);
@@ -131,7 +134,7 @@ int main(int argc, char** argv) {
         }
         const std::size_t old_size = pending.size();
         pending.resize(old_size + kChunk);
-        const ssize_t n = ::read(STDIN_FILENO, pending.data() + old_size, kChunk);
+        const auto n = ::read(STDIN_FILENO, pending.data() + old_size, static_cast<unsigned>(kChunk));
         pending.resize(old_size + (n > 0 ? static_cast<std::size_t>(n) : 0));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {

@@ -11,6 +11,7 @@
 #include "lib/json/reader.hpp"
 #include "lib/json/typed.hpp"
 #include "lib/json/writer.hpp"
+#include "lib/platform/folders.hpp"
 #include "scenario.hpp"
 
 namespace {
@@ -45,12 +46,15 @@ std::string print_document(const sim::Scenario& s, const json::Value& request) {
                                                                           : json::Value());
     if (!path) return failure("طلب غير صالح: " + path.error);
     std::error_code ec;
-    fs::create_directories(s.output_dir, ec);
+    const fs::path output_dir = kalvo::platform::path_from_text(s.output_dir);
+    fs::create_directories(output_dir, ec);
     // Numbered so that printing the same file twice keeps both copies.
     std::size_t n = 1;
-    for (auto it = fs::directory_iterator(s.output_dir, ec); !ec && it != fs::directory_iterator(); ++it) ++n;
-    fs::path target = fs::path(s.output_dir) / (std::to_string(n) + "-" + fs::path(*path).filename().string());
-    fs::copy_file(*path, target, fs::copy_options::overwrite_existing, ec);
+    for (auto it = fs::directory_iterator(output_dir, ec); !ec && it != fs::directory_iterator(); ++it) ++n;
+    const fs::path source = kalvo::platform::path_from_text(*path);
+    fs::path target = output_dir / (std::to_string(n) + "-");
+    target += source.filename();
+    fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
     if (ec) return failure("تعذر فتح الملف: " + ec.message());
     return ok_reply;
 }
@@ -85,8 +89,9 @@ int main() {
     const sim::Scenario& s = *scenario;
     if (!s.request_log.empty()) {
         std::error_code ec;
-        fs::create_directories(fs::path(s.request_log).parent_path(), ec);
-        std::ofstream(s.request_log, std::ios::app | std::ios::binary) << line << "\n";
+        const fs::path log = kalvo::platform::path_from_text(s.request_log);
+        fs::create_directories(log.parent_path(), ec);
+        std::ofstream(log, std::ios::app | std::ios::binary) << line << "\n";
     }
     for (const std::string& log : s.log_lines) std::cout << log << "\n" << std::flush;
     if (s.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(s.delay_ms));

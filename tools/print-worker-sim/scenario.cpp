@@ -7,6 +7,7 @@
 
 #include "lib/json/reader.hpp"
 #include "lib/json/typed.hpp"
+#include "lib/platform/folders.hpp"
 
 namespace sim {
 namespace {
@@ -34,12 +35,12 @@ json::Result<Scenario> load_scenario() {
     auto base = std::filesystem::temp_directory_path() / "print-worker-sim";
     Scenario s;
     s.printers = default_printers();
-    s.request_log = (base / "requests.log").string();
-    s.output_dir = (base / "printed").string();
+    s.request_log = kalvo::platform::path_text(base / "requests.log");
+    s.output_dir = kalvo::platform::path_text(base / "printed");
     const char* file = std::getenv("PRINT_WORKER_SIM_SCENARIO");
     if (!file || !*file) return R::ok(std::move(s));
 
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(kalvo::platform::path_from_text(file), std::ios::binary);
     if (!in) return R::fail(std::string("cannot open scenario ") + file);
     std::stringstream text;
     text << in.rdbuf();

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "lib/platform/folders.hpp"
+
 namespace kalvo {
 
 std::vector<std::string> save_filter_patterns(const std::vector<std::string>& extensions) {
@@ -21,7 +23,7 @@ std::string save_filter_pattern(const std::vector<std::string>& extensions) {
 
 std::string with_default_extension(std::string chosen, const std::vector<std::string>& extensions) {
     if (chosen.empty() || extensions.empty() || extensions.front().empty()) return chosen;
-    const std::string name = std::filesystem::path(chosen).filename().string();
+    const std::string name = platform::path_text(platform::path_from_text(chosen).filename());
     const auto dot = name.rfind('.');
     const bool has_extension = dot != std::string::npos && dot != 0 && dot + 1 < name.size();
     if (has_extension) return chosen;

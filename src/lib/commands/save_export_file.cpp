@@ -3,6 +3,7 @@
 #include "lib/commands/local_files.hpp"
 #include "lib/commands/suggested_name.hpp"
 #include "lib/platform/files.hpp"
+#include "lib/platform/folders.hpp"
 
 namespace kalvo {
 
@@ -14,7 +15,7 @@ json::Result<std::optional<std::string>> save_export_file(const AppHandle& app, 
     if (!app.save_dialog) return Result::fail("تعذر حفظ الملف: no save dialog available");
     const auto chosen = app.save_dialog(SaveDialogRequest{suggested_file_name(default_name, extensions), filter_name, extensions});
     if (!chosen) return Result::ok(std::nullopt);
-    if (auto error = platform::write_whole_file(std::filesystem::path(*chosen), contents)) {
+    if (auto error = platform::write_whole_file(platform::path_from_text(*chosen), contents)) {
         return Result::fail("تعذر حفظ الملف: " + *error);
     }
     return Result::ok(*chosen);

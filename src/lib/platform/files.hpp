@@ -20,4 +20,9 @@ std::optional<std::string> create_folders(const std::filesystem::path& folder);
 std::optional<std::string> write_whole_file(const std::filesystem::path& file, std::string_view bytes,
                                             Links links = Links::follow);
 
+// The absolute form of an existing `entry` with every link resolved, in the
+// system's own spelling (on Windows the extended-length form, "\\?\C:\..."),
+// or no value when the system cannot give one.
+std::optional<std::filesystem::path> canonical_path(const std::filesystem::path& entry);
+
 }  // namespace kalvo::platform

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace kalvo::platform {
 
@@ -20,5 +21,8 @@ std::filesystem::path temporary_folder();
 // A path as the text handed to the page: UTF-8, with whatever cannot be
 // represented replaced by U+FFFD.
 std::string path_text(const std::filesystem::path& path);
+
+// The path that a UTF-8 text names (the reverse of path_text).
+std::filesystem::path path_from_text(std::string_view text);
 
 }  // namespace kalvo::platform

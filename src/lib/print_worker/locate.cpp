@@ -1,7 +1,9 @@
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
 
+#include "lib/platform/environment.hpp"
+#include "lib/platform/files.hpp"
+#include "lib/platform/folders.hpp"
 #include "lib/print_worker/exchange.hpp"
 #include "lib/text/utf8.hpp"
 
@@ -15,7 +17,7 @@ std::atomic<int> searches{0};
 // A file or a folder, links followed.
 bool names_an_entry(const std::string& path) {
     std::error_code ec;
-    return !path.empty() && fs::exists(fs::path(path), ec);
+    return !path.empty() && fs::exists(platform::path_from_text(path), ec);
 }
 
 constexpr const char* kWorkerFile = "print-worker.exe";
@@ -31,12 +33,12 @@ json::Result<std::string> locate_print_worker_in(const WorkerSearch& search) {
 
     std::vector<fs::path> candidates;
     if (search.program_folder) {
-        fs::path program(*search.program_folder);
+        fs::path program = platform::path_from_text(*search.program_folder);
         candidates.push_back(program / kWorkerFile);
         candidates.push_back(program / "binaries" / kWorkerFile);
     }
     if (search.resource_folder) {
-        fs::path resources(*search.resource_folder);
+        fs::path resources = platform::path_from_text(*search.resource_folder);
         candidates.push_back(resources / kWorkerFile);
         candidates.push_back(resources / "binaries" / kWorkerFile);
         candidates.push_back(resources / "print-worker" / "bin" / "Release" / "net8.0-windows" / kWorkerFile);
@@ -46,22 +48,22 @@ json::Result<std::string> locate_print_worker_in(const WorkerSearch& search) {
     candidates.emplace_back("../../print-worker/bin/Release/net8.0-windows/print-worker.exe");
 
     for (const fs::path& candidate : candidates) {
-        if (!names_an_entry(candidate.string())) continue;
-        std::error_code ec;
-        fs::path canonical = fs::canonical(candidate, ec);
-        return json::Result<std::string>::ok(ec ? candidate.string() : canonical.string());
+        const std::string text = platform::path_text(candidate);
+        if (!names_an_entry(text)) continue;
+        const auto canonical = platform::canonical_path(candidate);
+        return json::Result<std::string>::ok(canonical ? platform::path_text(*canonical) : text);
     }
     return json::Result<std::string>::fail(kWorkerNotFoundText);
 }
 
 json::Result<std::string> locate_print_worker(const AppHandle& app) {
     WorkerSearch search;
-    if (const char* env = std::getenv("PRINT_WORKER_PATH")) search.env_path = env;
+    search.env_path = platform::environment_text("PRINT_WORKER_PATH");
     if (auto exe = platform::running_program_path()) {
-        fs::path folder = fs::path(*exe).parent_path();
-        if (!folder.empty()) search.program_folder = folder.string();
+        fs::path folder = platform::path_from_text(*exe).parent_path();
+        if (!folder.empty()) search.program_folder = platform::path_text(folder);
     }
-    if (app.resource_dir) search.resource_folder = app.resource_dir->string();
+    if (app.resource_dir) search.resource_folder = platform::path_text(*app.resource_dir);
     return locate_print_worker_in(search);
 }
 

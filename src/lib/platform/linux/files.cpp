@@ -44,4 +44,11 @@ std::optional<std::string> write_whole_file(const std::filesystem::path& file, s
     return std::nullopt;
 }
 
+std::optional<std::filesystem::path> canonical_path(const std::filesystem::path& entry) {
+    std::error_code error;
+    auto canonical = std::filesystem::canonical(entry, error);
+    if (error) return std::nullopt;
+    return canonical;
+}
+
 }  // namespace kalvo::platform

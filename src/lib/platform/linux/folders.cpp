@@ -57,4 +57,6 @@ std::string path_text(const std::filesystem::path& path) {
     return utf8_lossy(path.native());
 }
 
+std::filesystem::path path_from_text(std::string_view text) { return std::filesystem::path(text); }
+
 }  // namespace kalvo::platform
