@@ -43,5 +43,5 @@ CONFIG
 fi
 
 cmake -S . -B "$BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
-  -DKALVO_BUILD_HOST=OFF -DGTest_DIR="$DEPS/lib/cmake/GTest" -Dnlohmann_json_DIR="$nlohmann" >/dev/null
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DKALVO_BUILD_HOST=OFF -DGTest_DIR="$DEPS/lib/cmake/GTest" -Dnlohmann_json_DIR="$nlohmann" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS" ${KALVO_WINDOWS_TARGETS:+--target $KALVO_WINDOWS_TARGETS}

@@ -31,6 +31,32 @@ TEST(SanitizeFileName, KeepsOneAsciiCharacterPerCharacter) {
     for (const auto& c : cases) EXPECT_EQ(sanitize_file_name(c.in), c.out) << c.in;
 }
 
+TEST(SanitizeFileName, NeverGivesANameWindowsKeepsForADevice) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"CON", "_ON"},
+        {"con.pdf", "_on.pdf"},
+        {"NUL", "_UL"},
+        {"nul.tar.gz", "_ul.tar.gz"},
+        {"Aux.txt", "_ux.txt"},
+        {"PRN.", "_RN."},
+        {"COM1", "_OM1"},
+        {"com9.pdf", "_om9.pdf"},
+        {"COM0.pdf", "_OM0.pdf"},
+        {"LPT1", "_PT1"},
+        {"lPt9.log", "_Pt9.log"},
+        {"COM\xC2\xB9.pdf", "COM_.pdf"},  // a superscript digit is no ASCII: already "_"
+        {"CON .pdf", "CON_.pdf"},
+        {"CONSOLE.pdf", "CONSOLE.pdf"},
+        {"COM10.pdf", "COM10.pdf"},
+        {"LPT.pdf", "LPT.pdf"},
+        {"kalvo_CON.pdf", "kalvo_CON.pdf"},
+        {"a.CON", "a.CON"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sanitize_file_name(c.in), c.out) << c.in;
+}
+
 TEST(SaveDialogRules, FilterPatternAndDefaultExtension) {
     EXPECT_EQ(save_filter_pattern({"csv"}), "*.csv");
     EXPECT_EQ(save_filter_pattern({"csv", "txt"}), "*.csv;*.txt");

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "../commands/support/scratch.hpp"
+#include "lib/commands/os_label.hpp"
 #include "lib/dispatch/respond.hpp"
 #include "support/calls.hpp"
 
@@ -14,8 +17,9 @@ class Dispatch : public ::testing::Test {
 protected:
     void SetUp() override {
         scratch = testing::make_scratch_folder();
-        env.set("XDG_DATA_HOME", (scratch / "data").string());
-        env.set("PATH", (scratch / "bin").string());  // no registry tool
+        app_folder = std::make_unique<testing::ScratchAppFolder>(env, scratch);
+        if (!app_folder->usable) GTEST_SKIP() << "needs a throwaway profile";
+        env.set("PATH", (scratch / "bin").string());  // no registry tool where PATH is searched
         env.set("PRINT_WORKER_PATH", std::nullopt);
         app.save_dialog = [this](const SaveDialogRequest& request) -> std::optional<std::string> {
             dialogs.push_back(request);
@@ -23,15 +27,19 @@ protected:
         };
         app.open_path = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
     }
-    void TearDown() override { fs::remove_all(scratch); }
+    void TearDown() override {
+        app_folder.reset();
+        fs::remove_all(scratch);
+    }
 
     testing::Answered call(const std::string& name, std::optional<std::string> args) {
         return call_command(name, std::move(args), app, state);
     }
-    fs::path print_jobs() const { return scratch / "data" / "om.velmora.morvane" / "print-jobs"; }
+    fs::path print_jobs() const { return app_folder->path / "print-jobs"; }
 
     fs::path scratch;
     testing::ScopedEnv env;
+    std::unique_ptr<testing::ScratchAppFolder> app_folder;
     AppHandle app;
     PrintWorkerSlot state;
     std::vector<SaveDialogRequest> dialogs;
@@ -56,7 +64,7 @@ TEST_F(Dispatch, OsLabelIgnoresWhateverArgumentsCome) {
         const auto answered = call("os_label", args);
         ASSERT_TRUE(answered.handled);
         ASSERT_TRUE(answered.ok());
-        EXPECT_EQ(answered.json(), "\"Windows\"");
+        EXPECT_EQ(answered.json(), dispatch::json_string(os_label()));
     }
 }
 
@@ -98,7 +106,7 @@ TEST_F(Dispatch, RefusalsNameTheFirstFailingKeyAndRunNoBody) {
         EXPECT_FALSE(answered.answers[0].ok);
         EXPECT_EQ(answered.json(), dispatch::json_string(c.refusal)) << c.args.value_or("(payload)");
     }
-    EXPECT_FALSE(fs::exists(scratch / "data"));  // nothing written
+    EXPECT_FALSE(fs::exists(app_folder->path));  // nothing written
     EXPECT_TRUE(dialogs.empty());
     EXPECT_FALSE(state.state.has_value());  // no worker looked for
 }
@@ -128,7 +136,7 @@ TEST_F(Dispatch, WriteTempFileBodyFailureIsItsOwnText) {
     const auto answered = call("write_temp_file", "{\"fileName\":\"taken.pdf\",\"bytes\":[1]}");
     ASSERT_TRUE(answered.handled);
     EXPECT_FALSE(answered.answers.at(0).ok);
-    EXPECT_EQ(answered.json(), "\"تعذر حفظ الملف: Is a directory (os error 21)\"");
+    EXPECT_EQ(answered.json(), dispatch::json_string("تعذر حفظ الملف: " + testing::system::is_a_folder_text()));
 }
 
 TEST_F(Dispatch, BinaryArgumentsCountAsByteLists) {
@@ -171,7 +179,7 @@ TEST_F(Dispatch, AnUnexpectedFailureIsStillAnsweredOnce) {
 TEST_F(Dispatch, OpenHtmlReportAnswersTheReportPath) {
     const auto answered = call("open_html_report", "{\"contents\":\"<h1>\\u062a</h1>\"}");
     ASSERT_TRUE(answered.ok()) << answered.json();
-    const std::string prefix = dispatch::json_string((scratch / "data" / "om.velmora.morvane" / "nadr-report-").string());
+    const std::string prefix = dispatch::json_string((app_folder->path / "nadr-report-").string());
     EXPECT_TRUE(answered.json().starts_with(prefix.substr(0, prefix.size() - 1))) << answered.json();
 }
 

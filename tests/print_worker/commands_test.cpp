@@ -170,7 +170,7 @@ TEST(PrintWorkerState, SearchesOnceAndKeepsThePath) {
     // The stored path is used unchecked, even once the file is gone.
     std::filesystem::remove(worker);
     auto gone = kalvo::print_test(app, slot, "sim-laser");
-    EXPECT_EQ(gone, "تعذر تشغيل عامل الطباعة: No such file or directory (os error 2)");
+    EXPECT_EQ(gone, "تعذر تشغيل عامل الطباعة: " + kalvo::testing::system::no_such_file_text());
     EXPECT_EQ(kalvo::detail::worker_search_count(), searches + 1);
 }
 

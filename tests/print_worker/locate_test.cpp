@@ -21,7 +21,7 @@ struct Tree {
     ~Tree() { fs::current_path(previous); }
     std::string put(const std::string& relative) {
         write_file(dir.file(relative), "#!/bin/sh\n");
-        return fs::canonical(dir.path / relative).string();
+        return canonical_text(dir.path / relative);
     }
     WorkerSearch search() const {
         return {std::nullopt, dir.file("prog"), dir.file("res")};
@@ -75,7 +75,7 @@ TEST(LocatePrintWorker, HonoursTheEnvironmentVariableWhenItNamesSomething) {
     }
     // A folder is found but cannot be started.
     auto r = kalvo::call_print_worker("./binaries", kalvo::json::Value::object({{"cmd", "printers.list"}}));
-    EXPECT_EQ(r.error, "تعذر تشغيل عامل الطباعة: Permission denied (os error 13)");
+    EXPECT_EQ(r.error, "تعذر تشغيل عامل الطباعة: " + kalvo::testing::system::folder_cannot_run_text());
 }
 
 TEST(LocatePrintWorker, ReportsTheBuildCommandWhenNothingIsFound) {

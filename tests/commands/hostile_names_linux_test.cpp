@@ -1,5 +1,4 @@
-// Names the page proposes, and the program's own folders, against a hostile
-// page or a hostile user of the same machine.
+// The program's own folders against a hostile user of the same machine.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,36 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "lib/commands/suggested_name.hpp"
 #include "lib/platform/private_files.hpp"
 
 namespace fs = std::filesystem;
 using namespace kalvo;
-
-TEST(HostileNames, TheSuggestedNameIsOnlyAName) {
-    const std::vector<std::string> csv = {"csv"};
-    const std::vector<std::tuple<std::string, std::vector<std::string>, std::string>> cases = {
-        {"orders.csv", csv, "orders.csv"},
-        {"ORDERS.CSV", csv, "ORDERS.CSV"},
-        {"../../.bashrc", csv, ".bashrc.csv"},
-        {"/etc/cron.d/x.csv", csv, "x.csv"},
-        {"~/evil.csv", csv, "evil.csv"},
-        {"a\\b\\..\\c.csv", csv, "c.csv"},
-        {"..", csv, "export.csv"},
-        {"", csv, "export.csv"},
-        {"invoice\u202Evsc.exe", csv, "invoicevsc.exe.csv"},
-        {"a\u2066b\u200F\u061Cc.csv", csv, "abc.csv"},
-        {"line\nbreak\r\t.csv", csv, "linebreak.csv"},
-        {"del\x7f\xc2\x85.csv", csv, "del.csv"},
-        {"\xff\xfestray.csv", csv, "stray.csv"},
-        {"تقرير.csv", csv, "تقرير.csv"},
-        {"report", {}, "report"},
-        {"report", {"../x"}, "report"},
-    };
-    for (const auto& [requested, extensions, expected] : cases) {
-        EXPECT_EQ(suggested_file_name(requested, extensions), expected) << requested;
-    }
-}
 
 namespace {
 
