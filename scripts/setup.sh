@@ -12,6 +12,7 @@ DEBIAN_PACKAGES=(
   libsecret-1-dev libnotify-dev minisign zbar-tools
   webkit2gtk-driver xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools xdotool python3-dbus python3-gi
   chromium fonts-noto-core
+  g++-mingw-w64-x86-64-posix wine64
   nodejs npm
 )
 
