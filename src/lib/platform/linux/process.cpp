@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "lib/platform/line_buffer.hpp"
 #include "lib/platform/os_error.hpp"
 
 extern char** environ;
@@ -60,8 +61,7 @@ struct ReadCancel::Native {
 
 struct ChildOutput::Native {
     OwnedFd fd;
-    char buffer[8192];
-    std::size_t filled = 0, used = 0;
+    LineBuffer buffer;
 };
 
 struct ChildProcess::Native {
@@ -177,29 +177,24 @@ LineRead ChildOutput::read_line(std::string& line, std::size_t longest, const Re
     if (!native_ || !native_->fd) return {LineOutcome::failed, os_error_text(EBADF)};
     Native& n = *native_;
     while (true) {
-        if (n.used == n.filled) {
+        if (n.buffer.drained()) {
             pollfd fds[2] = {{n.fd.get(), POLLIN, 0}, {cancel.native().read_end.get(), POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0) {
                 if (errno == EINTR) continue;
                 return {LineOutcome::failed, last_os_error_text()};
             }
             if (fds[1].revents) return {LineOutcome::cancelled, {}};
-            const ssize_t got = ::read(n.fd.get(), n.buffer, sizeof n.buffer);
+            const ssize_t got = ::read(n.fd.get(), n.buffer.bytes, sizeof n.buffer.bytes);
             if (got < 0) {
                 if (errno == EINTR || errno == EAGAIN) continue;
                 return {LineOutcome::failed, last_os_error_text()};
             }
             if (got == 0) return {LineOutcome::ended, {}};
-            n.filled = static_cast<std::size_t>(got);
-            n.used = 0;
+            n.buffer.refilled(static_cast<std::size_t>(got));
         }
-        const char* start = n.buffer + n.used;
-        const char* newline = static_cast<const char*>(std::memchr(start, '\n', n.filled - n.used));
-        const std::size_t take = newline ? static_cast<std::size_t>(newline - start) + 1 : n.filled - n.used;
-        line.append(start, take);
-        n.used += take;
+        const bool ended = n.buffer.take_line(line);
         if (line.size() > longest) return {LineOutcome::failed, os_error_text(EMSGSIZE)};
-        if (newline) return {LineOutcome::line, {}};
+        if (ended) return {LineOutcome::line, {}};
     }
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "lib/platform/line_buffer.hpp"
 #include "lib/platform/os_error.hpp"
 #include "lib/platform/windows/handle.hpp"
 #include "lib/platform/windows/wide.hpp"
@@ -27,8 +28,7 @@ struct ReadCancel::Native {
 struct ChildOutput::Native {
     OwnedHandle pipe;   // overlapped
     OwnedHandle event;  // for one read at a time
-    char buffer[8192];
-    std::size_t filled = 0, used = 0;
+    LineBuffer buffer;
 };
 
 struct ChildProcess::Native {
@@ -289,23 +289,18 @@ LineRead ChildOutput::read_line(std::string& line, std::size_t longest, const Re
     Native& n = *native_;
     HANDLE cancel_event = cancel.native().event.get();
     while (true) {
-        if (n.used == n.filled) {
+        if (n.buffer.drained()) {
             if (::WaitForSingleObject(cancel_event, 0) == WAIT_OBJECT_0) return {LineOutcome::cancelled, {}};
-            const IoResult got = read_some(n.pipe.get(), n.event.get(), n.buffer, sizeof n.buffer, Deadline::max(),
-                                           cancel_event);
+            const IoResult got = read_some(n.pipe.get(), n.event.get(), n.buffer.bytes, sizeof n.buffer.bytes,
+                                           Deadline::max(), cancel_event);
             if (got.cancelled) return {LineOutcome::cancelled, {}};
             if (got.error != 0) return {LineOutcome::failed, code_text(got.error)};
             if (got.bytes == 0) return {LineOutcome::ended, {}};
-            n.filled = got.bytes;
-            n.used = 0;
+            n.buffer.refilled(got.bytes);
         }
-        const char* start = n.buffer + n.used;
-        const char* newline = static_cast<const char*>(std::memchr(start, '\n', n.filled - n.used));
-        const std::size_t take = newline ? static_cast<std::size_t>(newline - start) + 1 : n.filled - n.used;
-        line.append(start, take);
-        n.used += take;
+        const bool ended = n.buffer.take_line(line);
         if (line.size() > longest) return {LineOutcome::failed, code_text(ERROR_INSUFFICIENT_BUFFER)};
-        if (newline) return {LineOutcome::line, {}};
+        if (ended) return {LineOutcome::line, {}};
     }
 }
 
@@ -463,10 +458,11 @@ json::Result<Captured> run_and_capture(const std::vector<std::string>& argv, Dea
     if (!n.event) return R::fail(last_os_error_text());
     Captured captured;
     while (true) {
-        const IoResult got = read_some(n.pipe.get(), n.event.get(), n.buffer, sizeof n.buffer, deadline, nullptr);
+        const IoResult got = read_some(n.pipe.get(), n.event.get(), n.buffer.bytes, sizeof n.buffer.bytes, deadline,
+                                       nullptr);
         if (got.error != 0) return R::fail(code_text(got.error));  // the child is killed when dropped
         if (got.bytes == 0) break;
-        captured.output.append(n.buffer, got.bytes);
+        captured.output.append(n.buffer.bytes, got.bytes);
     }
     WaitResult waited = child->wait_until(deadline);
     if (waited.outcome == WaitOutcome::failed) return R::fail(std::move(waited.error));
