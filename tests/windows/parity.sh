@@ -20,7 +20,7 @@ scenario "$out/linux" > "$out/linux/scenario.json"
 scenario "Z:$out/windows" > "$out/windows/scenario.json"
 
 linux_build=$(dirname "$(dirname "$linux_dispatch")")
-env -u PRINT_WORKER_PATH XDG_DATA_HOME="$out/linux/data" PATH=/usr/bin:/bin \
+env XDG_DATA_HOME="$out/linux/data" PATH=/usr/bin:/bin \
   PRINT_WORKER_PATH="$linux_build/binaries/print-worker.exe" \
   PRINT_WORKER_SIM_SCENARIO="$out/linux/scenario.json" \
   "$linux_dispatch" --save-cancel < "$calls" > "$out/linux/answers" 2> "$out/linux/errors"
