@@ -3,8 +3,11 @@
 // every start: the time from exec to the page's load-finished mark, the CPU
 // time the whole process tree (UI, web and network processes) spends in the
 // IDLE_MS after that mark, and, at the end of that idle time, the tree's
-// PSS and USS (private memory) and the web process's anonymous memory.
-// Prints one JSON line per program with the medians. Run it under a
+// PSS, USS (private memory) and anonymous memory, and the web process's
+// anonymous memory. USS counts library pages that no other process maps at
+// that moment, so it drops when other WebKit programs run on the machine;
+// the anonymous figures do not depend on them.
+// Prints one JSON line per program with the medians and ranges. Run it under a
 // display; run.sh does that.
 //   node measure.mjs <label>=<program> <label>=<program>
 import { spawn } from 'node:child_process';
@@ -89,6 +92,7 @@ async function startOnce({ label, path }) {
   return {
     loadMs: Number(loadedNs - started) / 1e6, cpuS: cpu, mode,
     pssMiB: memory.reduce((s, m) => s + m.pss, 0) / 1024, ussMiB: memory.reduce((s, m) => s + m.uss, 0) / 1024,
+    anonMiB: memory.reduce((s, m) => s + m.anon, 0) / 1024,
     webAnonMiB: web.reduce((s, m) => s + m.anon, 0) / 1024,
   };
 }
@@ -99,8 +103,12 @@ for (let round = 0; round < rounds; round++)
 
 for (const { label } of programs) {
   const runs = results.get(label);
-  const pick = (key) => median(runs.map((r) => r[key]));
   const modes = [...new Set(runs.map((r) => r.mode))].join(' | ');
-  console.log(JSON.stringify({ label, runs: runs.length, mode: modes, loadMs: pick('loadMs'), cpuS: pick('cpuS'),
-    pssMiB: pick('pssMiB'), ussMiB: pick('ussMiB'), webAnonMiB: pick('webAnonMiB') }));
+  const figures = { label, runs: runs.length, mode: modes };
+  for (const key of ['loadMs', 'cpuS', 'pssMiB', 'ussMiB', 'anonMiB', 'webAnonMiB']) {
+    const values = runs.map((r) => r[key]);
+    figures[key] = median(values);
+    figures[`${key}Range`] = [Math.min(...values), Math.max(...values)];
+  }
+  console.log(JSON.stringify(figures));
 }
