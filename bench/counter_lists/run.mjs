@@ -1,5 +1,6 @@
 // The orders list's filter and sort, and the pickup desk's search, over 2,000
-// active orders: milliseconds per run (one frame is about 16 ms).
+// active orders: milliseconds per run, and last each median's ratio to one
+// frame (16.7 ms at 60 Hz, the target: a run fits in a frame).
 //   node bench/counter_lists/run.mjs [runs]
 import { fileURLToPath } from 'node:url';
 import { createServer } from 'vite';
@@ -32,7 +33,10 @@ try {
     each.sort((a, b) => a - b);
     const mean = each.reduce((a, b) => a + b, 0) / each.length;
     console.log(`${label}: mean ${mean.toFixed(2)} ms, median ${each[each.length >> 1].toFixed(2)} ms, worst ${each.at(-1).toFixed(2)} ms per run (${runs} runs)`);
+    medians.push([label, each[each.length >> 1]]);
   };
+  const frameMs = 1000 / 60;
+  const medians = [];
 
   const keys = ['order', 'customer', 'status', 'payment', 'amount'];
   const filters = ['all', 'printing', 'ready', 'all', 'payment_pending'];
@@ -40,6 +44,8 @@ try {
     listRows(orders, filters[i % filters.length], keys[i % keys.length], i % 2 ? 'asc' : 'desc', i % 4 < 2 ? 'ar' : 'en'));
   const queries = ['', '7766', ' SARA ', 'ord-0001', 'مريم', '#1999', 'zzz'];
   time('pickup search over 2000 orders', (i) => pickupResults(orders, queries[i % queries.length]));
+  console.log(`ratio to one frame (${frameMs.toFixed(1)} ms, target 1.00 or less): ` +
+    medians.map(([label, ms]) => `${label.split(',')[0]} ${ms.toFixed(2)} ms = ${(ms / frameMs).toFixed(2)}`).join('; '));
 } finally {
   await vite.close();
 }

@@ -50,3 +50,5 @@ console.log(`  JSON text decoded:      ${mbps(Buffer.byteLength(request), call)}
 console.log(`  document bytes written: ${mbps(size, call)} MB/s`);
 console.log(`whole tool run: ${full.toFixed(3)} s; start-up and an empty call: ${base.toFixed(3)} s`);
 console.log(`copy of the same document (cp): ${copy.toFixed(3)} s (${mbps(size, copy)} MB/s)`);
+console.log(`ratio to cp: write_temp_file call ${call.toFixed(3)} s / cp ${copy.toFixed(3)} s = ${(call / copy).toFixed(2)}×; ` +
+  `JSON decoding ${mbps(Buffer.byteLength(request), call)} MB/s / aim 250 MB/s = ${(Buffer.byteLength(request) / 1e6 / call / 250).toFixed(2)}×`);

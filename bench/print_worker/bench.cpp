@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
     std::printf("rounds                 %d\n", rounds);
     std::printf("list_printers median   %.3f ms\n", b);
     std::printf("bare spawn median      %.3f ms\n", s);
-    std::printf("ratio                  %.3f (bridge adds %.1f %%; target under 10 %%)\n", b / s, (b / s - 1) * 100);
+    std::printf("ratio to a bare spawn: list_printers %.3f ms / bare %.3f ms = %.3f (bridge adds %.1f %%; target under 10 %%)\n",
+                b, s, b / s, (b / s - 1) * 100);
     return 0;
 }

@@ -143,3 +143,40 @@ TEST(AssetTable, BuiltTableServesTheFrontEndAndHashesItsScripts) {
     }
     EXPECT_TRUE(table.page_hashes.empty());
 }
+
+TEST(AssetTable, BlocksStoredAsTheyAreAreServedAsTheyAre) {
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(3, '\0') + "IHDR";
+    const std::vector<unsigned char> raw(png.begin(), png.end());
+    auto f = app_like();
+    f.blocks[5] = AssetBlock{raw.data(), raw.size(), raw.size(), false};  // "/favicon-32.png", "/favicon.png"
+    for (const char* request : {"/favicon.png?v=15", "/favicon-32.png"}) {
+        auto served = serve_asset(f.table, request);
+        ASSERT_TRUE(served) << request;
+        EXPECT_EQ(served->bytes, raw) << request;
+        EXPECT_EQ(served->content_type, "image/png");
+    }
+    EXPECT_EQ(text(serve_asset(f.table, "/index.html")->bytes), "<html>index</html>");  // brotli beside it
+    f.blocks[5].raw_size += 1;  // recorded size no longer matches what is stored
+    EXPECT_FALSE(serve_asset(f.table, "/favicon.png"));
+}
+
+TEST(AssetTable, BuiltTableKeepsFontsAndImagesAsTheyAreAndCompressesTheRest) {
+    const EmbeddedAssetTable table = embedded_assets();
+    int plain = 0;
+    for (const auto& slot : table.assets.slots) {
+        if (slot.key.empty()) continue;
+        const AssetBlock& block = table.blocks[slot.block];
+        const std::string type = content_type_for(slot.key);
+        const bool font_or_image = (type.rfind("font/", 0) == 0 || type.rfind("image/", 0) == 0) && type != "image/svg+xml";
+        if (font_or_image) {
+            EXPECT_FALSE(block.compressed) << slot.key;
+            EXPECT_EQ(block.size, block.raw_size) << slot.key;
+            plain += 1;
+        }
+        if (type.rfind("text/", 0) == 0) EXPECT_TRUE(block.compressed) << slot.key;
+        auto served = serve_asset(table, slot.key);
+        ASSERT_TRUE(served) << slot.key;
+        EXPECT_EQ(served->bytes.size(), block.raw_size) << slot.key;
+    }
+    EXPECT_GT(plain, 0);
+}

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/linux/gl_renderer_probe.hpp"
 #include "host/linux/host_window.hpp"
+#include "host/linux/rendering_choice.hpp"
 #include "lib/platform/folders.hpp"
 #include "lib/platform/process.hpp"
 
@@ -29,6 +31,23 @@ WebKitWebContext* make_web_context(const context::ApplicationContext& app) {
     WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
     webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     return web_context;
+}
+
+// Decided once, before the web context exists: Skia's CPU painting is chosen
+// by the web process's environment, compositing by the view's settings.
+linux_host::RenderingMode decide_rendering(linux_host::GlRendererProbe& probe) {
+    const auto renderer = linux_host::finish_gl_renderer_probe(probe);
+    const auto choice = linux_host::choose_rendering(std::getenv("KALVO_RENDERING"), renderer);
+    std::fprintf(stderr, "kalvo: rendering: %s (%s)\n", std::string(linux_host::rendering_mode_name(choice.mode)).c_str(),
+                 choice.reason.c_str());
+    std::fflush(stderr);
+    if (choice.mode == linux_host::RenderingMode::Cpu) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", TRUE);
+    return choice.mode;
+}
+
+void apply_rendering(WebKitSettings* web_settings, linux_host::RenderingMode mode) {
+    if (mode == linux_host::RenderingMode::NoCompositing)
+        webkit_settings_set_hardware_acceleration_policy(web_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
 void on_destroy(GtkWidget*, gpointer) {
@@ -67,7 +86,9 @@ void set_icon(GtkWindow* window, const context::WindowIcon& icon) {
     gtk_window_set_icon(window, pixbuf);
 }
 
-bool create_main_window(HostState& host, const context::WindowSettings& settings, std::string& error) {
+bool create_main_window(HostState& host, const context::WindowSettings& settings,
+                        linux_host::GlRendererProbe& probe, std::string& error) {
+    const linux_host::RenderingMode rendering = decide_rendering(probe);
     g_window.label = settings.label;
     g_window.host = &host;
     g_window.automation = automation_requested();
@@ -84,6 +105,7 @@ bool create_main_window(HostState& host, const context::WindowSettings& settings
 
     g_autoptr(WebKitSettings) web_settings = webkit_settings_new();
     webkit_settings_set_enable_javascript(web_settings, !settings.javascript_disabled);
+    apply_rendering(web_settings, rendering);
 #ifdef KALVO_DEV_URL
     webkit_settings_set_enable_developer_extras(web_settings, TRUE);
 #endif
@@ -162,7 +184,13 @@ void maximize_window(HostWindow* window) {
 }
 
 RunOutcome run_application(HostState& host, bool (*startup_hook)(HostState&)) {
-    if (!gtk_init_check(nullptr, nullptr)) return {RunOutcome::BuildFailed, "cannot open the display", 0};
+    // The renderer is asked for while the toolkit starts, unless the setting decides.
+    linux_host::GlRendererProbe probe;
+    if (!linux_host::rendering_is_forced(std::getenv("KALVO_RENDERING"))) probe = linux_host::start_gl_renderer_probe();
+    if (!gtk_init_check(nullptr, nullptr)) {
+        linux_host::finish_gl_renderer_probe(probe);
+        return {RunOutcome::BuildFailed, "cannot open the display", 0};
+    }
 
     host.app.resource_dir = std::nullopt;
     if (auto exe = platform::running_program_path()) host.app.resource_dir = std::filesystem::path(*exe).parent_path();
@@ -172,8 +200,9 @@ RunOutcome run_application(HostState& host, bool (*startup_hook)(HostState&)) {
     const auto* settings = context::find_window(*host.context, "main");
     if (settings && settings->create) {
         std::string error;
-        if (!create_main_window(host, *settings, error)) return {RunOutcome::SetupFailed, error, 0};
+        if (!create_main_window(host, *settings, probe, error)) return {RunOutcome::SetupFailed, error, 0};
     }
+    linux_host::finish_gl_renderer_probe(probe);
     startup_hook(host);
     gtk_main();
     linger_for_storage();
