@@ -27,7 +27,7 @@ std::string content_type_for(std::string_view key) {
         {".mjs", "text/javascript; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
         {".png", "image/png"}, {".ico", "image/x-icon"}, {".svg", "image/svg+xml"},
         {".json", "application/json"}, {".woff2", "font/woff2"}, {".woff", "font/woff"},
-        {".webp", "image/webp"}, {".gif", "image/gif"}, {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"},
+        {".webp", "image/webp"}, {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"},
         {".txt", "text/plain; charset=utf-8"}, {".map", "application/json"},
     };
     for (const auto& [e, type] : types)
@@ -36,10 +36,6 @@ std::string content_type_for(std::string_view key) {
 }
 
 std::optional<std::vector<unsigned char>> decode_block(const AssetBlock& block) {
-    if (!block.compressed) {
-        if (block.size != block.raw_size) return std::nullopt;
-        return std::vector<unsigned char>(block.data, block.data + block.size);
-    }
     // One spare byte: a stream that decodes to more than its recorded size is
     // refused instead of being cut short silently.
     std::vector<unsigned char> out(block.raw_size + 1);

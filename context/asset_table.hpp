@@ -1,6 +1,5 @@
-// The front end's built files, compiled into the program brotli-compressed
-// (fonts and images, which brotli does not shrink, as they are), and how the
-// app's scheme serves them.
+// The front end's built files, compiled into the program brotli-compressed,
+// and how the app's scheme serves them.
 #pragma once
 
 #include <cstddef>
@@ -15,10 +14,9 @@
 namespace kalvo::context {
 
 struct AssetBlock {
-    const unsigned char* data;  // the brotli stream, or the file itself when not compressed
+    const unsigned char* data;  // the brotli stream
     std::size_t size;           // stored bytes
     std::size_t raw_size;       // bytes after decoding
-    bool compressed = true;     // false: stored as it is (size equals raw_size)
 };
 
 struct AssetSlot {
@@ -70,8 +68,7 @@ std::optional<ServedAsset> serve_asset(const EmbeddedAssetTable& table, std::str
 
 std::string content_type_for(std::string_view key);
 
-// Decodes one block into a buffer of its raw size (a block stored as it is
-// is copied).
+// Decodes one block into a buffer of its raw size.
 std::optional<std::vector<unsigned char>> decode_block(const AssetBlock& block);
 
 }  // namespace kalvo::context

@@ -1,8 +1,7 @@
 // Generates the C++ source of the embedded asset table from the front end's
-// distribution folder: every file brotli-compressed except fonts and images,
-// whose formats are compressed already and are stored as they are (identical
-// files share one stored block), a perfect-hash map over the paths, and the
-// SHA-256 source expressions of the script files.
+// distribution folder: every file brotli-compressed (identical files share
+// one stored block), a perfect-hash map over the paths, and the SHA-256
+// source expressions of the script files.
 //
 // Usage: kalvo-embed-assets <dist-folder> <output.cpp>
 #include <algorithm>
@@ -50,18 +49,6 @@ bool compress(const Bytes& raw, Bytes& out) {
         return false;
     out.resize(size);
     return true;
-}
-
-// Formats that carry their own compression: brotli gains nothing on them
-// and only costs decoding at every request.
-bool stored_as_is(const std::string& key) {
-    static constexpr const char* kExtensions[] = {".woff2", ".woff", ".png", ".jpg", ".jpeg",
-                                                  ".webp", ".gif", ".avif", ".ico"};
-    for (const char* ext : kExtensions) {
-        const std::size_t n = std::char_traits<char>::length(ext);
-        if (key.size() >= n && key.compare(key.size() - n, n, ext) == 0) return true;
-    }
-    return false;
 }
 
 std::string script_hash(const Bytes& raw) {
@@ -122,12 +109,9 @@ int main(int argc, char** argv) {
     }
 
     // A digest of everything read: when the existing output was made from the
-    // same inputs, it is left alone (no recompression, no recompilation). The
-    // layout's name is part of it, so a new layout is written out.
+    // same inputs, it is left alone (no recompression, no recompilation).
     crypto_hash_sha256_state digest_state;
     crypto_hash_sha256_init(&digest_state);
-    static constexpr char kLayout[] = "blocks brotli or as they are";
-    crypto_hash_sha256_update(&digest_state, reinterpret_cast<const unsigned char*>(kLayout), sizeof kLayout - 1);
     for (const auto& [key, raw] : files) {
         const std::uint64_t sizes[2] = {key.size(), raw.size()};
         crypto_hash_sha256_update(&digest_state, reinterpret_cast<const unsigned char*>(sizes), sizeof sizes);
@@ -150,15 +134,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> keys;
     std::vector<std::uint32_t> block_of;
     std::vector<const Bytes*> block_raw;
-    std::vector<bool> block_plain;
     std::map<Bytes, std::uint32_t> seen;
     for (const auto& [key, raw] : files) {
         keys.push_back(key);
         auto [it, fresh] = seen.emplace(raw, static_cast<std::uint32_t>(block_raw.size()));
-        if (fresh) {
-            block_raw.push_back(&it->first);
-            block_plain.push_back(stored_as_is(key) && !raw.empty());  // no empty arrays
-        }
+        if (fresh) block_raw.push_back(&it->first);
         block_of.push_back(it->second);
     }
 
@@ -179,15 +159,11 @@ int main(int argc, char** argv) {
         << "#include \"context/asset_table.hpp\"\n\nnamespace kalvo::context {\nnamespace {\n\n";
     for (std::size_t b = 0; b < block_raw.size(); ++b) {
         Bytes packed;
-        if (!block_plain[b] && !compress(*block_raw[b], packed)) {
+        if (!compress(*block_raw[b], packed)) {
             std::cerr << "embed-assets: brotli failed\n";
             return 1;
         }
-        // A file that brotli does not make smaller is kept as it is too.
-        if (!block_plain[b] && packed.size() >= block_raw[b]->size() && !block_raw[b]->empty()) block_plain[b] = true;
-        if (block_plain[b]) packed = *block_raw[b];
-        out << "// raw " << block_raw[b]->size() << " bytes, stored " << packed.size()
-            << (block_plain[b] ? " as it is" : " brotli") << "\n";
+        out << "// raw " << block_raw[b]->size() << " bytes, stored " << packed.size() << "\n";
         out << "const unsigned char kBlock" << b << "[] = {";
         for (std::size_t i = 0; i < packed.size(); ++i) {
             if (i % 24 == 0) out << "\n";
@@ -198,8 +174,7 @@ int main(int argc, char** argv) {
     }
     out << "const AssetBlock kBlocks[] = {\n";
     for (std::size_t b = 0; b < block_raw.size(); ++b)
-        out << "    {kBlock" << b << ", sizeof kBlock" << b << ", kBlock" << b << "Raw, "
-            << (block_plain[b] ? "false" : "true") << "},\n";
+        out << "    {kBlock" << b << ", sizeof kBlock" << b << ", kBlock" << b << "Raw},\n";
     out << "};\n\nconst AssetSlot kSlots[] = {\n";
     for (int k : phf.slot_to_key) {
         if (k < 0) out << "    {{}, 0},\n";
