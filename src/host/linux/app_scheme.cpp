@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "context/asset_table.hpp"
+#include "host/linux/body_input_stream.hpp"
 #include "host/linux/host_window.hpp"
 #include "host/request_origin.hpp"
 
@@ -14,11 +15,27 @@ namespace kalvo::host {
 
 namespace {
 
+// The response's body as a stream, and its length (-1: not known yet).
+std::pair<GInputStream*, gint64> body_stream(SchemeResponse& response) {
+    if (response.stream) {
+        const gint64 length = response.stream->length ? static_cast<gint64>(*response.stream->length) : -1;
+        return {linux_host::body_input_stream_new(std::move(*response.stream)), length};
+    }
+    if (!response.slices.empty()) {
+        gint64 length = 0;
+        for (const auto& slice : response.slices) length += static_cast<gint64>(slice.size);
+        return {linux_host::slices_input_stream_new(std::move(response.slices)), length};
+    }
+    auto* kept = new std::vector<std::uint8_t>(std::move(response.body));
+    g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
+        kept->data(), kept->size(), [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, kept);
+    return {g_memory_input_stream_new_from_bytes(bytes), static_cast<gint64>(g_bytes_get_size(bytes))};
+}
+
 void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
-    const gsize size = response.body.size();
-    g_autoptr(GBytes) bytes = g_bytes_new(response.body.data(), size);
-    g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
-    g_autoptr(WebKitURISchemeResponse) reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+    auto [body, size] = body_stream(response);
+    g_autoptr(GInputStream) stream = body;
+    g_autoptr(WebKitURISchemeResponse) reply = webkit_uri_scheme_response_new(stream, size);
     webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), nullptr);
     webkit_uri_scheme_response_set_content_type(reply, response.content_type.c_str());
     // Module scripts are checked against the header, not only the response type.
