@@ -1,6 +1,7 @@
 // Downloads a 20 MiB PDF from a loopback server through the program's HTTP
 // service and stores it with write_temp_file, end to end from the page: the
-// first download after start on its own, then warm ones, each as one
+// first download after start (once the first screen is up) on its own, then
+// warm ones, each as one
 // streamed response (the page's own path) and over the older chunked path
 // (parts read from the app's scheme). BENCH_ALL=1 adds base64 chunks and JSON
 // arrays. The baseline, a minimal WebKitGTK program serving the same bytes
@@ -68,6 +69,9 @@ const server = await serve(
 const kalvo = {};
 const app = await startHost();
 try {
+  // The first download starts once the front end shows its first screen:
+  // until then the page's thread is busy starting, and calls wait for it.
+  await app.waitFor('return !!document.querySelector("#root *")', 60000);
   const plan = [['stream', 'stream'], ['chunked', 'scheme']];
   if (process.env.BENCH_ALL) plan.push(['base64', 'base64'], ['json-array', 'array']);
   for (const [label, encoding] of plan) {

@@ -47,6 +47,7 @@ GError* read_error(const StreamRead& read) {
 // reader's main context, by its cancellable, whichever comes first.
 struct AsyncRead {
     GTask* task = nullptr;  // owned until answered
+    std::mutex mutex;       // guards cancel_source
     GSource* cancel_source = nullptr;
     std::atomic<bool> answered{false};
     StreamState* state = nullptr;
@@ -104,17 +105,21 @@ void read_async(GInputStream* stream, void* buffer, gsize count, int priority, G
     auto read = std::make_shared<AsyncRead>();
     read->task = task;
     read->state = KALVO_BODY_INPUT_STREAM(stream)->state;
-    if (cancellable) {
-        read->cancel_source = g_cancellable_source_new(cancellable);
-        g_source_set_callback(read->cancel_source, G_SOURCE_FUNC(on_cancelled), new std::shared_ptr<AsyncRead>(read),
-                              [](gpointer data) { delete static_cast<std::shared_ptr<AsyncRead>*>(data); });
-        g_source_attach(read->cancel_source, g_main_context_get_thread_default());
-    }
     read->state->body.read(buffer, count, [read](StreamRead result) {
         if (!read->answered.exchange(true)) finish_read(*read, std::move(result));
         // The source holds the read too: gone with it.
+        std::lock_guard lock(read->mutex);
         if (read->cancel_source) g_source_destroy(read->cancel_source);
     });
+    // Mostly the bytes were there and the read is answered already; a read
+    // that waits can be cancelled.
+    if (!cancellable || read->answered) return;
+    std::lock_guard lock(read->mutex);
+    if (read->answered) return;
+    read->cancel_source = g_cancellable_source_new(cancellable);
+    g_source_set_callback(read->cancel_source, G_SOURCE_FUNC(on_cancelled), new std::shared_ptr<AsyncRead>(read),
+                          [](gpointer data) { delete static_cast<std::shared_ptr<AsyncRead>*>(data); });
+    g_source_attach(read->cancel_source, g_main_context_get_thread_default());
 }
 
 gssize read_finish(GInputStream*, GAsyncResult* result, GError** error) {
