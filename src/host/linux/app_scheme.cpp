@@ -137,10 +137,16 @@ void read_next(UploadRead* read) {
                               G_PRIORITY_DEFAULT, nullptr, on_upload_read, read);
 }
 
-// The upload's announced length, when it is within the limit.
+// The upload's announced length, when it is within the limit: its
+// Content-Length, or the bridge's own header where WebKit passes none on.
 std::size_t announced_upload_length(WebKitURISchemeRequest* request) {
     SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-    const goffset length = headers ? soup_message_headers_get_content_length(headers) : 0;
+    if (!headers) return 0;
+    goffset length = soup_message_headers_get_content_length(headers);
+    if (length <= 0) {
+        const char* stated = soup_message_headers_get_one(headers, kUploadLengthHeader);
+        length = stated ? g_ascii_strtoll(stated, nullptr, 10) : 0;
+    }
     return length > 0 && static_cast<std::uint64_t>(length) <= kMaxUploadBytes ? static_cast<std::size_t>(length) : 0;
 }
 
