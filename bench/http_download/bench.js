@@ -5,7 +5,8 @@
 // streamed response (the page's own path) and over the older chunked path
 // (parts read from the app's scheme). BENCH_ALL=1 adds base64 chunks and JSON
 // arrays. The baseline, a minimal WebKitGTK program serving the same bytes
-// from a custom scheme (minimal_scheme.cpp), runs after; its ratio is last.
+// from a custom scheme (minimal_scheme.cpp), runs before and after; the
+// ratio to it is printed last.
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { startHost } from '../../tests/e2e/host/harness.js';
@@ -66,6 +67,23 @@ const server = await serve(
   },
   scopePort,
 );
+// The baseline runs before and after the program, so that both see the
+// machine's load alike.
+const minimal = process.env.BENCH_MINIMAL;
+const baselineRuns = [];
+const runBaseline = async () => {
+  if (!minimal) return;
+  const { stdout } = await run(
+    'dbus-run-session',
+    ['--', 'xvfb-run', '-a', '-s', '-screen 0 1600x1000x24 -nolisten tcp', minimal, String(Math.max(ROUNDS, 2))],
+    { env: { ...process.env, NO_AT_BRIDGE: '1' }, timeout: 600000 },
+  );
+  const result = JSON.parse(stdout.trim().split('\n').filter((l) => l.startsWith('{')).at(-1));
+  if (result.error) throw new Error(`baseline: ${result.error}`);
+  baselineRuns.push(result);
+};
+await runBaseline();
+
 const kalvo = {};
 const app = await startHost();
 try {
@@ -97,27 +115,28 @@ try {
   await server.close();
 }
 
-const minimal = process.env.BENCH_MINIMAL;
+await runBaseline();
 if (!minimal) {
   console.log('no baseline (BENCH_MINIMAL names the minimal scheme program)');
   process.exit(0);
 }
-const { stdout } = await run(
-  'dbus-run-session',
-  ['--', 'xvfb-run', '-a', '-s', '-screen 0 1600x1000x24 -nolisten tcp', minimal, String(Math.max(ROUNDS, 2))],
-  { env: { ...process.env, NO_AT_BRIDGE: '1' }, timeout: 600000 },
-);
-const base = JSON.parse(stdout.trim().split('\n').filter((l) => l.startsWith('{')).at(-1));
-if (base.error) throw new Error(`baseline: ${base.error}`);
+const base = { stream: { first: [], warm: [] }, parts: { first: [], warm: [] } };
+for (const result of baselineRuns) {
+  for (const mode of ['stream', 'parts']) {
+    const [first, ...warm] = result[mode];
+    base[mode].first.push(first);
+    base[mode].warm.push(...warm);
+  }
+}
 for (const mode of ['stream', 'parts']) {
-  const [first, ...warm] = base[mode];
   const label = mode === 'stream' ? 'one streamed response' : '4 parts of 1 MiB in flight';
-  console.log(`baseline ${label}: first ${f1(mibps(first))} MiB/s, warm ${warm.map((ms) => f1(mibps(ms))).join(', ')} MiB/s`);
+  console.log(`baseline ${label} (2 runs): first ${base[mode].first.map((ms) => f1(mibps(ms))).join(', ')} MiB/s, ` +
+    `warm ${base[mode].warm.map((ms) => f1(mibps(ms))).join(', ')} MiB/s`);
 }
 const kalvoFirst = mibps(kalvo.stream.first.downloadMs);
 const kalvoWarm = mibps(median(kalvo.stream.warm.map((r) => r.downloadMs)));
-const baseFirst = mibps(base.stream[0]);
-const baseWarm = mibps(median(base.stream.slice(1)));
+const baseFirst = mibps(median(base.stream.first));
+const baseWarm = mibps(median(base.stream.warm));
 console.log(`side by side, 20 MiB, MiB/s: Kalvo first ${f1(kalvoFirst)} warm ${f1(kalvoWarm)} (targets 100 / 150); ` +
-  `baseline first ${f1(baseFirst)} warm ${f1(baseWarm)}`);
+  `baseline first ${f1(baseFirst)} warm ${f1(baseWarm)} (medians)`);
 console.log(`ratio to baseline (one streamed response): first ${(kalvoFirst / baseFirst).toFixed(2)}, warm ${(kalvoWarm / baseWarm).toFixed(2)}`);
