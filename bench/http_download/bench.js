@@ -1,25 +1,21 @@
 // Downloads a 20 MiB PDF from a loopback server through the program's HTTP
-// service and stores it with write_temp_file, end to end from the page, over
-// the binary path (chunks read from the app's scheme, a Uint8Array to the
-// command), over base64 chunks inside the answers (for comparison), and over
-// the JSON-array path (arrays of numbers both ways); prints MB/s of each.
+// service and stores it with write_temp_file, end to end from the page: the
+// first download after start (once the first screen is up) on its own, then
+// warm ones, each as one
+// streamed response (the page's own path) and over the older chunked path
+// (parts read from the app's scheme). BENCH_ALL=1 adds base64 chunks and JSON
+// arrays. The baseline, a minimal WebKitGTK program serving the same bytes
+// from a custom scheme (minimal_scheme.cpp), runs before and after; the
+// ratio to it is printed last.
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import { startHost } from '../../tests/e2e/host/harness.js';
 import { fnv, patternBytes, scopeBase, scopePort, serve } from '../../tests/e2e/host/services_support.js';
 
 const SIZE = 20 * 1024 * 1024;
-const ROUNDS = Number(process.env.BENCH_ROUNDS || 3);
+const ROUNDS = Number(process.env.BENCH_ROUNDS || 5);
 const pdf = Buffer.concat([Buffer.from('%PDF-1.7\n'), patternBytes(SIZE - 9)]);
-
-const server = await serve(
-  {
-    '/bench.pdf': (req, res) => {
-      res.setHeader('content-type', 'application/pdf');
-      res.end(pdf);
-    },
-  },
-  scopePort,
-);
-const app = await startHost();
+const run = promisify(execFile);
 
 // Started with a sync script and polled: a run may outlast WebDriver's
 // script time-out.
@@ -32,46 +28,115 @@ const pageRun = `
   (async () => {
     const started = performance.now();
     const rid = await k.invoke('plugin:http|fetch', { url });
+    const reached = performance.now();
     await k.invoke('plugin:http|fetch_send', { rid });
-    const parts = [];
-    for (;;) {
-      const chunk = await k.invoke('plugin:http|fetch_read_body', { rid, encoding });
-      if (chunk.done) break;
-      if (chunk.paths) parts.push(...(await Promise.all(chunk.paths.map(async (p) => new Uint8Array(await (await fetch(p)).arrayBuffer())))));
-      else if (chunk.base64 !== undefined) parts.push(Uint8Array.fromBase64(chunk.base64));
-      else parts.push(Uint8Array.from(chunk.bytes));
+    let all;
+    if (encoding === 'stream') {
+      const answer = await k.invoke('plugin:http|fetch_read_body', { rid, encoding });
+      all = new Uint8Array(await (await fetch(answer.stream)).arrayBuffer());
+    } else {
+      const parts = [];
+      for (;;) {
+        const chunk = await k.invoke('plugin:http|fetch_read_body', { rid, encoding });
+        if (chunk.done) break;
+        if (chunk.paths) parts.push(...(await Promise.all(chunk.paths.map(async (p) => new Uint8Array(await (await fetch(p)).arrayBuffer())))));
+        else if (chunk.base64 !== undefined) parts.push(Uint8Array.fromBase64(chunk.base64));
+        else parts.push(Uint8Array.from(chunk.bytes));
+      }
+      all = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+      let at = 0;
+      for (const p of parts) { all.set(p, at); at += p.length; }
     }
-    const size = parts.reduce((n, p) => n + p.length, 0);
-    const all = new Uint8Array(size);
-    let at = 0;
-    for (const p of parts) { all.set(p, at); at += p.length; }
     const downloaded = performance.now();
     const path = await k.invoke('write_temp_file', { fileName: 'kalvo_bench.pdf', bytes: binary ? all : Array.from(all) });
     const stored = performance.now();
-    return { size, path, downloadMs: downloaded - started, totalMs: stored - started };
+    return { size: all.length, path, firstCallMs: reached - started, downloadMs: downloaded - started, totalMs: stored - started };
   })().then(done, (e) => done({ error: String(e) }));
 `;
 
-const mbps = (bytes, ms) => (bytes / (1024 * 1024) / (ms / 1000)).toFixed(1);
+const mibps = (ms) => SIZE / 1048576 / (ms / 1000);
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const f1 = (x) => x.toFixed(1);
+
+const server = await serve(
+  {
+    '/bench.pdf': (req, res) => {
+      res.setHeader('content-type', 'application/pdf');
+      res.end(pdf);
+    },
+  },
+  scopePort,
+);
+// The baseline runs before and after the program, so that both see the
+// machine's load alike.
+const minimal = process.env.BENCH_MINIMAL;
+const baselineRuns = [];
+const runBaseline = async () => {
+  if (!minimal) return;
+  const { stdout } = await run(
+    'dbus-run-session',
+    ['--', 'xvfb-run', '-a', '-s', '-screen 0 1600x1000x24 -nolisten tcp', minimal, String(Math.max(ROUNDS, 2))],
+    { env: { ...process.env, NO_AT_BRIDGE: '1' }, timeout: 600000 },
+  );
+  const result = JSON.parse(stdout.trim().split('\n').filter((l) => l.startsWith('{')).at(-1));
+  if (result.error) throw new Error(`baseline: ${result.error}`);
+  baselineRuns.push(result);
+};
+await runBaseline();
+
+const kalvo = {};
+const app = await startHost();
 try {
-  for (const [label, encoding] of [['binary', 'scheme'], ['base64', 'base64'], ['json-array', 'array']]) {
+  // The first download starts once the front end shows its first screen:
+  // until then the page's thread is busy starting, and calls wait for it.
+  await app.waitFor('return !!document.querySelector("#root *")', 60000);
+  const plan = [['stream', 'stream'], ['chunked', 'scheme']];
+  if (process.env.BENCH_ALL) plan.push(['base64', 'base64'], ['json-array', 'array']);
+  for (const [label, encoding] of plan) {
     const rounds = encoding === 'array' ? 1 : ROUNDS;
+    const results = [];
     for (let i = 0; i < rounds; i += 1) {
       await app.execute(pageRun, [`${scopeBase}/bench.pdf`, encoding]);
       await app.waitFor('return window.__benchResult !== null', 600000);
       const r = await app.execute('return window.__benchResult');
-      if (r.error) {
-        console.log(`${label}: failed: ${r.error}`);
-        break;
-      }
-      console.log(
-        `${label}: ${(r.size / 1048576).toFixed(1)} MiB, download ${mbps(r.size, r.downloadMs)} MB/s, ` +
-          `download+write_temp_file ${mbps(r.size, r.totalMs)} MB/s (${Math.round(r.totalMs)} ms)`,
-      );
+      if (r.error) throw new Error(`${label}: ${r.error}`);
+      if (r.size !== SIZE) throw new Error(`${label}: ${r.size} bytes`);
+      results.push(r);
     }
+    const [first, ...warm] = results;
+    kalvo[label] = { first, warm };
+    const line = (r) => `download ${f1(mibps(r.downloadMs))} MiB/s (${Math.round(r.downloadMs)} ms), with write_temp_file ${Math.round(r.totalMs)} ms`;
+    if (label === 'stream') console.log(`Kalvo ${label}, first after start: ${line(first)}; first call reached the host in ${f1(first.firstCallMs)} ms`);
+    for (const r of label === 'stream' ? warm : results) console.log(`Kalvo ${label}, warm: ${line(r)}; first call ${f1(r.firstCallMs)} ms`);
   }
   console.log(`reference hash ${fnv(pdf).toString(16)}`);
 } finally {
   await app.stop();
   await server.close();
 }
+
+await runBaseline();
+if (!minimal) {
+  console.log('no baseline (BENCH_MINIMAL names the minimal scheme program)');
+  process.exit(0);
+}
+const base = { stream: { first: [], warm: [] }, parts: { first: [], warm: [] } };
+for (const result of baselineRuns) {
+  for (const mode of ['stream', 'parts']) {
+    const [first, ...warm] = result[mode];
+    base[mode].first.push(first);
+    base[mode].warm.push(...warm);
+  }
+}
+for (const mode of ['stream', 'parts']) {
+  const label = mode === 'stream' ? 'one streamed response' : '4 parts of 1 MiB in flight';
+  console.log(`baseline ${label} (2 runs): first ${base[mode].first.map((ms) => f1(mibps(ms))).join(', ')} MiB/s, ` +
+    `warm ${base[mode].warm.map((ms) => f1(mibps(ms))).join(', ')} MiB/s`);
+}
+const kalvoFirst = mibps(kalvo.stream.first.downloadMs);
+const kalvoWarm = mibps(median(kalvo.stream.warm.map((r) => r.downloadMs)));
+const baseFirst = mibps(median(base.stream.first));
+const baseWarm = mibps(median(base.stream.warm));
+console.log(`side by side, 20 MiB, MiB/s: Kalvo first ${f1(kalvoFirst)} warm ${f1(kalvoWarm)} (targets 100 / 150); ` +
+  `baseline first ${f1(baseFirst)} warm ${f1(baseWarm)} (medians)`);
+console.log(`ratio to baseline (one streamed response): first ${(kalvoFirst / baseFirst).toFixed(2)}, warm ${(kalvoWarm / baseWarm).toFixed(2)}`);

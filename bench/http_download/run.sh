@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# HTTP download benchmark of the real program (see bench.js). Needs a built
-# program: KALVO_BUILD_DIR names the build folder (default "build").
+# HTTP download benchmark of the real program against a minimal WebKitGTK
+# custom-scheme program (see bench.js). Needs a built program: KALVO_BUILD_DIR
+# names the build folder (default "build"). BENCH_ROUNDS=5 BENCH_ALL=1
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+# shellcheck disable=SC2046
+g++ -O2 -std=c++20 bench/http_download/minimal_scheme.cpp -o "$out/minimal-scheme" $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1)
 # The benchmark's server takes port 4000, like the end-to-end tests.
-exec flock /tmp/kalvo-e2e.lock node --no-warnings bench/http_download/bench.js
+BENCH_MINIMAL="$out/minimal-scheme" flock /tmp/kalvo-e2e.lock node --no-warnings bench/http_download/bench.js

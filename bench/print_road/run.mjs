@@ -2,12 +2,14 @@
 // "print.completed" received, for a 1 MiB and a 20 MiB document, and the same
 // three steps (download through the host's HTTP service, store with
 // write_temp_file, print with print_document) timed one by one in the page.
+// Ends with each road's ratio to its target (20 MiB: 350 ms, 1 MiB: 100 ms).
 //
 //   KALVO_BUILD_DIR=build flock /tmp/kalvo-e2e.lock node bench/print_road/run.mjs [runs]
 import { pairThroughScreen, startRoad } from '../../tests/e2e/host/print_road_support.js';
 
 const runs = Number(process.argv[2] ?? 3);
 const SIZES = [1 << 20, 20 << 20];
+const TARGET_MS = { [1 << 20]: 100, [20 << 20]: 350 };
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (a, b) => Date.parse(b) - Date.parse(a);
 
@@ -19,20 +21,10 @@ const STEPS = `
     const t0 = performance.now();
     const rid = await call('plugin:http|fetch', { method: 'GET', url, headers: [], body: null });
     const head = await call('plugin:http|fetch_send', { rid });
-    const chunks = [];
-    let size = 0;
-    for (;;) {
-      const chunk = await call('plugin:http|fetch_read_body', { rid });
-      if (chunk.done) break;
-      // A chunk's parts are fetched at once from the host's own addresses, as the page's binding does.
-      const parts = Array.isArray(chunk.paths)
-        ? await Promise.all(chunk.paths.map(async (p) => new Uint8Array(await (await fetch(p)).arrayBuffer())))
-        : [Uint8Array.from(chunk.bytes ?? [])];
-      for (const bytes of parts) { chunks.push(bytes); size += bytes.length; }
-    }
-    const body = new Uint8Array(size);
-    let at = 0;
-    for (const c of chunks) { body.set(c, at); at += c.length; }
+    // The whole body as one streamed response, as the page's binding reads it.
+    const answer = await call('plugin:http|fetch_read_body', { rid, encoding: 'stream' });
+    const body = new Uint8Array(await (await fetch(answer.stream)).arrayBuffer());
+    const size = body.length;
     const t1 = performance.now();
     const filePath = await call('write_temp_file', { fileName, bytes: body });
     const t2 = performance.now();
@@ -48,6 +40,7 @@ try {
   const token = (await dev.requests((e) => !!e.headers['x-device-token'])).at(-1).headers['x-device-token'];
   console.log(`print road, ${runs} run(s) per size, median in ms`);
   console.log('size      dispatch->completed   download   store   print');
+  const roads = [];
   for (const size of SIZES) {
     await dev.setDocument({ size });
     const road_ms = [];
@@ -69,6 +62,12 @@ try {
     }
     const f = (x) => x.toFixed(0).padStart(7);
     console.log(`${String(size >> 20).padStart(2)} MiB    ${f(median(road_ms))}               ${f(median(steps.download))}  ${f(median(steps.store))} ${f(median(steps.print))}`);
+    roads.push({ size, ms: median(road_ms), all: road_ms });
+  }
+  for (const { size, ms, all } of roads) {
+    const target = TARGET_MS[size];
+    console.log(`${size >> 20} MiB print road (print.dispatch to print.completed): median ${ms} ms of runs ${all.join(', ')} ms; ` +
+      `target ${target} ms, ratio to target ${(ms / target).toFixed(2)}`);
   }
 } finally {
   await road.close();

@@ -86,7 +86,8 @@ const UPLOAD_FROM = 64 * 1024;
 const upload = async (bytes) => {
   const response = await fetch()JS" +
            nlohmann::json(app_url(kUploadPath) + "?" + kUploadKeyParameter + "=" + upload_key()).dump() +
-           R"JS(, { method: 'POST', body: bytes });
+           R"JS(, {
+    method: 'POST', body: bytes, headers: { )JS" + nlohmann::json(kUploadLengthHeader).dump() + R"JS(: String(bytes.length) } });
   if (!response.ok) throw new Error('the host refused the bytes');
   return { upload: await response.text() };
 };

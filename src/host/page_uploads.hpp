@@ -14,6 +14,9 @@ namespace kalvo::host {
 
 // The path the bridge posts a byte argument to; it answers the upload's token.
 inline constexpr const char* kUploadPath = "/__kalvo/upload";
+// The header in which the bridge states an upload's length, so that the host
+// reads it into a buffer of that size (a hint only: the bytes that arrive count).
+inline constexpr const char* kUploadLengthHeader = "X-Kalvo-Length";
 
 // Limits of the store: one upload, everything held at once, and how long an
 // upload waits for its call.

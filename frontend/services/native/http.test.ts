@@ -94,6 +94,39 @@ describe('host fetch', () => {
     expect(calls.filter((c) => c.cmd === 'plugin:http|fetch_cancel')).toHaveLength(1);
   });
 
+  it('reads a streamed body from its one address, and a failed stream with the host text', async () => {
+    const address = 'kalvo://localhost/__kalvo/http-body/s';
+    let failStream = false;
+    vi.stubGlobal('fetch', async (path: string) => {
+      expect(path).toBe(address);
+      const body = new ReadableStream<Uint8Array>({
+        start(controller) {
+          controller.enqueue(Uint8Array.from([7, 8]));
+          if (failStream) controller.error(new TypeError('Load failed'));
+          else controller.close();
+        },
+      });
+      return new Response(body, { headers: { 'X-Kalvo-Body': 'stream' } });
+    });
+    let asked = 0;
+    handlers.fetch_read_body = (args) => {
+      expect(args).toEqual({ rid: 7, encoding: 'stream' });
+      asked += 1;
+      if (asked === 1) return { done: false, stream: address };
+      throw REQUEST_CANCELLED;
+    };
+    const whole = await hostFetch('https://api.test/doc', { method: 'GET', headers: {} });
+    expect([...new Uint8Array(await whole.arrayBuffer())]).toEqual([7, 8]);
+    expect(asked).toBe(1);
+
+    failStream = true;
+    asked = 0;
+    const failed = await hostFetch('https://api.test/doc', { method: 'GET', headers: {} });
+    await expect(failed.arrayBuffer()).rejects.toThrow(REQUEST_CANCELLED);
+    expect(asked).toBe(2);
+    vi.unstubAllGlobals();
+  });
+
   it('an already aborted signal sends nothing', async () => {
     const controller = new AbortController();
     controller.abort();

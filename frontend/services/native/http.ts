@@ -1,7 +1,8 @@
 // The page side of the host's HTTP service. The request goes out through the
-// host; the answer is a real Response whose body streams in chunks that the
-// page reads in binary from the app's own scheme (a JSON array of numbers is
-// accepted too, so a host without that route still works).
+// host; the answer is a real Response whose body is the body of one response
+// of the app's own scheme, streamed by the host as the bytes arrive. A host
+// that answers in chunks instead (bytes from the scheme, or JSON arrays of
+// numbers) still works.
 import { bridgeInvoke } from './bridge';
 
 export const REQUEST_CANCELLED = 'Request cancelled';
@@ -26,7 +27,12 @@ interface Chunk {
   size?: number;
   paths?: string[];
   bytes?: number[];
+  /** The address of the whole body, when the host streams it. */
+  stream?: string;
 }
+
+/** Set by the host on the responses that stream a body. */
+const STREAM_HEADER = 'x-kalvo-body';
 
 const NULL_BODY = new Set([101, 103, 204, 205, 304]);
 
@@ -77,36 +83,86 @@ function untilAborted<T>(work: Promise<T>, signal?: AbortSignal): Promise<T> {
   });
 }
 
+/** The host's own text for a streamed body that failed (a cancel, a lost connection). */
+async function streamFailure(rid: number, reason: unknown): Promise<Error> {
+  try {
+    await bridgeInvoke('plugin:http|fetch_read_body', { rid, encoding: 'stream' });
+  } catch (text) {
+    return failure(text);
+  }
+  return failure(reason);
+}
+
+async function openStream(address: string, abort: AbortSignal): Promise<ReadableStreamDefaultReader<Uint8Array>> {
+  const answer = await globalThis.fetch(address, { signal: abort, cache: 'no-store' });
+  if (answer.headers.get(STREAM_HEADER) !== 'stream' || !answer.body) {
+    throw new Error(`response body unavailable (${answer.status})`);
+  }
+  return answer.body.getReader();
+}
+
 function bodyStream(rid: number, signal?: AbortSignal): ReadableStream<Uint8Array> {
   let open = true;
+  let streamed: ReadableStreamDefaultReader<Uint8Array> | undefined;
+  let asked = false;  // for the body's address
+  let first: Chunk | undefined;  // a first answer in chunks, from a host that sends no stream
+  const reading = new AbortController();
   const stop = (command: 'fetch_cancel' | 'fetch_cancel_body') => {
+    reading.abort();
     if (!open) return;
     open = false;
     void bridgeInvoke(`plugin:http|${command}`, { rid }).catch(() => {});
   };
   const onAbort = () => stop('fetch_cancel');
   signal?.addEventListener('abort', onAbort, { once: true });
+  const finish = (controller: ReadableStreamDefaultController<Uint8Array>) => {
+    open = false;
+    signal?.removeEventListener('abort', onAbort);
+    controller.close();
+  };
+  const nextChunk = async (): Promise<Chunk> => {
+    const given = first;
+    first = undefined;
+    return given ?? untilAborted(bridgeInvoke<Chunk>('plugin:http|fetch_read_body', { rid, binary: true }), signal);
+  };
   return new ReadableStream<Uint8Array>({
+    // Asked for at the first read: a body the page never reads stays with the host.
     async pull(controller) {
       try {
-        const chunk = await untilAborted(bridgeInvoke<Chunk>('plugin:http|fetch_read_body', { rid, binary: true }), signal);
-        if (chunk.done) {
-          open = false;
-          signal?.removeEventListener('abort', onAbort);
-          controller.close();
+        if (!asked) {
+          asked = true;
+          const answer = await untilAborted(
+            bridgeInvoke<Chunk>('plugin:http|fetch_read_body', { rid, encoding: 'stream' }),
+            signal,
+          );
+          if (typeof answer.stream === 'string') streamed = await untilAborted(openStream(answer.stream, reading.signal), signal);
+          else first = answer;
+        }
+        if (streamed) {
+          let read: ReadableStreamReadResult<Uint8Array>;
+          try {
+            read = await streamed.read();
+          } catch (reason) {
+            throw signal?.aborted ? cancelled() : await streamFailure(rid, reason);
+          }
+          if (read.done) finish(controller);
+          else controller.enqueue(read.value);
           return;
         }
+        const chunk = await nextChunk();
+        if (chunk.done) return finish(controller);
         const bytes = await untilAborted(chunkBytes(chunk), signal);
         if (bytes.byteLength > 0) controller.enqueue(bytes);
       } catch (reason) {
         if (signal?.aborted) stop('fetch_cancel');
         else open = false;
         signal?.removeEventListener('abort', onAbort);
-        controller.error(failure(reason));
+        controller.error(signal?.aborted ? cancelled() : failure(reason));
       }
     },
     cancel() {
       signal?.removeEventListener('abort', onAbort);
+      void streamed?.cancel().catch(() => {});
       stop('fetch_cancel_body');
     },
   });

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "context/asset_table.hpp"
+#include "host/linux/body_input_stream.hpp"
 #include "host/linux/host_window.hpp"
 #include "host/request_origin.hpp"
 
@@ -14,11 +15,27 @@ namespace kalvo::host {
 
 namespace {
 
+// The response's body as a stream, and its length (-1: not known yet).
+std::pair<GInputStream*, gint64> body_stream(SchemeResponse& response) {
+    if (response.stream) {
+        const gint64 length = response.stream->length ? static_cast<gint64>(*response.stream->length) : -1;
+        return {linux_host::body_input_stream_new(std::move(*response.stream)), length};
+    }
+    if (!response.slices.empty()) {
+        gint64 length = 0;
+        for (const auto& slice : response.slices) length += static_cast<gint64>(slice.size);
+        return {linux_host::slices_input_stream_new(std::move(response.slices)), length};
+    }
+    auto* kept = new std::vector<std::uint8_t>(std::move(response.body));
+    g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
+        kept->data(), kept->size(), [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, kept);
+    return {g_memory_input_stream_new_from_bytes(bytes), static_cast<gint64>(g_bytes_get_size(bytes))};
+}
+
 void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
-    const gsize size = response.body.size();
-    g_autoptr(GBytes) bytes = g_bytes_new(response.body.data(), size);
-    g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
-    g_autoptr(WebKitURISchemeResponse) reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+    auto [body, size] = body_stream(response);
+    g_autoptr(GInputStream) stream = body;
+    g_autoptr(WebKitURISchemeResponse) reply = webkit_uri_scheme_response_new(stream, size);
     webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), nullptr);
     webkit_uri_scheme_response_set_content_type(reply, response.content_type.c_str());
     // Module scripts are checked against the header, not only the response type.
@@ -67,12 +84,14 @@ void refuse_foreign(WebKitURISchemeRequest* request, const std::string& text) {
 }
 
 // One upload being read: the body arrives in reads that the stream serves
-// off the main thread, and reading stops as soon as it is over the limit.
+// off the main thread, straight into a buffer sized from the announced
+// length, and reading stops as soon as it is over the limit.
 struct UploadRead {
     WebKitURISchemeRequest* request;
     GInputStream* stream;
     HostState* host;
-    std::vector<std::uint8_t> body;
+    std::vector<std::uint8_t> body;  // its first `filled` bytes have arrived
+    std::size_t filled = 0;
 };
 
 void end_upload(UploadRead* read, int status, const std::string& text) {
@@ -86,34 +105,49 @@ void read_next(UploadRead* read);
 
 void on_upload_read(GObject* source, GAsyncResult* result, gpointer data) {
     auto* read = static_cast<UploadRead*>(data);
-    GError* error = nullptr;
-    GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
-    if (!bytes) {
+    g_autoptr(GError) error = nullptr;
+    const gssize size = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
+    if (size < 0) {
         end_upload(read, 400, error ? error->message : "the upload could not be read");
-        if (error) g_error_free(error);
         return;
     }
-    gsize size = 0;
-    const auto* data_bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
     if (size == 0) {
-        g_bytes_unref(bytes);
+        read->body.resize(read->filled);
         std::string token = put_upload(read->host->uploads, std::move(read->body));
         if (token.empty()) end_upload(read, 413, "the host holds too many bytes already");
         else end_upload(read, 200, token);
         return;
     }
-    if (read->body.size() + size > kMaxUploadBytes) {
-        g_bytes_unref(bytes);
+    read->filled += static_cast<std::size_t>(size);
+    if (read->filled > kMaxUploadBytes) {
         end_upload(read, 413, "the upload is too large");
         return;
     }
-    read->body.insert(read->body.end(), data_bytes, data_bytes + size);
-    g_bytes_unref(bytes);
     read_next(read);
 }
 
 void read_next(UploadRead* read) {
-    g_input_stream_read_bytes_async(read->stream, 1 << 20, G_PRIORITY_DEFAULT, nullptr, on_upload_read, read);
+    // Full: either the announced length was reached (the next read should
+    // say the end) or there was none; room for more, up to one over the limit.
+    if (read->filled == read->body.size()) {
+        const auto grown = std::max<std::size_t>(read->body.size() * 2, 1 << 20);
+        read->body.resize(std::min(grown, kMaxUploadBytes + 1));
+    }
+    g_input_stream_read_async(read->stream, read->body.data() + read->filled, read->body.size() - read->filled,
+                              G_PRIORITY_DEFAULT, nullptr, on_upload_read, read);
+}
+
+// The upload's announced length, when it is within the limit: its
+// Content-Length, or the bridge's own header where WebKit passes none on.
+std::size_t announced_upload_length(WebKitURISchemeRequest* request) {
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    if (!headers) return 0;
+    goffset length = soup_message_headers_get_content_length(headers);
+    if (length <= 0) {
+        const char* stated = soup_message_headers_get_one(headers, kUploadLengthHeader);
+        length = stated ? g_ascii_strtoll(stated, nullptr, 10) : 0;
+    }
+    return length > 0 && static_cast<std::uint64_t>(length) <= kMaxUploadBytes ? static_cast<std::size_t>(length) : 0;
 }
 
 // A byte argument posted by the bridge: kept until its call names the token.
@@ -131,7 +165,10 @@ void accept_upload(WebKitURISchemeRequest* request, HostState* host) {
         return;
     }
     g_object_ref(request);
-    read_next(new UploadRead{request, stream, host, {}});
+    auto* read = new UploadRead{request, stream, host, {}};
+    // One byte over the length lets the read that says the end fit.
+    if (const auto length = announced_upload_length(request)) read->body.resize(length + 1);
+    read_next(read);
 }
 
 void fail_request(WebKitURISchemeRequest* request, const char* message) {

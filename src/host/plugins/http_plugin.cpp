@@ -1,5 +1,5 @@
 // "plugin:http|...": the HTTP service on the platform's transfer engine, with
-// response chunks served from the app's own scheme.
+// response bodies (whole streams, or chunks) served from the app's own scheme.
 #include <memory>
 
 #include <glib.h>
@@ -52,8 +52,15 @@ void add_http_service(ServiceRegistry& registry) {
 
     registry.add_route(kBodyRoute, [service](SchemeRequest request, std::function<void(SchemeResponse)> respond) {
         SchemeResponse response;
-        if (auto bytes = services::http_take_chunk(*service, app_url(request.path))) {
-            response.body.assign(bytes->begin(), bytes->end());
+        const auto path = app_url(request.path);
+        if (auto stream = services::http_open_stream(*service, path)) {
+            response.status = stream->status;
+            response.content_type = stream->content_type;
+            response.stream = std::move(stream);
+            response.headers.emplace_back("Cache-Control", "no-store");
+            response.headers.emplace_back("X-Kalvo-Body", "stream");
+        } else if (auto slices = services::http_take_part(*service, path)) {
+            response.slices = std::move(*slices);
             response.headers.emplace_back("Cache-Control", "no-store");
         } else {
             response.status = 404;

@@ -1,12 +1,16 @@
 #include "host/services/http_service.hpp"
 
+#include <strings.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
-#include <atomic>
-#include <chrono>
 #include <vector>
 
+#include "host/services/body_buffer.hpp"
 #include "host/services/http_args.hpp"
 #include "host/services/random_token.hpp"
 
@@ -15,9 +19,10 @@ namespace {
 
 using Later = std::vector<std::function<void()>>;
 
-// How a chunk reaches the page: bytes served once from the app's scheme, a
+// How a body reaches the page: one response of the app's scheme streaming
+// the whole body, or chunks: bytes served once from the app's scheme, a
 // base64 text inside the answer, or a JSON array of numbers.
-enum class BodyEncoding { scheme, base64, array };
+enum class BodyEncoding { stream, scheme, base64, array };
 
 constexpr size_t kPartBytes = 1 << 20;
 
@@ -25,10 +30,20 @@ void run_all(Later& later) {
     for (auto& action : later) action();
 }
 
+// A stream read waiting for bytes (see BodyStream::read).
+struct StreamWaiter {
+    char* buffer = nullptr;
+    size_t count = 0;
+    std::function<void(StreamRead)> done;
+};
+
 struct Transfer {
     std::mutex mutex;
     std::optional<HttpHead> head;
-    std::string buffer;
+    std::optional<std::uint64_t> length;  // the announced length of the bytes as they arrive
+    BodyBuffer buffer;
+    bool streamed = false;  // the body goes to the page as one stream
+    StreamWaiter stream_waiter;
     bool ended = false;
     bool cancelled = false;
     std::optional<std::string> error;
@@ -41,9 +56,39 @@ struct Transfer {
 
 // A part of a chunk waiting for the page to fetch it from the app's scheme.
 struct BodyPart {
-    std::string bytes;
+    std::vector<BodySlice> slices;
     std::chrono::steady_clock::time_point stored;
 };
+
+// A body stream handed to the page and not opened yet.
+struct StreamTicket {
+    std::uint32_t rid = 0;
+    std::shared_ptr<Transfer> transfer;
+    std::chrono::steady_clock::time_point stored;
+};
+
+// The announced length, when the bytes will arrive as sent (not decoded).
+std::optional<std::uint64_t> announced_length(const HttpHead& head) {
+    std::optional<std::uint64_t> length;
+    for (const auto& [name, value] : head.headers) {
+        if (name.size() == 16 && strncasecmp(name.c_str(), "content-encoding", 16) == 0 &&
+            strcasecmp(value.c_str(), "identity") != 0)
+            return std::nullopt;
+        if (name.size() == 14 && strncasecmp(name.c_str(), "content-length", 14) == 0) {
+            char* end = nullptr;
+            const auto value_number = std::strtoull(value.c_str(), &end, 10);
+            if (end != value.c_str() && *end == '\0') length = value_number;
+        }
+    }
+    return length;
+}
+
+std::string content_type_of(const HttpHead& head) {
+    for (const auto& [name, value] : head.headers) {
+        if (strcasecmp(name.c_str(), "content-type") == 0) return value;
+    }
+    return "application/octet-stream";
+}
 
 nlohmann::json head_json(const HttpHead& head, std::uint32_t rid) {
     nlohmann::json headers = nlohmann::json::array();
@@ -51,7 +96,7 @@ nlohmann::json head_json(const HttpHead& head, std::uint32_t rid) {
     return {{"status", head.status}, {"statusText", head.status_text}, {"url", head.url}, {"headers", headers}, {"rid", rid}};
 }
 
-std::string encode_base64(const std::string& bytes) {
+std::string encode_base64(std::string_view bytes) {
     static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string text;
     text.reserve((bytes.size() + 2) / 3 * 4);
@@ -82,6 +127,7 @@ std::string encode_base64(const std::string& bytes) {
 BodyEncoding read_encoding(const nlohmann::json& args) {
     if (args.contains("encoding") && args["encoding"].is_string()) {
         const auto& word = args["encoding"].get_ref<const std::string&>();
+        if (word == "stream") return BodyEncoding::stream;
         if (word == "base64") return BodyEncoding::base64;
         if (word == "array") return BodyEncoding::array;
         return BodyEncoding::scheme;
@@ -107,6 +153,7 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
     std::uint32_t next_rid = 1;
     std::map<std::uint32_t, std::shared_ptr<Transfer>> transfers;
     std::map<std::string, BodyPart, std::less<>> chunks;
+    std::map<std::string, StreamTicket, std::less<>> tickets;
     std::atomic<size_t> active{0};  // transfers in progress (each holds a thread)
 
     void release_slot(Transfer& t) {
@@ -116,6 +163,17 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
     // Parts the page never fetched are let go after a while.
     void drop_stale_parts(std::chrono::steady_clock::time_point now) {
         std::erase_if(chunks, [&](const auto& entry) { return now - entry.second.stored >= settings.part_lifetime; });
+    }
+    // So are streams it never opened: gives their requests, to be released
+    // once the service is unlocked.
+    std::vector<std::uint32_t> drop_stale_tickets(std::chrono::steady_clock::time_point now) {
+        std::vector<std::uint32_t> unopened;
+        std::erase_if(tickets, [&](const auto& entry) {
+            if (now - entry.second.stored < settings.part_lifetime) return false;
+            unopened.push_back(entry.second.rid);
+            return true;
+        });
+        return unopened;
     }
     std::deque<std::uint32_t> unread;  // finished, body not being read, oldest first
 
@@ -145,15 +203,16 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
         transfers.erase(rid);
     }
 
-    nlohmann::json chunk_json(std::string bytes, BodyEncoding encoding) {
-        const auto size = bytes.size();
+    nlohmann::json chunk_json(std::vector<BodySlice> slices, size_t size, BodyEncoding encoding) {
         if (encoding == BodyEncoding::base64) {
-            return {{"done", false}, {"size", size}, {"base64", encode_base64(bytes)}};
+            return {{"done", false}, {"size", size}, {"base64", encode_base64(body_join(slices))}};
         }
         if (encoding == BodyEncoding::array) {
             nlohmann::json array = nlohmann::json::array();
             array.get_ref<nlohmann::json::array_t&>().reserve(size);
-            for (char c : bytes) array.push_back(static_cast<unsigned char>(c));
+            for (const auto& slice : slices) {
+                for (size_t i = 0; i < slice.size; ++i) array.push_back(static_cast<unsigned char>(slice.data()[i]));
+            }
             return {{"done", false}, {"size", size}, {"bytes", std::move(array)}};
         }
         // A large chunk is served as several parts, which the page fetches
@@ -163,12 +222,22 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
         const auto now = std::chrono::steady_clock::now();
         std::lock_guard lock(mutex);
         drop_stale_parts(now);
-        for (size_t at = 0; at < size || at == 0; at += kPartBytes) {
+        size_t next = 0;
+        do {
+            BodyPart part{{}, now};
+            for (size_t taken = 0; next < slices.size() && taken < kPartBytes;) {
+                auto& slice = slices[next];
+                const auto n = std::min(slice.size, kPartBytes - taken);
+                part.slices.push_back(BodySlice{slice.block, slice.offset, n});
+                taken += n;
+                slice.offset += n;
+                slice.size -= n;
+                if (slice.size == 0) ++next;
+            }
             std::string token = random_token();
             paths.push_back(settings.body_path + token);
-            chunks.emplace(std::move(token), BodyPart{bytes.substr(at, kPartBytes), now});
-            if (size == 0) break;
-        }
+            chunks.emplace(std::move(token), std::move(part));
+        } while (next < slices.size());
         return {{"done", false}, {"size", size}, {"paths", std::move(paths)}};
     }
 
@@ -177,12 +246,12 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
     void answer_body(Transfer& t, std::uint32_t rid, Later& later) {
         Reply waiter = std::move(t.body_waiter);
         t.body_waiter = nullptr;
-        if (!t.buffer.empty()) {
+        if (t.buffer.buffered > 0) {
             auto self = shared_from_this();
-            later.push_back([self, waiter, bytes = std::move(t.buffer), encoding = t.body_encoding]() mutable {
-                reply_ok(waiter, self->chunk_json(std::move(bytes), encoding));
+            const auto size = t.buffer.buffered;
+            later.push_back([self, waiter, slices = body_take(t.buffer, size), size, encoding = t.body_encoding]() mutable {
+                reply_ok(waiter, self->chunk_json(std::move(slices), size, encoding));
             });
-            t.buffer.clear();
             return;
         }
         auto self = shared_from_this();
@@ -194,6 +263,28 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
         }
     }
 
+    // Gives a waiting stream read what has come; call with the transfer locked.
+    void feed_stream(Transfer& t, std::uint32_t rid, Later& later) {
+        if (!t.stream_waiter.done) return;
+        StreamRead read;
+        if (t.buffer.buffered > 0) {
+            read.size = body_copy_out(t.buffer, t.stream_waiter.buffer, t.stream_waiter.count);
+        } else if (t.cancelled) {
+            read.error = std::string(kRequestCancelled);
+        } else if (t.ended) {
+            read.error = t.error;
+            // Read through: nothing is left to ask about. A failure stays
+            // until the page asks for its text (or is dropped as unread).
+            auto self = shared_from_this();
+            if (!t.error) later.push_back([self, rid] { self->forget(rid); });
+            else later.push_back([self, rid] { self->note_unread(rid); });
+        } else {
+            return;
+        }
+        later.push_back([done = std::move(t.stream_waiter.done), read] { done(read); });
+        t.stream_waiter = {};
+    }
+
     HttpSink sink_for(const std::shared_ptr<Transfer>& transfer, std::uint32_t rid) {
         auto self = shared_from_this();
         HttpSink sink;
@@ -202,6 +293,8 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
             {
                 std::lock_guard lock(transfer->mutex);
                 if (transfer->cancelled) return;
+                transfer->length = announced_length(head);
+                if (transfer->length) transfer->buffer.reserve = static_cast<size_t>(*transfer->length);
                 transfer->head = head;
                 waiter = std::move(transfer->head_waiter);
                 transfer->head_waiter = nullptr;
@@ -213,8 +306,10 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
             {
                 std::lock_guard lock(transfer->mutex);
                 if (transfer->cancelled) return;
-                transfer->buffer.append(bytes);
-                if (transfer->body_waiter && transfer->buffer.size() >= self->settings.chunk_bytes) {
+                body_append(transfer->buffer, bytes);
+                if (transfer->streamed) {
+                    self->feed_stream(*transfer, rid, later);
+                } else if (transfer->body_waiter && transfer->buffer.buffered >= self->settings.chunk_bytes) {
                     self->answer_body(*transfer, rid, later);
                 }
             }
@@ -237,6 +332,8 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
                         later.push_back([waiter, text = *transfer->error] { reply_error(waiter, text); });
                     }
                     transfer->head_waiter = nullptr;
+                } else if (transfer->streamed) {
+                    self->feed_stream(*transfer, rid, later);
                 } else if (transfer->body_waiter) {
                     self->answer_body(*transfer, rid, later);
                 } else {
@@ -299,6 +396,36 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
         }
     }
 
+    // The whole body as one address of the app's scheme. Asked again once
+    // the stream failed, it answers the failure's text.
+    void hand_stream(Transfer& t, std::uint32_t rid, const std::shared_ptr<Transfer>& transfer, Later& later,
+                     const Reply& reply) {
+        if (t.streamed) {
+            if (t.cancelled || (t.ended && t.error)) {
+                auto self = shared_from_this();
+                later.push_back([self, rid] { self->forget(rid); });
+                later.push_back([reply, text = t.cancelled ? std::string(kRequestCancelled) : *t.error] {
+                    reply_error(reply, text);
+                });
+            } else {
+                later.push_back([reply] { reply_error(reply, "the body is already being read"); });
+            }
+            return;
+        }
+        t.streamed = true;
+        std::string token = random_token();
+        nlohmann::json answer = {{"done", false}, {"stream", settings.body_path + token}};
+        if (t.length) answer["length"] = *t.length;
+        auto self = shared_from_this();
+        later.push_back([self, reply, rid, transfer, token = std::move(token), answer = std::move(answer)]() mutable {
+            {
+                std::lock_guard lock(self->mutex);
+                self->tickets.emplace(std::move(token), StreamTicket{rid, transfer, std::chrono::steady_clock::now()});
+            }
+            reply_ok(reply, answer);
+        });
+    }
+
     void read_body(std::uint32_t rid, BodyEncoding encoding, const Reply& reply) {
         auto transfer = find(rid);
         if (!transfer) return reply_error(reply, "unknown request");
@@ -308,44 +435,119 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
             std::lock_guard lock(transfer->mutex);
             if (!transfer->head) {
                 later.push_back([reply] { reply_error(reply, "the response has not arrived yet"); });
-            } else if (transfer->body_waiter) {
+            } else if (transfer->body_waiter || (transfer->streamed && encoding != BodyEncoding::stream)) {
                 later.push_back([reply] { reply_error(reply, "a body read is already waiting"); });
+            } else if (encoding == BodyEncoding::stream) {
+                hand_stream(*transfer, rid, transfer, later, reply);
             } else {
                 transfer->body_waiter = reply;
                 transfer->body_encoding = encoding;
-                if (transfer->ended || transfer->buffer.size() >= settings.chunk_bytes) answer_body(*transfer, rid, later);
+                if (transfer->ended || transfer->buffer.buffered >= settings.chunk_bytes) answer_body(*transfer, rid, later);
             }
         }
         run_all(later);
     }
 
-    void cancel(std::uint32_t rid) {
-        std::shared_ptr<Transfer> transfer;
-        {
-            std::lock_guard lock(mutex);
-            auto it = transfers.find(rid);
-            if (it == transfers.end()) return;
-            transfer = it->second;
-            transfers.erase(it);
-        }
+    // Stops the transfer and lets go of its bytes; gives the waiters to fail.
+    struct Stopped {
         Reply head_waiter;
         Reply body_waiter;
+        std::function<void(StreamRead)> stream_waiter;
         std::function<void()> stop;
+    };
+    Stopped stop_transfer(Transfer& t) {
+        Stopped stopped;
+        std::lock_guard lock(t.mutex);
+        t.cancelled = true;
+        release_slot(t);
+        body_clear(t.buffer);
+        stopped.head_waiter = std::move(t.head_waiter);
+        stopped.body_waiter = std::move(t.body_waiter);
+        stopped.stream_waiter = std::move(t.stream_waiter.done);
+        t.head_waiter = nullptr;
+        t.body_waiter = nullptr;
+        t.stream_waiter = {};
+        stopped.stop = t.cancel;
+        return stopped;
+    }
+
+    void cancel(std::uint32_t rid) {
+        auto transfer = find(rid);
+        if (!transfer) return;
+        bool streamed = false;
         {
             std::lock_guard lock(transfer->mutex);
-            transfer->cancelled = true;
-            release_slot(*transfer);
-            transfer->buffer.clear();
-            transfer->buffer.shrink_to_fit();
-            head_waiter = std::move(transfer->head_waiter);
-            body_waiter = std::move(transfer->body_waiter);
-            transfer->head_waiter = nullptr;
-            transfer->body_waiter = nullptr;
-            stop = transfer->cancel;
+            streamed = transfer->streamed;
         }
-        if (stop) stop();
-        if (head_waiter) reply_error(head_waiter, kRequestCancelled);
-        if (body_waiter) reply_error(body_waiter, kRequestCancelled);
+        // A streamed body keeps its entry: the page's stream fails, and the
+        // page then asks for the reason.
+        if (!streamed) forget(rid);
+        auto stopped = stop_transfer(*transfer);
+        if (stopped.stop) stopped.stop();
+        if (streamed) note_unread(rid);
+        if (stopped.head_waiter) reply_error(stopped.head_waiter, kRequestCancelled);
+        if (stopped.body_waiter) reply_error(stopped.body_waiter, kRequestCancelled);
+        if (stopped.stream_waiter) stopped.stream_waiter(StreamRead{0, std::string(kRequestCancelled)});
+    }
+
+    // The page's stream let go: a failure's text stays to be asked for, any
+    // other entry goes, with the transfer if it still runs.
+    void close_stream(std::uint32_t rid, const std::shared_ptr<Transfer>& transfer) {
+        {
+            std::lock_guard lock(transfer->mutex);
+            if (transfer->cancelled || (transfer->ended && transfer->error)) return;
+        }
+        forget(rid);
+        auto stopped = stop_transfer(*transfer);
+        if (stopped.stop) stopped.stop();
+    }
+
+    BodyStream open_stream(StreamTicket ticket) {
+        auto self = shared_from_this();
+        auto transfer = ticket.transfer;
+        const auto rid = ticket.rid;
+        BodyStream stream;
+        stream.read = [self, transfer, rid](void* buffer, size_t count, std::function<void(StreamRead)> done) {
+            Later later;
+            {
+                std::lock_guard lock(transfer->mutex);
+                if (transfer->stream_waiter.done) {
+                    later.push_back([done] { done(StreamRead{0, "a body read is already waiting"}); });
+                } else {
+                    transfer->stream_waiter = StreamWaiter{static_cast<char*>(buffer), count, std::move(done)};
+                    self->feed_stream(*transfer, rid, later);
+                }
+            }
+            run_all(later);
+        };
+        stream.abandon = [transfer] {
+            std::function<void(StreamRead)> dropped;
+            {
+                std::lock_guard lock(transfer->mutex);
+                dropped = std::move(transfer->stream_waiter.done);
+                transfer->stream_waiter = {};
+            }
+            return static_cast<bool>(dropped);
+        };
+        stream.close = [self, transfer, rid] { self->close_stream(rid, transfer); };
+        std::lock_guard lock(transfer->mutex);
+        if (transfer->head) {
+            const auto status = transfer->head->status;
+            stream.status = status >= 200 && status <= 599 && (status < 300 || status >= 400) ? static_cast<int>(status) : 200;
+            stream.content_type = content_type_of(*transfer->head);
+        }
+        stream.length = transfer->length;
+        return stream;
+    }
+
+    void release_unopened(const std::vector<std::uint32_t>& rids) {
+        for (const auto rid : rids) {
+            auto transfer = find(rid);
+            forget(rid);
+            if (!transfer) continue;
+            auto stopped = stop_transfer(*transfer);
+            if (stopped.stop) stopped.stop();
+        }
     }
 };
 
@@ -380,7 +582,7 @@ bool http_command(HttpService& service, std::string_view command, const nlohmann
     return true;
 }
 
-std::optional<std::string> http_take_chunk(HttpService& service, std::string_view path) {
+std::optional<std::vector<BodySlice>> http_take_part(HttpService& service, std::string_view path) {
     const std::string_view prefix = service.settings.body_path;
     if (path.substr(0, prefix.size()) != prefix) return std::nullopt;
     const auto token = path.substr(prefix.size());
@@ -388,18 +590,45 @@ std::optional<std::string> http_take_chunk(HttpService& service, std::string_vie
     service.drop_stale_parts(std::chrono::steady_clock::now());
     auto it = service.chunks.find(token);
     if (it == service.chunks.end()) return std::nullopt;
-    std::string bytes = std::move(it->second.bytes);
+    auto slices = std::move(it->second.slices);
     service.chunks.erase(it);
-    return bytes;
+    return slices;
 }
 
-}  // namespace kalvo::services
+std::optional<std::string> http_take_chunk(HttpService& service, std::string_view path) {
+    auto slices = http_take_part(service, path);
+    if (!slices) return std::nullopt;
+    return body_join(*slices);
+}
 
-namespace kalvo::services {
+std::optional<BodyStream> http_open_stream(HttpService& service, std::string_view path) {
+    const std::string_view prefix = service.settings.body_path;
+    if (path.substr(0, prefix.size()) != prefix) return std::nullopt;
+    const auto token = path.substr(prefix.size());
+    StreamTicket ticket;
+    {
+        std::lock_guard lock(service.mutex);
+        auto it = service.tickets.find(token);
+        if (it == service.tickets.end()) return std::nullopt;
+        ticket = std::move(it->second);
+        service.tickets.erase(it);
+    }
+    return service.open_stream(std::move(ticket));
+}
 
 void http_drop_stale_parts(HttpService& service, std::chrono::steady_clock::time_point now) {
+    std::vector<std::uint32_t> unopened;
+    {
+        std::lock_guard lock(service.mutex);
+        service.drop_stale_parts(now);
+        unopened = service.drop_stale_tickets(now);
+    }
+    service.release_unopened(unopened);
+}
+
+size_t http_requests_held(HttpService& service) {
     std::lock_guard lock(service.mutex);
-    service.drop_stale_parts(now);
+    return service.transfers.size();
 }
 
 }  // namespace kalvo::services

@@ -6,7 +6,7 @@ import { mkdtempSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startHost } from './harness.js';
-import { fnv, pageFetchAll, patternBytes, scopeBase, scopePort, serve } from './services_support.js';
+import { fnv, pageFetchAll, pageFnv, patternBytes, scopeBase, scopePort, serve } from './services_support.js';
 
 const document = patternBytes(3 * 1024 * 1024 + 5);
 let app;
@@ -32,6 +32,12 @@ before(async () => {
         '/out': (req, res) => {
           res.writeHead(302, { location: outside.url('/x') });
           res.end();
+        },
+        '/slow-stream': (req, res) => {
+          res.writeHead(200, { 'content-length': String(100 * 1024 * 1024) });
+          res.write(Buffer.alloc(64 * 1024, 1));
+          const timer = setInterval(() => res.write(Buffer.alloc(16, 2)), 20);
+          req.socket.on('close', () => clearInterval(timer));
         },
         '/slow': (req, res) => {
           res.writeHead(200, { 'content-length': String(100 * 1024 * 1024) });
@@ -114,6 +120,52 @@ test('an abort mid-body fails the read with the cancellation text and closes the
   `);
   assert.equal(result, 'Request cancelled');
   assert.equal(await slowClosed, true);
+});
+
+test('a body larger than one part arrives byte for byte as one streamed response', async () => {
+  const result = await app.executeAsync(`
+    const done = arguments[0];
+    ${pageFnv}
+    const k = window.__KALVO__;
+    (async () => {
+      const rid = await k.invoke('plugin:http|fetch', { url: '${scopeBase}/doc.pdf' });
+      await k.invoke('plugin:http|fetch_send', { rid });
+      const answer = await k.invoke('plugin:http|fetch_read_body', { rid, encoding: 'stream' });
+      const streamed = await fetch(answer.stream);
+      const bytes = new Uint8Array(await streamed.arrayBuffer());
+      const again = await fetch(answer.stream);
+      return { status: streamed.status, type: streamed.headers.get('content-type'), length: answer.length,
+               size: bytes.length, hash: fnv(bytes), again: again.status };
+    })().then(done, (e) => done({ error: String(e) }));
+  `);
+  assert.deepEqual(result, {
+    status: 200, type: 'application/pdf', length: document.length, size: document.length, hash: fnv(document), again: 404,
+  });
+});
+
+test('a cancel mid-stream ends the page read with the cancellation text', async () => {
+  const result = await app.executeAsync(`
+    const done = arguments[0];
+    const k = window.__KALVO__;
+    (async () => {
+      const rid = await k.invoke('plugin:http|fetch', { url: '${scopeBase}/slow-stream' });
+      await k.invoke('plugin:http|fetch_send', { rid });
+      const answer = await k.invoke('plugin:http|fetch_read_body', { rid, encoding: 'stream' });
+      const reader = (await fetch(answer.stream)).body.getReader();
+      const first = await reader.read();
+      await k.invoke('plugin:http|fetch_cancel', { rid });
+      for (;;) {
+        try {
+          if ((await reader.read()).done) return 'ended without the failure';
+        } catch {
+          break;
+        }
+      }
+      const reason = await k.invoke('plugin:http|fetch_read_body', { rid, encoding: 'stream' }).then(() => 'resolved', (e) => String(e));
+      return { got: first.value.length > 0, reason };
+    })().then(done, (e) => done('failed: ' + e));
+  `);
+  assert.deepEqual(result, { got: true, reason: 'Request cancelled' });
 });
 
 test('cookies are kept in the data folder and survive a restart', async () => {
