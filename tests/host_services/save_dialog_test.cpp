@@ -34,6 +34,9 @@ TEST(SaveDialogScenario, UnderXvfb) {
     auto typed = drive((folder / "export").string(), false);
     EXPECT_EQ(linux_host::run_save_dialog(nullptr, request), (folder / "export.csv").string());
     EXPECT_EQ(typed.get().exit_code, 0);
+    // The first dialog's window must be gone from the server before the
+    // next search, or it could find the window being destroyed.
+    gdk_display_sync(gdk_display_get_default());
 
     auto escaped = drive("", true);
     EXPECT_EQ(linux_host::run_save_dialog(nullptr, request), std::nullopt);
