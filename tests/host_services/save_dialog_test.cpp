@@ -12,13 +12,15 @@
 namespace kalvo {
 namespace {
 
-// Types into the dialog once it shows: a path and Return, or Escape.
+// Types into the dialog once it shows: a path and Return, or Escape. The
+// last key is a press only: GTK acts on it and closes the dialog, so a
+// release sent after it could find the window gone.
 std::future<testing::ChildResult> drive(const std::string& keys_or_path, bool cancel) {
     return std::async(std::launch::async, [keys_or_path, cancel] {
         const std::string window = "$(xdotool search --sync --onlyvisible --name '^Save As$' | head -n1)";
-        const std::string action = cancel ? "xdotool key --window \"$w\" Escape"
+        const std::string action = cancel ? "xdotool keydown --window \"$w\" Escape"
                                           : "xdotool key --window \"$w\" ctrl+a && xdotool type --delay 5 --window \"$w\" \"$1\" && "
-                                            "sleep 0.3 && xdotool key --window \"$w\" Return";
+                                            "sleep 0.3 && xdotool keydown --window \"$w\" Return";
         return testing::run_child({"sh", "-c", "w=" + window + " && xdotool windowfocus --sync \"$w\" && " + action, "sh",
                                    keys_or_path},
                                   {}, 60);

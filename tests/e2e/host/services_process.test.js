@@ -47,7 +47,7 @@ test('restart re-executes the program in the same process, which shows its windo
   const replaced = await replacedImage(app.home, before.pid, stack, Date.now() + 30000);
   assert.notEqual(replaced.stack, stack, 'the program image was replaced');
   assert.equal(replaced.found?.pid, before.pid, 'the new image runs in the same process, with the same HOME');
-  const env = { ...process.env, DISPLAY: before.DISPLAY, XAUTHORITY: before.XAUTHORITY };
+  const env = { ...process.env, DISPLAY: replaced.found.DISPLAY, XAUTHORITY: replaced.found.XAUTHORITY };
   const shown = await run('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(before.pid), '--name', `^${appTitle}$`], {
     env,
     timeout: 30000,

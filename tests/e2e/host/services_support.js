@@ -98,7 +98,9 @@ export function displayOf(home) {
       const env = Object.fromEntries(
         readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').filter(Boolean).map((kv) => [kv.slice(0, kv.indexOf('=')), kv.slice(kv.indexOf('=') + 1)]),
       );
-      if (env.HOME === home) return { pid: Number(pid), DISPLAY: env.DISPLAY, XAUTHORITY: env.XAUTHORITY || '' };
+      // Every program the harness starts runs on a display: an environment
+      // without one is a process caught while it changes image.
+      if (env.HOME === home && env.DISPLAY) return { pid: Number(pid), DISPLAY: env.DISPLAY, XAUTHORITY: env.XAUTHORITY || '' };
     } catch {
       // a process that ended meanwhile
     }
@@ -128,20 +130,34 @@ export async function waitForDialogGone(env, window, timeoutMs = 15000) {
   }
 }
 
-/** Waits for the program's save dialog on `display`, then types a path and Return, or (path null) presses Escape. */
-export async function answerSaveDialog(display, path) {
+/**
+ * Waits for the program's save dialog on `display`, then types a path and
+ * Return, or (path null) presses Escape. The last key is sent as a press
+ * only: GTK acts on the press, and a release sent after it would find the
+ * window already gone (BadWindow). A window that goes before its answer is
+ * complete is searched for again and answered from the start.
+ */
+export async function answerSaveDialog(display, path, timeoutMs = 30000) {
   const env = { ...process.env, DISPLAY: display.DISPLAY, XAUTHORITY: display.XAUTHORITY };
-  const find = await run('xdotool', ['search', '--sync', '--onlyvisible', '--name', '^Save As$'], { env, timeout: 30000 });
-  const window = find.stdout.trim().split('\n')[0];
-  await run('xdotool', ['windowfocus', '--sync', window], { env, timeout: 10000 });
-  if (path === null) {
-    await run('xdotool', ['key', '--window', window, 'Escape'], { env, timeout: 10000 });
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const find = await run('xdotool', ['search', '--sync', '--onlyvisible', '--name', '^Save As$'], { env, timeout: timeoutMs });
+    const window = find.stdout.trim().split('\n')[0];
+    try {
+      await run('xdotool', ['windowfocus', '--sync', window], { env, timeout: 10000 });
+      if (path === null) {
+        await run('xdotool', ['keydown', '--window', window, 'Escape'], { env, timeout: 10000 });
+      } else {
+        await run('xdotool', ['key', '--window', window, 'ctrl+a'], { env, timeout: 10000 });
+        await run('xdotool', ['type', '--delay', '5', '--window', window, path], { env, timeout: 30000 });
+        await new Promise((r) => setTimeout(r, 300));
+        await run('xdotool', ['keydown', '--window', window, 'Return'], { env, timeout: 10000 });
+      }
+    } catch (error) {
+      if (!String(error.stderr).includes('BadWindow') || Date.now() > deadline) throw error;
+      continue;
+    }
     await waitForDialogGone(env, window);
     return;
   }
-  await run('xdotool', ['key', '--window', window, 'ctrl+a'], { env, timeout: 10000 });
-  await run('xdotool', ['type', '--delay', '5', '--window', window, path], { env, timeout: 30000 });
-  await new Promise((r) => setTimeout(r, 300));
-  await run('xdotool', ['key', '--window', window, 'Return'], { env, timeout: 10000 });
-  await waitForDialogGone(env, window);
 }
