@@ -109,6 +109,16 @@ export function displayOf(home) {
 }
 
 
+/** The save dialogs shown on `env`'s display now. */
+async function dialogsShown(env) {
+  try {
+    const found = await run('xdotool', ['search', '--onlyvisible', '--name', '^Save As$'], { env, timeout: 10000 });
+    return found.stdout.trim().split('\n').filter(Boolean);
+  } catch {
+    return []; // xdotool exits non-zero when no such window is shown
+  }
+}
+
 /**
  * Waits until the save dialog `window` is gone from `env`'s display. The
  * program answers its call before GTK has destroyed the dialog's window, so a
@@ -117,14 +127,7 @@ export function displayOf(home) {
 export async function waitForDialogGone(env, window, timeoutMs = 15000) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
-    let visible = [];
-    try {
-      const found = await run('xdotool', ['search', '--onlyvisible', '--name', '^Save As$'], { env, timeout: 10000 });
-      visible = found.stdout.trim().split('\n');
-    } catch {
-      // xdotool exits non-zero when no such window is shown
-    }
-    if (!visible.includes(window)) return;
+    if (!(await dialogsShown(env)).includes(window)) return;
     if (Date.now() > deadline) throw new Error(`the save dialog ${window} is still shown`);
     await new Promise((r) => setTimeout(r, 100));
   }
@@ -133,9 +136,9 @@ export async function waitForDialogGone(env, window, timeoutMs = 15000) {
 /**
  * Waits for the program's save dialog on `display`, then types a path and
  * Return, or (path null) presses Escape. The last key is sent as a press
- * only: GTK acts on the press, and a release sent after it would find the
- * window already gone (BadWindow). A window that goes before its answer is
- * complete is searched for again and answered from the start.
+ * only, which GTK acts on. GTK may close the dialog while xdotool still
+ * speaks to its window (BadWindow): then the dialog counts as answered if
+ * none is shown any more, and is searched for and answered again if one is.
  */
 export async function answerSaveDialog(display, path, timeoutMs = 30000) {
   const env = { ...process.env, DISPLAY: display.DISPLAY, XAUTHORITY: display.XAUTHORITY };
@@ -155,6 +158,9 @@ export async function answerSaveDialog(display, path, timeoutMs = 30000) {
       }
     } catch (error) {
       if (!String(error.stderr).includes('BadWindow') || Date.now() > deadline) throw error;
+      // The window went while xdotool still spoke to it, after its key or
+      // before: answered if no dialog is shown any more, else start again.
+      if (!(await dialogsShown(env)).length) return;
       continue;
     }
     await waitForDialogGone(env, window);
