@@ -12,10 +12,10 @@
 namespace kalvo {
 namespace {
 
-// Types into the dialog once it shows: a path and Return, or Escape. The
-// last key is a press only, which GTK acts on; GTK may close the dialog
-// while xdotool still speaks to its window, so BadWindow there is no fault
-// (a key that never arrived shows as a dialog that does not answer).
+// Types into the dialog once it shows: a path and Return, or Escape. GTK
+// closes the dialog on the last key's press, so xdotool may find the window
+// gone when it sends the release: BadWindow there is no fault (a key that
+// never arrived shows as a dialog that does not answer).
 std::future<testing::ChildResult> drive(const std::string& keys_or_path, bool cancel) {
     return std::async(std::launch::async, [keys_or_path, cancel] {
         const std::string window = "$(xdotool search --sync --onlyvisible --name '^Save As$' | head -n1)";
@@ -23,7 +23,7 @@ std::future<testing::ChildResult> drive(const std::string& keys_or_path, bool ca
                                           : "xdotool key --window \"$w\" ctrl+a && xdotool type --delay 5 --window \"$w\" \"$1\" && "
                                             "sleep 0.3 && last Return";
         const std::string last =
-            "last() { out=$(xdotool keydown --window \"$w\" \"$1\" 2>&1) || case $out in *BadWindow*) ;; *) echo \"$out\" >&2; return 1;; esac; }\n";
+            "last() { out=$(xdotool key --window \"$w\" \"$1\" 2>&1) || case $out in *BadWindow*) ;; *) echo \"$out\" >&2; return 1;; esac; }\n";
         return testing::run_child({"sh", "-c", last + "w=" + window + " && xdotool windowfocus --sync \"$w\" && " + action, "sh",
                                    keys_or_path},
                                   {}, 60);

@@ -135,10 +135,10 @@ export async function waitForDialogGone(env, window, timeoutMs = 15000) {
 
 /**
  * Waits for the program's save dialog on `display`, then types a path and
- * Return, or (path null) presses Escape. The last key is sent as a press
- * only, which GTK acts on. GTK may close the dialog while xdotool still
- * speaks to its window (BadWindow): then the dialog counts as answered if
- * none is shown any more, and is searched for and answered again if one is.
+ * Return, or (path null) presses Escape. GTK closes the dialog on the last
+ * key's press, so xdotool may find the window gone when it sends the
+ * release (BadWindow): then the dialog counts as answered if none is shown
+ * any more, and is searched for and answered again if one is.
  */
 export async function answerSaveDialog(display, path, timeoutMs = 30000) {
   const env = { ...process.env, DISPLAY: display.DISPLAY, XAUTHORITY: display.XAUTHORITY };
@@ -149,12 +149,12 @@ export async function answerSaveDialog(display, path, timeoutMs = 30000) {
     try {
       await run('xdotool', ['windowfocus', '--sync', window], { env, timeout: 10000 });
       if (path === null) {
-        await run('xdotool', ['keydown', '--window', window, 'Escape'], { env, timeout: 10000 });
+        await run('xdotool', ['key', '--window', window, 'Escape'], { env, timeout: 10000 });
       } else {
         await run('xdotool', ['key', '--window', window, 'ctrl+a'], { env, timeout: 10000 });
         await run('xdotool', ['type', '--delay', '5', '--window', window, path], { env, timeout: 30000 });
         await new Promise((r) => setTimeout(r, 300));
-        await run('xdotool', ['keydown', '--window', window, 'Return'], { env, timeout: 10000 });
+        await run('xdotool', ['key', '--window', window, 'Return'], { env, timeout: 10000 });
       }
     } catch (error) {
       if (!String(error.stderr).includes('BadWindow') || Date.now() > deadline) throw error;
