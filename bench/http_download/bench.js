@@ -7,15 +7,13 @@
 // arrays. The baseline, a minimal WebKitGTK program serving the same bytes
 // from a custom scheme (minimal_scheme.cpp), runs before and after; the
 // ratio to it is printed last.
-import { execFile } from 'node:child_process';
-import { promisify } from 'node:util';
 import { startHost } from '../../tests/e2e/host/harness.js';
+import { runMinimal } from './minimal.js';
 import { fnv, patternBytes, scopeBase, scopePort, serve } from '../../tests/e2e/host/services_support.js';
 
 const SIZE = 20 * 1024 * 1024;
 const ROUNDS = Number(process.env.BENCH_ROUNDS || 5);
 const pdf = Buffer.concat([Buffer.from('%PDF-1.7\n'), patternBytes(SIZE - 9)]);
-const run = promisify(execFile);
 
 // Started with a sync script and polled: a run may outlast WebDriver's
 // script time-out.
@@ -73,14 +71,7 @@ const minimal = process.env.BENCH_MINIMAL;
 const baselineRuns = [];
 const runBaseline = async () => {
   if (!minimal) return;
-  const { stdout } = await run(
-    'dbus-run-session',
-    ['--', 'xvfb-run', '-a', '-s', '-screen 0 1600x1000x24 -nolisten tcp', minimal, String(Math.max(ROUNDS, 2))],
-    { env: { ...process.env, NO_AT_BRIDGE: '1' }, timeout: 600000 },
-  );
-  const result = JSON.parse(stdout.trim().split('\n').filter((l) => l.startsWith('{')).at(-1));
-  if (result.error) throw new Error(`baseline: ${result.error}`);
-  baselineRuns.push(result);
+  baselineRuns.push(await runMinimal(minimal, { rounds: Math.max(ROUNDS, 2), size: SIZE }));
 };
 await runBaseline();
 

@@ -1,8 +1,10 @@
-// The baseline of the download benchmark: the least a WebKitGTK program does
-// to hand 20 MiB to its page from a custom scheme. The page fetches the body
-// as one streamed response, then as 20 parts of 1 MiB with 4 in flight, a few
-// rounds each, and the program prints the times as one JSON line and quits.
-//   minimal-scheme [rounds]
+// The baseline of the download and print-road benchmarks: the least a
+// WebKitGTK program does to hand a body (20 MiB unless told) to its page from
+// a custom scheme, and to take it back. The page fetches the body as one
+// streamed response, then as parts of 1 MiB with 4 in flight, then posts it
+// to the scheme, which reads it whole; a few rounds each. The program prints
+// the times as one JSON line and quits.
+//   minimal-scheme [rounds] [size in bytes]
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -12,7 +14,7 @@
 
 namespace {
 
-constexpr gsize kSize = 20u << 20;
+gsize g_size = 20u << 20;
 constexpr gsize kPart = 1u << 20;
 std::vector<guint8> g_body;
 int g_rounds = 5;
@@ -32,6 +34,10 @@ const parts = async () => {
   await Promise.all([lane(), lane(), lane(), lane()]);
   return all;
 };
+const upload = async (bytes) => {
+  const taken = Number(await (await fetch('bench://localhost/upload', { method: 'POST', body: bytes })).text());
+  if (taken !== SIZE) throw new Error('short upload: ' + taken);
+};
 (async () => {
   const result = {};
   for (const [name, run] of [['stream', whole], ['parts', parts]]) {
@@ -42,6 +48,13 @@ const parts = async () => {
       if (bytes.length !== SIZE) throw new Error('short body: ' + bytes.length);
       result[name].push(performance.now() - t0);
     }
+  }
+  const bytes = await whole();
+  result.upload = [];
+  for (let i = 0; i < ROUNDS; i++) {
+    const t0 = performance.now();
+    await upload(bytes);
+    result.upload.push(performance.now() - t0);
   }
   window.webkit.messageHandlers.bench.postMessage(JSON.stringify(result));
 })().catch((e) => window.webkit.messageHandlers.bench.postMessage(JSON.stringify({ error: String(e) })));
@@ -60,17 +73,35 @@ void answer(WebKitURISchemeRequest* request, GBytes* bytes, const char* type) {
     webkit_uri_scheme_request_finish_with_response(request, response);
 }
 
+// The whole posted body, read into a buffer of its known size.
+gsize read_upload(WebKitURISchemeRequest* request) {
+    g_autoptr(GInputStream) body = webkit_uri_scheme_request_get_http_body(request);
+    std::vector<guint8> bytes(g_size + 1);
+    gsize total = 0;
+    while (body && total < bytes.size()) {
+        gsize got = 0;
+        if (!g_input_stream_read_all(body, bytes.data() + total, bytes.size() - total, &got, nullptr, nullptr) || !got)
+            break;
+        total += got;
+    }
+    return total;
+}
+
 void on_request(WebKitURISchemeRequest* request, gpointer) {
     const std::string path = webkit_uri_scheme_request_get_path(request);
-    if (path == "/body") {
+    if (path == "/upload") {
+        const std::string taken = std::to_string(read_upload(request));
+        g_autoptr(GBytes) bytes = g_bytes_new(taken.data(), taken.size());
+        answer(request, bytes, "text/plain");
+    } else if (path == "/body") {
         g_autoptr(GBytes) bytes = g_bytes_new_static(g_body.data(), g_body.size());
         answer(request, bytes, "application/pdf");
     } else if (path.rfind("/part/", 0) == 0) {
         const gsize at = std::strtoull(path.c_str() + 6, nullptr, 10);
-        g_autoptr(GBytes) bytes = g_bytes_new_static(g_body.data() + at, at < kSize ? std::min(kPart, kSize - at) : 0);
+        g_autoptr(GBytes) bytes = g_bytes_new_static(g_body.data() + at, at < g_size ? std::min(kPart, g_size - at) : 0);
         answer(request, bytes, "application/pdf");
     } else {
-        std::string page = replaced(replaced(replaced(kPage, "%SIZE%", std::to_string(kSize)), "%PART%",
+        std::string page = replaced(replaced(replaced(kPage, "%SIZE%", std::to_string(g_size)), "%PART%",
                                              std::to_string(kPart)), "%ROUNDS%", std::to_string(g_rounds));
         g_autoptr(GBytes) bytes = g_bytes_new(page.data(), page.size());
         answer(request, bytes, "text/html");
@@ -89,8 +120,9 @@ void on_result(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoint
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     if (argc > 1) g_rounds = std::max(1, std::atoi(argv[1]));
-    g_body.resize(kSize);
-    for (gsize i = 0; i < kSize; ++i) g_body[i] = static_cast<guint8>((i * 7 + (i >> 8)) & 0xff);
+    if (argc > 2) g_size = std::max<gsize>(1, std::strtoull(argv[2], nullptr, 10));
+    g_body.resize(g_size);
+    for (gsize i = 0; i < g_size; ++i) g_body[i] = static_cast<guint8>((i * 7 + (i >> 8)) & 0xff);
 
     WebKitWebContext* context = webkit_web_context_get_default();
     webkit_web_context_register_uri_scheme(context, "bench", on_request, nullptr, nullptr);

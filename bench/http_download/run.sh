@@ -6,7 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-# shellcheck disable=SC2046
-g++ -O2 -std=c++20 bench/http_download/minimal_scheme.cpp -o "$out/minimal-scheme" $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1)
+bash bench/http_download/build_minimal.sh "$out/minimal-scheme"
 # The benchmark's server takes port 4000, like the end-to-end tests.
 BENCH_MINIMAL="$out/minimal-scheme" flock /tmp/kalvo-e2e.lock node --no-warnings bench/http_download/bench.js

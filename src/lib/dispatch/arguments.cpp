@@ -56,8 +56,8 @@ void read_arguments(CallArguments& args) {
     }
 }
 
-const std::vector<std::uint8_t>* binary_value(const CallArguments& args, std::string_view key) {
-    const auto& binary = args.call.binary_args;
+std::vector<std::uint8_t>* binary_value(const CallArguments& args, std::string_view key) {
+    auto& binary = args.call.binary_args;
     const auto found = std::find_if(binary.rbegin(), binary.rend(), [&](const auto& m) { return m.first == key; });
     return found == binary.rend() ? nullptr : &found->second;
 }
@@ -120,7 +120,8 @@ json::Result<std::optional<std::string>> take_optional_text(CallArguments& args,
 
 json::Result<std::vector<std::uint8_t>> take_bytes(CallArguments& args, std::string_view key) {
     using R = json::Result<std::vector<std::uint8_t>>;
-    if (const auto* binary = binary_value(args, key)) return R::ok(*binary);
+    // A document's bytes are handed on, not copied: each key is taken once.
+    if (auto* binary = binary_value(args, key)) return R::ok(std::move(*binary));
     auto bytes = required<std::vector<std::uint8_t>>(args, key, json::to_bytes);
     if (bytes && args.bulk && key == args.bulk_bytes_key) return R::ok(std::move(*args.bulk));
     return bytes;

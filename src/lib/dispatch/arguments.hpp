@@ -16,7 +16,7 @@ namespace kalvo::dispatch {
 // The arguments of one call, read on the first key asked for, so that a
 // command without keys never looks at them.
 struct CallArguments {
-    const CommandCall& call;
+    CommandCall& call;  // its byte arguments are moved out when taken
     std::string_view command;
     // The key whose byte list may be cut out of the text and decoded on the
     // fast path (empty: none).

@@ -22,21 +22,21 @@ using dispatch::CallArguments;
     auto var = (expr);                                          \
     if (!var) return dispatch::refuse(call, var.error)
 
-void serve_os_label(const CommandCall& call, AppHandle&, PrintWorkerSlot&) {
+void serve_os_label(CommandCall& call, AppHandle&, PrintWorkerSlot&) {
     dispatch::respond_text(call, json::Result<std::string>::ok(os_label()));
 }
 
-void serve_print_test(const CommandCall& call, AppHandle& app, PrintWorkerSlot& state) {
+void serve_print_test(CommandCall& call, AppHandle& app, PrintWorkerSlot& state) {
     CallArguments args{call, "print_test"};
     KALVO_TAKE(printer_id, dispatch::take_text(args, "printerId"));
     dispatch::respond_unit(call, print_test(app, state, *printer_id));
 }
 
-void serve_list_printers(const CommandCall& call, AppHandle& app, PrintWorkerSlot& state) {
+void serve_list_printers(CommandCall& call, AppHandle& app, PrintWorkerSlot& state) {
     dispatch::respond_printer_list(call, list_printers(app, state));
 }
 
-void serve_print_document(const CommandCall& call, AppHandle& app, PrintWorkerSlot& state) {
+void serve_print_document(CommandCall& call, AppHandle& app, PrintWorkerSlot& state) {
     CallArguments args{call, "print_document"};
     KALVO_TAKE(file_path, dispatch::take_text(args, "filePath"));
     KALVO_TAKE(printer_id, dispatch::take_text(args, "printerId"));
@@ -45,14 +45,14 @@ void serve_print_document(const CommandCall& call, AppHandle& app, PrintWorkerSl
     dispatch::respond_unit(call, print_document(app, state, *file_path, *printer_id, *copies, std::move(*sides)));
 }
 
-void serve_write_temp_file(const CommandCall& call, AppHandle& app, PrintWorkerSlot&) {
+void serve_write_temp_file(CommandCall& call, AppHandle& app, PrintWorkerSlot&) {
     CallArguments args{call, "write_temp_file", "bytes"};
     KALVO_TAKE(file_name, dispatch::take_text(args, "fileName"));
     KALVO_TAKE(bytes, dispatch::take_bytes(args, "bytes"));
     dispatch::respond_text(call, write_temp_file(app, *file_name, *bytes));
 }
 
-void serve_save_export_file(const CommandCall& call, AppHandle& app, PrintWorkerSlot&) {
+void serve_save_export_file(CommandCall& call, AppHandle& app, PrintWorkerSlot&) {
     CallArguments args{call, "save_export_file"};
     KALVO_TAKE(default_name, dispatch::take_text(args, "defaultName"));
     KALVO_TAKE(contents, dispatch::take_text(args, "contents"));
@@ -61,7 +61,7 @@ void serve_save_export_file(const CommandCall& call, AppHandle& app, PrintWorker
     dispatch::respond_optional_text(call, save_export_file(app, *default_name, *contents, *filter_name, *extensions));
 }
 
-void serve_open_html_report(const CommandCall& call, AppHandle& app, PrintWorkerSlot&) {
+void serve_open_html_report(CommandCall& call, AppHandle& app, PrintWorkerSlot&) {
     CallArguments args{call, "open_html_report"};
     KALVO_TAKE(contents, dispatch::take_text(args, "contents"));
     dispatch::respond_text(call, open_html_report(app, *contents));
@@ -71,7 +71,7 @@ void serve_open_html_report(const CommandCall& call, AppHandle& app, PrintWorker
 
 struct CommandEntry {
     std::string_view name;
-    void (*serve)(const CommandCall&, AppHandle&, PrintWorkerSlot&);
+    void (*serve)(CommandCall&, AppHandle&, PrintWorkerSlot&);
 };
 
 // The command table, by name length: 8, 10, 13, 14, 15, 16, 16.
