@@ -4,8 +4,6 @@ export interface Sheet {
   name: string;
   headers: string[];
   rows: Array<Array<string | null | undefined>>;
-  /** Columns holding free text from customers or the back end (names, phones, numbers they typed). */
-  textColumns?: number[];
 }
 
 export const CSV_BOM = '\ufeff';
@@ -16,6 +14,8 @@ const PLAIN_NUMBER = /^[+-]\d+(?:\.\d+)?$/;
 /**
  * A text a spreadsheet would run as a formula gets a leading apostrophe, so
  * that it shows as text; a signed plain number ("+96891234567") stays.
+ * Every cell goes through this: labels and amounts are built from the back
+ * end's texts too, so no column can be trusted to hold only our own words.
  */
 export function defuseFormula(text: string): string {
   if (text === '') return text;
@@ -25,22 +25,26 @@ export function defuseFormula(text: string): string {
   return text;
 }
 
-/** One field; `freeText` marks a cell that came from outside the program. */
-export function csvCell(value: string | number | null | undefined, options: { freeText?: boolean } = {}): string {
+/** One field, quoted when it must be; it does not defuse (see `csvField`). */
+export function csvCell(value: string | number | null | undefined): string {
   if (value === null || value === undefined) return '';
-  let text = String(value);
-  if (options.freeText) text = defuseFormula(text);
+  const text = String(value);
   return /[",\n\r]/.test(text) ? `"${text.split('"').join('""')}"` : text;
+}
+
+/** One field of the file: defused, then quoted. */
+export function csvField(value: string | number | null | undefined): string {
+  if (value === null || value === undefined) return '';
+  return csvCell(defuseFormula(String(value)));
 }
 
 /** The whole file's text: BOM, then each sheet's name, headers and rows, and an empty line; CR LF throughout. */
 export function csvText(sheets: Sheet[]): string {
   const lines: string[] = [];
   for (const sheet of sheets) {
-    const free = new Set(sheet.textColumns ?? []);
-    lines.push(sheet.name);
-    lines.push(sheet.headers.map((h) => csvCell(h)).join(','));
-    for (const row of sheet.rows) lines.push(row.map((cell, i) => csvCell(cell, { freeText: free.has(i) })).join(','));
+    lines.push(defuseFormula(sheet.name));
+    lines.push(sheet.headers.map(csvField).join(','));
+    for (const row of sheet.rows) lines.push(row.map(csvField).join(','));
     lines.push('');
   }
   return CSV_BOM + lines.join(LINE_END);

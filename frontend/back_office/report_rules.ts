@@ -34,7 +34,6 @@ export function ordersSheet(orders: Order[], t: Translate, language: Language): 
       paymentStatusLabel(o.payment_status, language), orderTotalText(o, t('common.currency_omr'), language),
       muscatDateTime(o.created_at, language),
     ]),
-    textColumns: [0, 1, 2],
   };
 }
 
@@ -46,7 +45,6 @@ export function paymentsSheet(payments: Payment[], t: Translate, language: Langu
       p.order_number || '—', p.customer_name || '—', localizeMoney(p.amount_display, language),
       paymentStatusLabel(p.status, language), methodOf(p, language), muscatDateTime(p.paid_at || p.created_at, language),
     ]),
-    textColumns: [0, 1],
   };
 }
 
