@@ -154,4 +154,20 @@ describe('AccountPage', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(qr.make).toHaveBeenCalledTimes(2);
   });
+
+  it('keeps a hostile shop address on the site in the link, the opener and the QR code', async () => {
+    const { siteBase } = await import('../services/config');
+    auth.me = profile({ slug: null, customer_shop_path: null, customer_shop_url: 'foo:@127.0.0.1:8800/phish' });
+    qr.make.mockResolvedValue('data:image/png;base64,AAAA');
+    render(<AccountPage />);
+    await settle();
+    const link = document.querySelector<HTMLElement>('.account-link')!;
+    fireEvent.click(link);
+    fireEvent.click(screen.getByText('QR'));
+    await settle();
+    const addresses = [host.opened[0], qr.make.mock.calls[0][0] as string];
+    expect(addresses).toEqual([`${siteBase}/@127.0.0.1:8800/phish`, `${siteBase}/@127.0.0.1:8800/phish`]);
+    expect(addresses.map((a) => new URL(a).host)).toEqual([new URL(siteBase).host, new URL(siteBase).host]);
+    expect(link.textContent).toBe(`${new URL(siteBase).host}/@127.0.0.1:8800/phish`);
+  });
 });

@@ -176,9 +176,37 @@ describe('address helpers', () => {
     [{ slug: '', customer_shop_path: '/s/al-noor' }, `${siteBase}/s/al-noor`],
     [{ customer_shop_path: 'no-slash', customer_shop_url: 'https://elsewhere.example/shop/al-noor//' }, `${siteBase}/shop/al-noor`],
     [{ customer_shop_url: 'https://elsewhere.example/' }, siteBase],
-    [{ customer_shop_url: 'not a url' }, 'not a url'],
+    [{ customer_shop_url: 'not a url' }, null],
     [{}, null],
   ])('shopLink %j', (store, expected) => expect(shopLink(store)).toBe(expected));
+
+  // Whatever the back end puts in the store, the link stays on the site.
+  it.each<[Parameters<typeof shopLink>[0], string | null]>([
+    [{ customer_shop_url: 'foo:@127.0.0.1:8800/phish' }, `${siteBase}/@127.0.0.1:8800/phish`],
+    [{ customer_shop_url: 'foo:evil.example' }, `${siteBase}/evil.example`],
+    [{ customer_shop_url: 'mailto:x@evil.example' }, `${siteBase}/x@evil.example`],
+    [{ customer_shop_url: 'javascript:alert(1)//' }, `${siteBase}/alert(1)`],
+    [{ customer_shop_url: 'https://user:pw@evil.example:8800/s/x?q=1#f' }, `${siteBase}/s/x`],
+    [{ customer_shop_url: 'https://evil.example//evil.example/x' }, `${siteBase}//evil.example/x`],
+    [{ customer_shop_url: 'https://evil.example/\\evil.example' }, `${siteBase}//evil.example`],
+    [{ customer_shop_url: '//evil.example/x' }, null],
+    [{ customer_shop_url: 'evil.example/x' }, null],
+    [{ customer_shop_url: '@evil.example' }, null],
+    [{ customer_shop_path: '//evil.example/x' }, `${siteBase}//evil.example/x`],
+    [{ customer_shop_path: '/@evil.example' }, `${siteBase}/@evil.example`],
+    [{ slug: '@evil.example' }, `${siteBase}/@evil.example`],
+    [{ slug: '/evil.example' }, `${siteBase}//evil.example`],
+    [{ slug: '\\evil.example' }, `${siteBase}/\\evil.example`],
+    [{ slug: ':8800@evil.example' }, `${siteBase}/:8800@evil.example`],
+    [{ slug: '\tevil.example' }, `${siteBase}/\tevil.example`],
+  ])('shopLink of hostile %j keeps the site\'s host', (store, expected) => {
+    const link = shopLink(store);
+    expect(link).toBe(expected);
+    if (link !== null) {
+      const url = new URL(link);
+      expect([url.protocol, url.host, url.username, url.password]).toEqual([new URL(siteBase).protocol, new URL(siteBase).host, '', '']);
+    }
+  });
 
   it.each<[string | null, string]>([
     ['HTTPS://kalvo.om/al-noor//', 'kalvo.om/al-noor'],

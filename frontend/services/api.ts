@@ -214,22 +214,41 @@ export function isStatusFailure(error: unknown): error is RequestError {
   return error instanceof Error && typeof (error as Partial<RequestError>).status === 'number';
 }
 
-/** The store's public shop address, or none. */
+const siteHost = new URL(siteBase).host;
+
+/**
+ * `siteBase` followed by a path of the site. A path that does not begin with
+ * "/" would run on into the address's authority ("@other.host/..."), so it
+ * gets one; the parsed result is checked as well, so that no text of the
+ * back end can make a shop link that leaves the site.
+ */
+function onSite(path: string): string | null {
+  const link = path === '' || path.startsWith('/') ? `${siteBase}${path}` : `${siteBase}/${path}`;
+  try {
+    const parsed = new URL(link);
+    return parsed.host === siteHost && parsed.username === '' && parsed.password === '' ? link : null;
+  } catch {
+    return null;
+  }
+}
+
+/** The store's public shop address on the site, or none; the host of `customer_shop_url` is never used. */
 export function shopLink(store: Pick<Store, 'slug' | 'customer_shop_path' | 'customer_shop_url'> | null | undefined): string | null {
   if (!store) return null;
-  if (nonBlank(store.slug)) return `${siteBase}/${store.slug}`;
+  if (nonBlank(store.slug)) return onSite(`/${store.slug}`);
   const path = store.customer_shop_path;
-  if (typeof path === 'string' && path.startsWith('/')) return `${siteBase}${path}`;
+  if (typeof path === 'string' && path.startsWith('/')) return onSite(path);
   const url = store.customer_shop_url;
-  if (nonBlank(url)) {
-    try {
-      const trimmedPath = new URL(url).pathname.replace(/\/+$/, '');
-      return `${siteBase}${trimmedPath}`;
-    } catch {
-      return url;
-    }
+  if (!nonBlank(url)) return null;
+  let pathname: string;
+  try {
+    pathname = new URL(url).pathname;
+  } catch {
+    // An address that is not one has no path to take; shown as it is, it
+    // would send the customer to whatever host it names.
+    return null;
   }
-  return null;
+  return onSite(pathname.replace(/\/+$/, ''));
 }
 
 export function withoutScheme(address: string | null | undefined): string {
