@@ -126,7 +126,7 @@ export function PricingPage() {
 
   const unsaved = unsavedCount(pricing, rules, finishing);
   const ruleRow = (r: PricingRule) => (
-    <PriceRow key={r.id} id={r.id} title={`${r.paper_size} · ${colorModeLabel(r.color_mode, language)}`}
+    <PriceRow key={r.id} id={r.id} title={`${r.paper_size ?? '—'} · ${colorModeLabel(r.color_mode, language)}`}
       icon={r.color_mode === 'color' ? <Icons.color size={16} /> : <Icons.pages size={16} />}
       tone={r.color_mode === 'color' ? 'warning' : 'primary'}
       display={`${localizeMoney(r.price_display, language)} ${t('pricing.per_page_suffix')}`}

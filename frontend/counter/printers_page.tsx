@@ -26,7 +26,7 @@ function PrinterCard({ printer, testingId, onTest }: CardProps) {
       <div class="printer-card__badges">
         {printerBadges(printer, t, language).map((b, i) => <Badge key={i} tone={b.tone}>{b.text}</Badge>)}
       </div>
-      <div class="printer-card__queue">{t('printers.queue_label', { count: printer.queueCount })}</div>
+      <div class="printer-card__queue">{t('printers.queue_label', { count: printer.queueCount ?? '—' })}</div>
       {!ready && <div class="printer-card__hint">{t('printers.offline_hint')}</div>}
       <Button class="printer-card__test" disabled={testingId !== null || !ready}
         title={ready ? undefined : t('printers.test_offline')} onClick={onTest}>

@@ -1,6 +1,7 @@
 import { errorText } from '../services/api';
 import { failureText } from '../services/failure_text';
 import { hostFetch, invokeCommand, isInHost } from '../services/host';
+import { readPrinters } from '../services/incoming';
 import { sendChannelMessage } from './channel_link';
 import { completedPayload, failedPayload, jobKey, printFileName, printSettings, type PrintJob } from './job_rules';
 import { choosePrinter, type PrinterInfo } from './printer_choice';
@@ -29,8 +30,7 @@ export const handledPrintKeys = new Set<string>();
 export async function listPrinters(): Promise<PrinterInfo[]> {
   if (!isInHost()) return [];
   try {
-    const list = await invokeCommand('list_printers', {});
-    return Array.isArray(list) ? (list as PrinterInfo[]) : [];
+    return readPrinters<PrinterInfo>(await invokeCommand('list_printers', {})) ?? [];
   } catch (err) {
     throw new Error(errorText(err, PRINT_TEXTS.listFailed));
   }

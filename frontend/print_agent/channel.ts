@@ -2,6 +2,7 @@ import { io, type Socket } from 'socket.io-client';
 import { apiBase } from '../services/api';
 import { connectionMonitor } from '../services/connection_monitor';
 import { osLabel } from '../services/host';
+import { readPayload } from '../services/incoming';
 import { handlePrintDispatch, listPrinters } from './agent';
 import { currentSocket, sendChannelMessage, sendOn, setCurrentSocket } from './channel_link';
 import { syncEntry, type PrintJob } from './job_rules';
@@ -92,7 +93,7 @@ function attach(socket: Socket, callbacks: ChannelCallbacks): void {
   socket.on('message', (msg: unknown) => {
     if (!isObject(msg) || typeof msg.type !== 'string') return;
     if (msg.type === 'order.created') {
-      const payload = isObject(msg.payload) ? msg.payload : {};
+      const payload = isObject(msg.payload) ? readPayload(msg.payload) : {};
       safely(() => callbacks.onOrderCreated?.(payload));
     } else if (msg.type === 'print.dispatch') {
       status('printing');

@@ -1,12 +1,13 @@
 // Every REST operation of the back end as the front end uses it.
 import { authedRequest, publicRequest } from './api';
-import type {
-  Customer, Order, PairConfirmRequest, PairConfirmResult, PairStartRequest, PairStartResult, Payment,
-  Pricing, RejectionReason, ShopMe, Stats, StoreUpdate, VerificationDetail, VerificationItem,
-} from './records';
+import {
+  readCustomers, readOrders, readPairStart, readPayments, readPricing, readShopMe, readStats, readVerificationDetail,
+  readVerificationQueue,
+} from './incoming';
+import type { PairConfirmRequest, PairConfirmResult, PairStartRequest, RejectionReason, StoreUpdate } from './records';
 
 const json = (body: unknown) => JSON.stringify(body);
-const get = <T>(path: string, token: string) => authedRequest<T>(path, token, { method: 'GET' });
+const get = (path: string, token: string) => authedRequest<unknown>(path, token, { method: 'GET' });
 const post = (path: string, token: string, body?: unknown) =>
   authedRequest<unknown>(path, token, body === undefined ? { method: 'POST' } : { method: 'POST', body: json(body) });
 const patch = (path: string, token: string, body: unknown) => authedRequest<unknown>(path, token, { method: 'PATCH', body: json(body) });
@@ -15,25 +16,24 @@ const done = async (call: Promise<unknown>) => {
 };
 
 export const ApiClient = {
-  pairStart: (body: PairStartRequest) =>
-    publicRequest<PairStartResult>('/devices/pair/start', { method: 'POST', body: json(body) }),
+  pairStart: async (body: PairStartRequest) =>
+    readPairStart(await publicRequest<unknown>('/devices/pair/start', { method: 'POST', body: json(body) })),
   pairConfirm: (body: PairConfirmRequest) =>
     publicRequest<PairConfirmResult>('/devices/pair/confirm', { method: 'POST', body: json(body) }),
 
-  me: (token: string) => get<ShopMe>('/shop/me', token) as Promise<ShopMe>,
+  me: async (token: string) => readShopMe(await get('/shop/me', token)),
   updateStore: (token: string, body: StoreUpdate) => done(patch('/shop/store', token, body)),
   setDeviceSecurity: (token: string, body: { device_password: string; device_confirm_phone: string }) =>
     done(authedRequest('/shop/store/device-security', token, { method: 'PUT', body: json(body) })),
 
-  stats: (token: string) => get<Stats>('/shop/stats', token) as Promise<Stats>,
+  stats: async (token: string) => readStats(await get('/shop/stats', token)),
   /** The back end decides what "active" means; screens filter further. */
-  orders: (token: string) => get<Order[]>(`/shop/orders?status=${encodeURIComponent('active')}`, token) as Promise<Order[] | unknown>,
-  payments: (token: string) => get<Payment[]>('/shop/payments', token) as Promise<Payment[] | unknown>,
+  orders: async (token: string) => readOrders(await get(`/shop/orders?status=${encodeURIComponent('active')}`, token)),
+  payments: async (token: string) => readPayments(await get('/shop/payments', token)),
 
-  paymentVerificationQueue: (token: string) =>
-    get<VerificationItem[]>('/shop/payment-verification', token) as Promise<VerificationItem[] | unknown>,
-  paymentVerificationDetail: (token: string, paymentId: string | number) =>
-    get<VerificationDetail>(`/shop/payment-verification/${paymentId}`, token) as Promise<VerificationDetail>,
+  paymentVerificationQueue: async (token: string) => readVerificationQueue(await get('/shop/payment-verification', token)),
+  paymentVerificationDetail: async (token: string, paymentId: string | number) =>
+    readVerificationDetail(await get(`/shop/payment-verification/${paymentId}`, token)),
   verifyPayment: (token: string, paymentId: string | number) =>
     done(post(`/shop/payment-verification/${paymentId}/verify`, token)),
   rejectPayment: (token: string, paymentId: string | number, reason: RejectionReason, note?: string | null) => {
@@ -43,8 +43,8 @@ export const ApiClient = {
   requestNewReceipt: (token: string, paymentId: string | number, reason?: RejectionReason) =>
     done(post(`/shop/payment-verification/${paymentId}/request-new-receipt`, token, reason ? { reason } : {})),
 
-  customers: (token: string) => get<Customer[]>('/shop/customers', token) as Promise<Customer[] | unknown>,
-  pricing: (token: string) => get<Pricing>('/shop/pricing', token) as Promise<Pricing>,
+  customers: async (token: string) => readCustomers(await get('/shop/customers', token)),
+  pricing: async (token: string) => readPricing(await get('/shop/pricing', token)),
   updatePricingRule: (token: string, id: string | number, body: { price_per_page: number } | { is_active: boolean }) =>
     done(patch(`/shop/pricing/rules/${id}`, token, body)),
   updateFinishing: (token: string, id: string | number, body: { price_baisa: number } | { is_active: boolean }) =>
