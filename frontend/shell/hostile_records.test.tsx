@@ -37,11 +37,14 @@ const item = {
   filename: 'a.pdf', file_url: 'https://files.example/a.pdf', mime_type: 'application/pdf', page_count: 3, copies: 1,
   color_mode: 'bw', paper_size: 'A4', sides: 'single', orientation: 'portrait', page_range: '1-3', finishing: ['staple'],
 };
+const hoursDay = { day_of_week: 0, open_time: '08:00', close_time: '22:00', is_closed: false };
 const GOOD: Record<string, Record<string, unknown>> = {
+  item,
+  hours: hoursDay,
   store: {
     id: 1, name: 'مكتبة النور', slug: 'al-noor', phone: '+968 9123 4567', governorate: 'مسقط', wilayat: 'مطرح', area: 'روي',
     address: 'شارع 1', latitude: 23.6, longitude: 58.5, order_number_prefix: 'NR', is_active: true,
-    opening_hours: [{ day_of_week: 0, open_time: '08:00', close_time: '22:00', is_closed: false }],
+    opening_hours: [hoursDay],
     device_confirm_phone: '+96890000000', has_device_password: true, auto_print_paid_orders: true,
     pay_at_pickup_print_policy: 'require_approval', file_retention_policy: 'twenty_four_hours', paid_orders_priority: 'urgent',
     logo_url: '/logo.png', customer_shop_path: '/s/al-noor', customer_shop_url: 'https://kalvo.om/s/al-noor',
@@ -87,7 +90,7 @@ function serve(kind: string, bad: Record<string, unknown>) {
     kind === name ? [bad, { ...GOOD[name], ...otherId }] : [GOOD[name]];
   answers.byPath = {
     '/shop/stats': kind === 'stats' ? bad : GOOD.stats,
-    '/shop/orders?status=active': pair('order', {}),
+    '/shop/orders?status=active': kind === 'item' ? [{ ...GOOD.order, id: 'o2', items: [bad] }, GOOD.order] : pair('order', {}),
     '/shop/payments': pair('payment', {}),
     '/shop/payment-verification': pair('waiting', {}),
     '/shop/payment-verification/2': kind === 'detail' ? bad : GOOD.detail,
@@ -95,13 +98,14 @@ function serve(kind: string, bad: Record<string, unknown>) {
     '/shop/pricing': { rules: pair('rule', {}), finishing: pair('finishing', {}) },
   };
   answers.printers = pair('printer', {});
-  session.set({ token: 'tok', me: readShopMe({ store: kind === 'store' ? bad : GOOD.store, device: kind === 'device' ? bad : GOOD.device }) });
+  const store = kind === 'store' ? bad : kind === 'hours' ? { ...GOOD.store, opening_hours: [bad] } : GOOD.store;
+  session.set({ token: 'tok', me: readShopMe({ store, device: kind === 'device' ? bad : GOOD.device }) });
 }
 
 // screen, the records it shows, and a text each of its records brings to it;
-// the receipt under review is opened from its row first
+// the receipt under review and the order's files are opened from their rows first
 const SCREENS: Array<[string, Record<string, string[]>]> = [
-  ['/', { order: ['#1024'], stats: ['طلبات اليوم'] }],
+  ['/', { order: ['#1024'], stats: ['طلبات اليوم'], item: ['#1024', 'عدد النسخ'] }],
   ['/orders', { order: ['1024'] }],
   ['/queue', { order: ['1024'] }],
   ['/pickup', { order: ['1024'] }],
@@ -110,8 +114,8 @@ const SCREENS: Array<[string, Record<string, string[]>]> = [
   ['/customers', { customer: ['سارة'] }],
   ['/pricing', { rule: ['A4'], finishing: ['تدبيس'] }],
   ['/reports', { stats: ['طلبات اليوم'], order: ['#1024'], payment: ['#1024'] }],
-  ['/settings', { store: ['الإعدادات'] }],
-  ['/account', { store: ['معلومات المكتبة', 'Counter PC'], device: ['معلومات المكتبة', 'مكتبة النور'] }],
+  ['/settings', { store: ['الإعدادات'], hours: ['الإعدادات'] }],
+  ['/account', { store: ['معلومات المكتبة', 'Counter PC'], device: ['معلومات المكتبة', 'مكتبة النور'], hours: ['معلومات المكتبة', 'Counter PC'] }],
 ];
 const cases = SCREENS.flatMap(([path, kinds]) =>
   Object.entries(kinds).flatMap(([kind, texts]) => Object.keys(GOOD[kind]).map((field) => [path, kind, field, texts] as const)));
@@ -132,7 +136,11 @@ const settle = () => act(async () => {
   for (let i = 0; i < 10; i++) await Promise.resolve();
 });
 
-beforeEach(() => session.reset());
+beforeEach(() => {
+  session.reset();
+  // wide enough for the dashboard's order panel
+  Object.defineProperty(window, 'innerWidth', { value: 1400, configurable: true });
+});
 afterEach(cleanup);
 
 describe('a field of the wrong type', () => {
@@ -144,8 +152,9 @@ describe('a field of the wrong type', () => {
     serve(kind, bad);
     mount(path);
     await settle();
-    if (kind === 'detail') {
-      fireEvent.click(document.querySelector('[data-payment-id="2"]')!);
+    const opens: Record<string, string> = { detail: '[data-payment-id="2"]', item: 'tr[data-order-id="o2"]' };
+    if (kind in opens) {
+      fireEvent.click(document.querySelector(opens[kind])!);
       await settle();
     }
     const content = document.querySelector('.shell__content')!;
