@@ -1,10 +1,10 @@
 // Every REST operation of the back end as the front end uses it.
 import { authedRequest, publicRequest } from './api';
 import {
-  readCustomers, readOrders, readPairStart, readPayments, readPricing, readShopMe, readStats, readVerificationDetail,
+  readCustomers, readOrders, readPairConfirm, readPairStart, readPayments, readPricing, readShopMe, readStats, readVerificationDetail,
   readVerificationQueue,
 } from './incoming';
-import type { PairConfirmRequest, PairConfirmResult, PairStartRequest, RejectionReason, StoreUpdate } from './records';
+import type { PairConfirmRequest, PairStartRequest, RejectionReason, StoreUpdate } from './records';
 
 const json = (body: unknown) => JSON.stringify(body);
 const get = (path: string, token: string) => authedRequest<unknown>(path, token, { method: 'GET' });
@@ -18,8 +18,8 @@ const done = async (call: Promise<unknown>) => {
 export const ApiClient = {
   pairStart: async (body: PairStartRequest) =>
     readPairStart(await publicRequest<unknown>('/devices/pair/start', { method: 'POST', body: json(body) })),
-  pairConfirm: (body: PairConfirmRequest) =>
-    publicRequest<PairConfirmResult>('/devices/pair/confirm', { method: 'POST', body: json(body) }),
+  pairConfirm: async (body: PairConfirmRequest) =>
+    readPairConfirm(await publicRequest<unknown>('/devices/pair/confirm', { method: 'POST', body: json(body) })),
 
   me: async (token: string) => readShopMe(await get('/shop/me', token)),
   updateStore: (token: string, body: StoreUpdate) => done(patch('/shop/store', token, body)),

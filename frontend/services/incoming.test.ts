@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
-  clipText, readCustomers, readOrders, readPairStart, readPayload, readPayments, readPricing, readPrinters, readShopMe,
+  clipText, readCustomers, readOrders, readPairConfirm, readPairStart, readPayload, readPayments, readPricing, readPrinters, readShopMe,
   readStats, readVerificationDetail, readVerificationQueue, TEXT_LIMIT,
 } from './incoming';
 
@@ -78,6 +78,7 @@ describe('records as they arrive', () => {
     }],
     ['printer', (v) => readPrinters([v])![0], { id: 'p1', name: 'HP', status: 'online', isDefault: true, queueCount: 0 }],
     ['pairing answer', readPairStart, { challenge_id: 'c', phone_hint: '•••4567', dev_code: '123456' }],
+    ['pairing confirmation', readPairConfirm, { device_token: 'tok' }],
   ];
   const kindOf = (v: unknown) => (Array.isArray(v) ? 'list' : Number.isNaN(v) ? 'nan' : typeof v);
   // ids of payments, stores and price rows come as numbers or texts alike
@@ -102,6 +103,6 @@ describe('records as they arrive', () => {
     expect([readOrders('x'), readOrders({}), readOrders(undefined), readOrders(null)]).toEqual([undefined, undefined, undefined, null]);
     expect(readOrders([null, 'x', 3, [], { id: 'o1' }])).toEqual([{ id: 'o1' }]);
     expect([readStats('x'), readShopMe([]), readPricing(7)]).toEqual([undefined, undefined, undefined]);
-    expect(readPairStart('x')).toEqual({});
+    expect([readPairStart('x'), readPairConfirm(null)]).toEqual([{}, {}]);
   });
 });

@@ -4,7 +4,7 @@
 // to a length no real record reaches, since laying out a text of tens of
 // thousands of characters keeps the web view busy for minutes.
 import type {
-  Customer, Order, PairStartResult, Payment, Pricing, ShopMe, Stats, VerificationDetail, VerificationItem,
+  Customer, Order, PairConfirmResult, PairStartResult, Payment, Pricing, ShopMe, Stats, VerificationDetail, VerificationItem,
 } from './records';
 
 export const TEXT_LIMIT = 500;
@@ -127,8 +127,9 @@ export const readPricing = record(pricing) as (v: unknown) => Pricing;
 /** The print worker's printers (`PrinterInfo` of the print agent). */
 export const readPrinters = <T>(v: unknown) => list(printer)(v) as T[] | null | undefined;
 
-/** The pairing answer; one that is not a record reads as one without fields. */
+/** The pairing answers; one that is not a record reads as one without fields. */
 export const readPairStart = (v: unknown) => ((record(pairStart)(v) ?? {}) as PairStartResult);
+export const readPairConfirm = (v: unknown) => ((record({ device_token: whole })(v) ?? {}) as PairConfirmResult);
 
 /** A realtime message's payload: its texts cut, the rest as sent. */
 export function readPayload(v: Record<string, unknown>): Record<string, unknown> {
