@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
-import { latestLoad } from '../orders/latest_load';
+import { newestAnswer } from '../orders/newest_answer';
 import { ApiClient } from '../services/api_client';
 import type { Order } from '../services/records';
 import { useAuth } from '../services/session';
@@ -9,7 +9,7 @@ import { orderStatusLabel, orderStatusTone } from '../services/vocabulary';
 import { Badge, Button, Card, EmptyState, Icons, PageHeader, TextInput } from '../ui';
 import { failureText } from './failure_text';
 import { pickupAction, pickupNumber, pickupResults, type PickupAction } from './pickup_rules';
-import { latestActiveOrders } from './use_polled_orders';
+import { activeOrdersAnswer } from './use_polled_orders';
 import './counter.css';
 
 interface RowProps {
@@ -56,16 +56,16 @@ export function PickupDesk() {
   // Orders paid at this desk whose handover has not gone through yet.
   const [paidHere, setPaidHere] = useState<ReadonlySet<string>>(new Set());
   const running = useRef(new Set<string>());
-  const loads = useRef(latestLoad());
+  const loads = useRef(newestAnswer());
   const alive = useRef(true);
   const field = useRef<HTMLInputElement>(null);
 
   const load = async (announce: boolean) => {
     if (!token) return;
-    const isLatest = loads.current.start();
+    const mayApply = loads.current.start();
     setLoading(true);
     if (announce) setError(null);
-    const answer = await latestActiveOrders(token, isLatest);
+    const answer = await activeOrdersAnswer(token, mayApply);
     if (answer === null) return;
     if ('orders' in answer) {
       setOrders(answer.orders);
@@ -83,7 +83,7 @@ export function PickupDesk() {
 
   useEffect(() => {
     alive.current = true;
-    const tracker = latestLoad();
+    const tracker = newestAnswer();
     loads.current = tracker;
     field.current?.focus();
     void loadRef.current(false);
