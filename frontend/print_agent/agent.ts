@@ -103,7 +103,6 @@ export async function printJob(req: PrintJobRequest, steps: PrintSteps = {}): Pr
   }
 }
 
-
 function outcomeReport(job: PrintJob, key: string | null, failure: string | null, notify: string | null): OutcomeReport {
   return failure === null
     ? { type: 'print.completed', payload: completedPayload(job), key, notify }
