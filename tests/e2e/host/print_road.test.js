@@ -75,7 +75,7 @@ describe('print road in the host', { timeout: 240_000 }, () => {
     await app.waitFor(`return document.querySelector('tr[data-order-id="${order.id}"]')?.textContent.includes('جاهز للاستلام')`);
   });
 
-  test('the same job dispatched twice prints once', async () => {
+  test('the same job dispatched twice prints once and answers the repeat with its outcome', async () => {
     const since = await mark();
     const { order } = await dev.injectOrder({ customer_name: 'مرتان' });
     await dispatchOrder(road, token, order.id);
@@ -89,8 +89,9 @@ describe('print road in the host', { timeout: 240_000 }, () => {
     await dispatchOrder(road, token, marker.id);
     const markerJob = await jobFor(marker.id, again);
     await reportFor('print.completed', markerJob.payload.print_job_id, again);
+    // the back end sends a job again when it has no outcome of it: it gets the outcome again
     const reports = await dev.received((e) => e.payload?.print_job_id === job.payload.print_job_id && e.type.startsWith('print.'));
-    assert.equal(reports.length, 1);
+    assert.deepEqual(reports.map((r) => r.type), ['print.completed', 'print.completed']);
     assert.equal(road.printed().filter((f) => f.endsWith(`kalvo_${job.payload.print_job_id}.pdf`)).length, 1);
   });
 
