@@ -149,6 +149,25 @@ describe('print road in the host', { timeout: 240_000 }, () => {
     }
   });
 
+  test('a document answered with status 200 that is empty or a web page is not printed and fails the job', async () => {
+    const cases = [['empty', 'وصل ملف الطباعة فارغاً، فلم يُطبع.'], ['html', 'وصلت صفحة ويب بدلاً من ملف الطباعة، فلم يُطبع.']];
+    try {
+      for (const [body, text] of cases) {
+        await dev.setDocument({ body });
+        const since = await mark();
+        const { order } = await dev.injectOrder({ customer_name: `مستند ${body}` }, { announce: false });
+        await dispatchOrder(road, token, order.id);
+        const job = await jobFor(order.id, since);
+        const failed = await reportFor('print.failed', job.payload.print_job_id, since);
+        assert.equal(failed.payload.reason_message, text);
+        assert.equal(road.printed().filter((f) => f.endsWith(`kalvo_${job.payload.print_job_id}.pdf`)).length, 0);
+        assert.deepEqual(await dev.received((e) => e.type === 'print.completed' && e.payload.print_job_id === job.payload.print_job_id), []);
+      }
+    } finally {
+      await dev.setDocument({ body: null });
+    }
+  });
+
   test('realtime down and back up sends a fresh hello and printer list', async () => {
     const since = await mark();
     await dev.realtimeDown();
