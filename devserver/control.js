@@ -36,6 +36,8 @@
 //                                body (409 Arabic message, 422 list of messages, ...).
 //                                hang: never answers; drop: closes the connection;
 //                                delayMs alone: answers normally, late. times: how often.
+//                                lose: the operation is carried out, then the connection
+//                                closes without its answer (after delayMs when given).
 //   clearFailures(), releaseHanging()
 //   realtimeDown(), realtimeUp() transports closed and handshakes refused (clients retry)
 //   kick(deviceId?)              a server-ordered disconnection (final for the client)
@@ -43,9 +45,12 @@
 //   emit(type, payload, {device_id, store_id})  an enveloped "message" to devices
 //   emitRaw(event, args, {device_id})  any event with any arguments
 //   resendJob(printJobId)        the same "print.dispatch" again (same idempotency key)
-//   setDocument({size, url, status})  print-job documents: padded PDF of `size` bytes,
+//   setDocument({size, url, status, body})  print-job documents: padded PDF of `size` bytes,
 //                                a `document_url` of your own (e.g. outside the allowed
-//                                scope), or an error status; null clears one
+//                                scope), an error status, or `body` "empty" / "html": status
+//                                200 with no bytes / with an HTML error page; null clears one
+//   flap({down_ms, up_ms})       realtime down and up in turn (down first) until steady()
+//   steady()                     ends the flapping, realtime up: {flips}
 //   journal(since)               {seq, requests, received, sent, connections}, entries
 //                                after seq `since`
 //   requests(match), received(match), sent(match), connections(match)  filtered lists;
@@ -136,6 +141,8 @@ export function connectDevServer(url = 'http://127.0.0.1:4000') {
     emitRaw: (event, args, options = {}) => call('POST', 'realtime/raw', { event, args, ...options }),
     resendJob: (printJobId, options = {}) => call('POST', 'realtime/resend', { print_job_id: printJobId, ...options }),
     setDocument: (options) => call('POST', 'document', options),
+    flap: (options = {}) => call('POST', 'realtime/flap', options),
+    steady: () => call('POST', 'realtime/steady'),
     journal: (since = 0) => call('GET', `journal?since=${since}`),
     requests: list('requests'),
     received: list('received'),

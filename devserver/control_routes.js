@@ -6,6 +6,7 @@ import { clearJournal, journalSince } from './journal.js';
 import { baisaDisplay } from './money.js';
 import { configureUpdate, updateInfo } from './outside/updates.js';
 import { jobPayload } from './print_jobs.js';
+import { DOCUMENT_BODIES, startFlapping, stopFlapping } from './print_road_faults.js';
 import { registerDevice } from './routes/pairing.js';
 import { presentOrder } from './routes/orders.js';
 import { DEMO_SLUG, DEMO_STORE_ID, SEED_IDS, defaultDevicePassword } from './seed.js';
@@ -28,6 +29,7 @@ function reset({ dev, body }) {
   clearJournal(dev.journal);
   dev.failures.switches.length = 0;
   releaseHanging(dev.failures);
+  stopFlapping(dev);
   dev.realtime.setDown(false);
   dev.backendDown = false;
   return { ok: true };
@@ -116,8 +118,9 @@ function resend({ dev, body }) {
 
 function setDocument({ dev, body }) {
   const doc = dev.state.document;
-  for (const key of ['size', 'url', 'status']) if (key in body) doc[key] = body[key] ?? null;
+  for (const key of ['size', 'url', 'status', 'body']) if (key in body) doc[key] = body[key] ?? null;
   if (doc.size !== null && !(Number.isInteger(doc.size) && doc.size > 0 && doc.size <= 256 * 1024 * 1024)) throw fail('size must be 1 byte to 256 MiB');
+  if (doc.body !== null && !DOCUMENT_BODIES.includes(doc.body)) throw fail(`body is one of ${DOCUMENT_BODIES.join(', ')}`);
   return doc;
 }
 
@@ -156,4 +159,9 @@ export const controlRoutes = [
   { method: 'POST', path: '/__control/journal/clear', handler: ({ dev }) => clearJournal(dev.journal) },
   { method: 'GET', path: '/__control/update', handler: ({ dev }) => updateInfo(dev.state, dev.base) },
   { method: 'POST', path: '/__control/update', handler: ({ dev, body }) => { configureUpdate(dev.state, body); return updateInfo(dev.state, dev.base); } },
+
+  // Print road and counter faults (print_road_faults.js); the switch `lose`
+  // and the document `body` ride on the routes above.
+  { method: 'POST', path: '/__control/realtime/flap', handler: ({ dev, body }) => startFlapping(dev, body) },
+  { method: 'POST', path: '/__control/realtime/steady', handler: ({ dev }) => stopFlapping(dev) },
 ];

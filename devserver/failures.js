@@ -37,10 +37,12 @@ export function addFailure(failures, spec) {
     drop: Boolean(spec.drop),
     delayMs: Number.isFinite(spec.delayMs) ? spec.delayMs : 0,
     times: Number.isInteger(spec.times) && spec.times > 0 ? spec.times : null,
+    // the operation runs, its answer is lost (print_road_faults.js)
+    lose: Boolean(spec.lose),
   };
   // Only a delay: the real answer follows it.
   entry.delayOnly = entry.delayMs > 0 && spec.status === undefined && !entry.hang && !entry.drop
-    && spec.body === undefined && entry.rawBody === null;
+    && spec.body === undefined && entry.rawBody === null && !entry.lose;
   failures.switches.push(entry);
   return entry;
 }

@@ -16,6 +16,7 @@ import { paymentRoutes } from './routes/payments.js';
 import { pricingRoutes } from './routes/pricing.js';
 import { shopRoutes } from './routes/shop.js';
 import { outsideRoutes } from './outside/routes.js';
+import { loseAnswer, losesAnswer, stopFlapping } from './print_road_faults.js';
 import { createState, deviceByToken } from './state.js';
 
 const LOOPBACK_HOSTS = ['127.0.0.1', 'localhost', '::1'];
@@ -51,6 +52,7 @@ export async function createDevServer({ port = 4000, host = '127.0.0.1', log = f
   dev.url = dev.base;
   dev.close = async () => {
     releaseHanging(dev.failures);
+    stopFlapping(dev);
     const closed = new Promise((resolve) => http.close(() => resolve()));
     http.closeAllConnections();
     await dev.realtime.close();
@@ -79,7 +81,8 @@ async function handle(dev, req, res) {
   if (dev.backendDown && path.startsWith('/api/')) return req.socket.destroy();
   const found = matchRoute(apiTable, req.method, path);
   const failure = takeFailure(dev.failures, { op: found?.route?.op, method: req.method, path });
-  if (failure && (await applyFailure(dev.failures, failure, req, res, CORS_HEADERS))) return undefined;
+  const lose = losesAnswer(failure);
+  if (failure && !lose && (await applyFailure(dev.failures, failure, req, res, CORS_HEADERS))) return undefined;
 
   try {
     if (!found) throw httpError(404, 'not found');
@@ -94,10 +97,12 @@ async function handle(dev, req, res) {
     }
     ctx.body = parseJsonBody(bodyText);
     const result = await found.route.handler(ctx);
+    if (lose) return loseAnswer(failure, req);
     if (result?.__bytes) return sendBytes(res, result.status, result.__bytes, result.type, CORS_HEADERS);
     return sendJson(res, 200, result ?? { ok: true }, CORS_HEADERS);
   } catch (error) {
     if (!error.status) throw error;
+    if (lose) return loseAnswer(failure, req);
     return sendJson(res, error.status, error.body, CORS_HEADERS);
   }
 }

@@ -17,7 +17,7 @@ const TOP = new Set(['shell', '']);
 const SHARED = new Set([
   'orders/dashboard_rules.ts',
   'orders/document_preview.tsx',
-  'orders/latest_load.ts',
+  'orders/newest_answer.ts',
   'orders/order_panel.tsx',
   'orders/order_rules.ts',
   'orders/orders.css',

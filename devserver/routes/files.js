@@ -3,6 +3,7 @@
 // storage bucket's links they carry no device token.
 import { buildPdf, buildPng } from '../documents.js';
 import { httpError } from '../http_util.js';
+import { documentBody } from '../print_road_faults.js';
 
 const padded = new Map(); // size -> PDF bytes
 
@@ -27,6 +28,8 @@ function jobDocument({ state, params }) {
   const id = params.file.replace(/\.pdf$/, '');
   const job = state.jobs.get(id);
   if (!job) throw httpError(404, 'document not found');
+  const instead = documentBody(state.document.body);
+  if (instead) return instead;
   if (state.document.status) return bytes(Buffer.from(`document status ${state.document.status}`), 'text/plain', state.document.status);
   if (state.document.size) {
     if (!padded.has(state.document.size)) {

@@ -83,6 +83,23 @@ describe('OrdersList', () => {
     expect(document.querySelector('tbody')!.textContent).toContain('جاهز للاستلام');
   });
 
+  it('shows answers slower than its period: late but current, never an older one after a newer', async () => {
+    mount();
+    await tick(ORDERS_RELOAD_MS);
+    await tick(ORDERS_RELOAD_MS);
+    // three loads running; the first answers after the other two started
+    await answer(0, [o('1', 'queued')]);
+    expect(screen.queryByText('جاري التحميل...')).toBeNull();
+    expect(tableRows()).toEqual(['1']);
+    await tick(ORDERS_RELOAD_MS);
+    await answer(1, [o('1', 'printing')]);
+    expect(document.querySelector('tbody')!.textContent).toContain('قيد الطباعة');
+    await answer(3, [o('1', 'ready')]);
+    await answer(2, [o('1', 'printing'), o('old', 'queued')]);
+    expect(tableRows()).toEqual(['1']);
+    expect(document.querySelector('tbody')!.textContent).toContain('جاهز للاستلام');
+  });
+
   it('shows the amount text, the id start, and "—" for a missing total', async () => {
     mount();
     await answer(0, [o('x', 'queued', { order_number: null, id: 'abcdef123456', total_display: '', total_baisa: null })]);
@@ -117,6 +134,19 @@ describe('QueueBoard', () => {
     await answer(3, [o('a', 'ready')]);
     await answer(2, [o('a', 'printing')]);
     expect([column('printing'), column('ready')]).toEqual([[], ['a']]);
+  });
+
+  it('shows answers slower than its period', async () => {
+    mount();
+    await tick(QUEUE_RELOAD_MS);
+    await answer(0, [o('a', 'queued')]);
+    expect(screen.queryByText('جاري التحميل...')).toBeNull();
+    expect(column('next')).toEqual(['a']);
+    await tick(QUEUE_RELOAD_MS);
+    await answer(1, [o('a', 'printing')]);
+    expect(column('printing')).toEqual(['a']);
+    await fail(2, 'انقطع الاتصال');
+    expect(screen.getByText('انقطع الاتصال')).toBeTruthy();
   });
 
   it('hides the board behind a failed load until the next success', async () => {

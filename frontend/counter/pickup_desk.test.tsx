@@ -86,6 +86,34 @@ describe('PickupDesk', () => {
     expect(toasts.at(-1)!.title).toBe('فشل التسليم');
   });
 
+  it('after an answer that did not arrive, reads the orders again before offering the row its button', async () => {
+    const lost = Object.assign(new Error('تعذر الاتصال بالخادم. تحقق من الإنترنت وحاول مجدداً.'), { status: null });
+    mount();
+    await answer(0, [o('a')]);
+    fireEvent.click(button('a')!);
+    // the back end took the payment; its answer was lost on the way
+    await gate(0, false, lost);
+    expect(toasts.at(-1)).toEqual({ title: lost.message, tone: 'danger', osNotify: false });
+    expect(api.loads).toHaveLength(2);
+    expect(button('a')!.disabled).toBe(true);
+    await answer(1, [o('a', { payment_status: 'paid' })]);
+    expect(button('a')!.disabled).toBe(false);
+    expect(button('a')!.textContent).toBe('تسليم');
+    fireEvent.click(button('a')!);
+    expect(api.calls).toEqual(['pay a cash', 'collected a']);
+  });
+
+  it('after a handover whose answer did not arrive, shows what the back end holds', async () => {
+    const lost = Object.assign(new Error('x'), { status: null });
+    mount();
+    await answer(0, [o('a', { payment_status: 'paid' }), o('b')]);
+    fireEvent.click(button('a')!);
+    await gate(0, false, lost);
+    await answer(1, [o('b')]);
+    expect(rows()).toEqual(['b']);
+    expect(toasts).toHaveLength(1);
+  });
+
   it('keeps each row busy on its own while another row runs', async () => {
     mount();
     await answer(0, [o('a'), o('b', { payment_status: 'paid' })]);

@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
-import { latestLoad } from '../orders/latest_load';
+import { newestAnswer } from '../orders/newest_answer';
+import { isNoAnswerFailure } from '../services/api';
 import { ApiClient } from '../services/api_client';
 import type { Order } from '../services/records';
 import { useAuth } from '../services/session';
@@ -9,7 +10,7 @@ import { orderStatusLabel, orderStatusTone } from '../services/vocabulary';
 import { Badge, Button, Card, EmptyState, Icons, PageHeader, TextInput } from '../ui';
 import { failureText } from './failure_text';
 import { pickupAction, pickupNumber, pickupResults, type PickupAction } from './pickup_rules';
-import { latestActiveOrders } from './use_polled_orders';
+import { activeOrdersAnswer } from './use_polled_orders';
 import './counter.css';
 
 interface RowProps {
@@ -56,16 +57,21 @@ export function PickupDesk() {
   // Orders paid at this desk whose handover has not gone through yet.
   const [paidHere, setPaidHere] = useState<ReadonlySet<string>>(new Set());
   const running = useRef(new Set<string>());
-  const loads = useRef(latestLoad());
+  const loads = useRef(newestAnswer());
+  // loads running: a slow one may still be on its way after a later one answered
+  const pending = useRef(0);
   const alive = useRef(true);
   const field = useRef<HTMLInputElement>(null);
 
   const load = async (announce: boolean) => {
     if (!token) return;
-    const isLatest = loads.current.start();
+    const mayApply = loads.current.start();
+    pending.current += 1;
     setLoading(true);
     if (announce) setError(null);
-    const answer = await latestActiveOrders(token, isLatest);
+    const answer = await activeOrdersAnswer(token, mayApply);
+    pending.current -= 1;
+    if (alive.current && pending.current === 0) setLoading(false);
     if (answer === null) return;
     if ('orders' in answer) {
       setOrders(answer.orders);
@@ -76,14 +82,13 @@ export function PickupDesk() {
       setOrders([]);
       if (announce) push({ title: text, tone: 'danger', osNotify: false });
     }
-    setLoading(false);
   };
   const loadRef = useRef(load);
   loadRef.current = load;
 
   useEffect(() => {
     alive.current = true;
-    const tracker = latestLoad();
+    const tracker = newestAnswer();
     loads.current = tracker;
     field.current?.focus();
     void loadRef.current(false);
@@ -121,6 +126,10 @@ export function PickupDesk() {
       if (alive.current) void loadRef.current(true);
     } catch (err) {
       push({ title: failureText(err) || t(payFirst ? 'pickup.pay_collect_failed' : 'pickup.collect_failed'), tone: 'danger', osNotify: false });
+      // Without an answer the payment or the handover may have gone through:
+      // the row is read again before its button is offered again, so that a
+      // second press does not meet "already paid".
+      if (isNoAnswerFailure(err) && alive.current) await loadRef.current(false);
     } finally {
       mark(id, false);
     }

@@ -1,8 +1,8 @@
 // The active orders of a board that refreshes itself by a timer. Loads may
-// outlive the period (the request limit is longer than it), so only the
-// answer of the latest load started is applied.
+// outlive the period (the request limit is longer than it): an answer is
+// applied unless a later load's answer has been applied already.
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { latestLoad } from '../orders/latest_load';
+import { newestAnswer } from '../orders/newest_answer';
 import { ApiClient, asList } from '../services/api_client';
 import type { Order } from '../services/records';
 import { useAuth } from '../services/session';
@@ -10,13 +10,13 @@ import { failureText } from './failure_text';
 
 export type ActiveOrdersAnswer = { orders: Order[] } | { failure: string } | null;
 
-/** The active orders, or the failure's own text ('' when it carries none); null once a later load has started. */
-export async function latestActiveOrders(token: string, isLatest: () => boolean): Promise<ActiveOrdersAnswer> {
+/** The active orders, or the failure's own text ('' when it carries none); null when a later load's answer came first. */
+export async function activeOrdersAnswer(token: string, mayApply: () => boolean): Promise<ActiveOrdersAnswer> {
   try {
     const orders = asList<Order>(await ApiClient.orders(token));
-    return isLatest() ? { orders } : null;
+    return mayApply() ? { orders } : null;
   } catch (err) {
-    return isLatest() ? { failure: failureText(err) } : null;
+    return mayApply() ? { failure: failureText(err) } : null;
   }
 }
 
@@ -36,9 +36,9 @@ export function usePolledOrders(periodMs: number, fallback: string): PolledOrder
 
   useEffect(() => {
     if (!token) return;
-    const loads = latestLoad();
+    const loads = newestAnswer();
     const load = async () => {
-      const answer = await latestActiveOrders(token, loads.start());
+      const answer = await activeOrdersAnswer(token, loads.start());
       if (answer === null) return;
       if ('orders' in answer) {
         setOrders(answer.orders);

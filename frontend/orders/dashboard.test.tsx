@@ -107,6 +107,17 @@ describe('Dashboard', () => {
     expect(document.querySelector('.order-panel__action')!.textContent).toBe('تسليم');
   });
 
+  it('shows an answer slower than its period', async () => {
+    vi.useFakeTimers();
+    mount();
+    await act(async () => void vi.advanceTimersByTime(20_000));
+    await act(async () => void vi.advanceTimersByTime(20_000));
+    await answer(0, [o('a')]);
+    expect(rows()).toEqual(['a']);
+    await answer(1, [o('a', 'ready')]);
+    expect(document.querySelector('tbody')!.textContent).toContain('جاهز');
+  });
+
   it('reloads every 20 s and stops, dropping late answers, once left', async () => {
     vi.useFakeTimers();
     const view = mount();

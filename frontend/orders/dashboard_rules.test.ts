@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { amountParts, countText, deltaHint, keepSelection } from './dashboard_rules';
-import { latestLoad } from './latest_load';
+import { newestAnswer } from './newest_answer';
 
 const rows = (...ids: string[]) => ids.map((id) => ({ id, status: 'queued', payment_status: 'paid', created_at: '' }));
 
@@ -34,12 +34,19 @@ describe('dashboard rules', () => {
     expect(keepSelection([], 'b')).toBeNull();
   });
 
-  it('applies only the latest load started, and nothing after stop', () => {
-    const loads = latestLoad();
-    const first = loads.start();
-    const second = loads.start();
-    expect([first(), second()]).toEqual([false, true]);
+  it('applies an answer unless a later load\'s answer came first, and nothing after stop', () => {
+    const loads = newestAnswer();
+    // answers in the order they were asked for: each is applied
+    const [a, b] = [loads.start(), loads.start()];
+    expect([a(), b()]).toEqual([true, true]);
+    // a later load answers first: the earlier answer is dropped
+    const [c, d] = [loads.start(), loads.start()];
+    expect([d(), c()]).toEqual([true, false]);
+    // the earlier of two running loads answers first: applied, the later one too
+    const [e, f] = [loads.start(), loads.start()];
+    expect([e(), f()]).toEqual([true, true]);
+    const g = loads.start();
     loads.stop();
-    expect(second()).toBe(false);
+    expect(g()).toBe(false);
   });
 });

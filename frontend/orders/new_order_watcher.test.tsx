@@ -64,6 +64,17 @@ describe('NewOrderWatcher', () => {
     expect(toasts).toEqual([]);
   });
 
+  it('takes a poll that answers after the next one started', async () => {
+    render(<NewOrderWatcher />);
+    await answer(0, [o('a')]);
+    await raise('nadr:orders-changed');
+    await raise('nadr:orders-changed');
+    await answer(1, [o('a'), o('b')]);
+    expect(toasts.map((t) => t.id)).toEqual(['order-b']);
+    await answer(2, [o('a'), o('b')]);
+    expect(toasts).toHaveLength(1);
+  });
+
   it('keeps the shell’s known ids across a language restart', async () => {
     const known: KnownIds = { current: null };
     const view = render(<NewOrderWatcher known={known} />);

@@ -5,7 +5,7 @@ import { ApiClient } from '../services/api_client';
 import { CONNECTION_RESTORED_EVENT, ORDERS_CHANGED_EVENT } from '../services/events';
 import { useAuth } from '../services/session';
 import { useToast } from '../ui/toast';
-import { latestLoad } from './latest_load';
+import { newestAnswer } from './newest_answer';
 import { applyPoll } from './new_orders';
 
 export const WATCH_INTERVAL_MS = 20_000;
@@ -26,18 +26,18 @@ export function NewOrderWatcher({ known }: { known?: KnownIds }) {
 
   useEffect(() => {
     if (!token) return undefined;
-    const polls = latestLoad();
+    const polls = newestAnswer();
     const poll = async () => {
-      const isLatest = polls.start();
+      const mayApply = polls.start();
       let answer: unknown;
       try {
         answer = await ApiClient.orders(token);
       } catch {
         return; // silent: the banner and the connection line show the outage
       }
-      // A poll overtaken by a newer one is dropped: its answer may predate
-      // orders the newer one has already seen or forgotten.
-      if (!isLatest()) return;
+      // A poll whose answer comes after a later poll's is dropped: it may
+      // predate orders the later one has already seen or forgotten.
+      if (!mayApply()) return;
       const result = applyPoll(ids.current, answer);
       ids.current = result.known;
       // Orders the realtime channel has announced already are only noted.

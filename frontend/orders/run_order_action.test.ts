@@ -2,13 +2,14 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { translator } from '../i18n/language';
 import type { Order } from '../services/records';
 
-const calls = vi.hoisted(() => ({ log: [] as string[], fail: null as string | null, gate: null as Promise<void> | null }));
+const calls = vi.hoisted(() => ({ log: [] as string[], fail: null as string | null, gate: null as Promise<void> | null, error: null as unknown }));
 vi.mock('../services/api_client', () => {
   const op = (name: string) => async (_token: string, id: string, extra?: string) => {
     calls.log.push([name, id, extra].filter(Boolean).join(' '));
     if (calls.gate) await calls.gate;
     if (calls.fail === name) throw new Error('رفض الخادم');
     if (calls.fail === `${name}:blank`) throw new Error('');
+    if (calls.fail === `${name}:given`) throw calls.error;
   };
   return { ApiClient: { dispatch: op('dispatch'), retry: op('retry'), markReady: op('ready'), payInStore: op('pay'), markCollected: op('collected') } };
 });
@@ -28,7 +29,7 @@ function context(over: Partial<OrderActionContext> = {}) {
   return { ctx, busy, toasts, reload };
 }
 
-beforeEach(() => Object.assign(calls, { log: [], fail: null, gate: null }));
+beforeEach(() => Object.assign(calls, { log: [], fail: null, gate: null, error: null }));
 
 describe('runOrderAction', () => {
   it.each([
@@ -57,6 +58,31 @@ describe('runOrderAction', () => {
     calls.fail = 'dispatch:blank';
     await runOrderAction('dispatch', ctx);
     expect(toasts[1].title).toBe('فشلت العملية');
+  });
+
+  const OFFLINE = 'تعذر الاتصال بالخادم. تحقق من الإنترنت وحاول مجدداً.';
+  it.each([
+    ['no answer', 'dispatch', Object.assign(new Error(OFFLINE), { status: null }), 1],
+    ['no answer', 'pay', Object.assign(new Error(OFFLINE), { status: null }), 1],
+    ['no answer', 'collected', Object.assign(new Error(OFFLINE), { status: null }), 1],
+    ['an answer', 'dispatch', Object.assign(new Error('رفض الخادم'), { status: 409 }), 0],
+  ])('after a failure with %s (%s), reloads %s time(s) before the action is offered again', async (_what, op, error, reloads) => {
+    Object.assign(calls, { fail: `${op}:given`, error });
+    let release!: () => void;
+    const reload = vi.fn(() => new Promise<void>((r) => (release = r)));
+    const { ctx, busy, toasts } = context({ reload });
+    const run = runOrderAction(op === 'dispatch' ? 'dispatch' : 'handover', ctx);
+    await vi.waitFor(() => expect(toasts).toHaveLength(1));
+    expect(toasts[0]).toEqual({ title: error.message, tone: 'danger', osNotify: false });
+    if (reloads) {
+      await vi.waitFor(() => expect(reload).toHaveBeenCalledTimes(1));
+      // still busy: the action is not offered before the order is read again
+      expect(busy).toEqual([true]);
+      release();
+    }
+    await run;
+    expect(reload).toHaveBeenCalledTimes(reloads);
+    expect(busy).toEqual([true, false]);
   });
 
   it('keeps its order although the selection changes meanwhile, and ignores a second press', async () => {

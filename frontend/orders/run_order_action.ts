@@ -1,4 +1,5 @@
 import type { Translate } from '../i18n/language';
+import { isNoAnswerFailure } from '../services/api';
 import { failureText } from '../services/failure_text';
 import { ApiClient } from '../services/api_client';
 import type { Order } from '../services/records';
@@ -41,6 +42,10 @@ export async function runOrderAction(kind: OrderActionName, ctx: OrderActionCont
       }
     } catch (err) {
       ctx.push({ title: failureText(err) || ctx.t('dashboard.action_failed'), tone: 'danger', osNotify: false });
+      // Without an answer the back end may have acted all the same (a second
+      // dispatch would print the order twice): the order is read again
+      // before its action is offered again.
+      if (isNoAnswerFailure(err) && ctx.alive()) await ctx.reload();
       return;
     }
     ctx.push({ title: ctx.t('dashboard.action_success'), tone: 'success', osNotify: false });

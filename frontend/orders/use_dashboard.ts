@@ -8,13 +8,14 @@ import { useAuth } from '../services/session';
 import { useMounted } from '../services/use_mounted';
 import { useToast } from '../ui/toast';
 import { keepSelection } from './dashboard_rules';
-import { latestLoad } from './latest_load';
+import { newestAnswer } from './newest_answer';
 import { runOrderAction, type OrderActionName } from './run_order_action';
 
 export const DASHBOARD_RELOAD_MS = 20_000;
 
 // The dashboard's data: stats and active orders, reloaded every 20 s and on
-// each orders-changed event; an answer overtaken by a newer load is dropped.
+// each orders-changed event; an answer is dropped once a later load's answer
+// has been applied.
 export function useDashboard() {
   const { token } = useAuth();
   const { t } = useLanguage();
@@ -28,16 +29,16 @@ export function useDashboard() {
   const [busy, setBusy] = useState(false);
 
   const running = useRef(false);
-  const loads = useRef(latestLoad());
+  const loads = useRef(newestAnswer());
   const selectedRef = useRef<string | null>(null);
   selectedRef.current = selectedId;
 
   const load = useCallback(async () => {
     if (!token) return;
-    const isLatest = loads.current.start();
+    const mayApply = loads.current.start();
     try {
       const [s, list] = await Promise.all([ApiClient.stats(token), ApiClient.orders(token)]);
-      if (!isLatest()) return;
+      if (!mayApply()) return;
       const rows = Array.isArray(list) ? (list as Order[]) : [];
       setStats(s ?? null);
       setOrders(rows);
@@ -45,7 +46,7 @@ export function useDashboard() {
       setError(null);
       setLoading(false);
     } catch (err) {
-      if (!isLatest()) return;
+      if (!mayApply()) return;
       setError(failureText(err, t('dashboard.load_failed')));
       setLoading(false);
     }
@@ -55,7 +56,7 @@ export function useDashboard() {
   loadRef.current = load;
 
   useEffect(() => {
-    const tracker = latestLoad();
+    const tracker = newestAnswer();
     loads.current = tracker;
     void loadRef.current();
     const timer = setInterval(() => void loadRef.current(), DASHBOARD_RELOAD_MS);

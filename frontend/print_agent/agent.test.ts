@@ -10,8 +10,10 @@ const host = vi.hoisted(() => ({
   printError: null as string | null,
   gate: null as Promise<void> | null,
   hang: false,
+  contentType: null as string | null,
 }));
 const sent = vi.hoisted(() => [] as { type: string; payload: Record<string, unknown> }[]);
+const link = vi.hoisted(() => ({ connected: true }));
 
 vi.mock('../services/host', () => ({
   isInHost: () => host.inHost,
@@ -31,7 +33,8 @@ vi.mock('../services/host', () => ({
       const signal = init.signal as AbortSignal;
       await new Promise((_, reject) => signal.addEventListener('abort', () => reject(new Error('Request cancelled'))));
     }
-    return { status: host.status, arrayBuffer: async () => host.body.slice().buffer };
+    const headers = new Headers(host.contentType ? { 'content-type': host.contentType } : {});
+    return { status: host.status, headers, arrayBuffer: async () => host.body.slice().buffer };
   },
 }));
 vi.mock('../services/api', () => ({
@@ -42,20 +45,37 @@ vi.mock('../services/api', () => ({
 }));
 vi.mock('./channel_link', () => ({
   sendChannelMessage: (type: string, payload: Record<string, unknown>) => {
+    if (!link.connected) return false;
     sent.push({ type, payload });
     return true;
   },
 }));
 
-import { DOWNLOAD_TIMEOUT_MS, handledPrintKeys, handlePrintDispatch, listPrinters, testPrint } from './agent';
+import { DOWNLOAD_TIMEOUT_MS } from './agent';
+
+// A fresh page: the agent's modules loaded anew over the same storage.
+let agent: typeof import('./agent');
+const restart = async () => {
+  vi.resetModules();
+  agent = await import('./agent');
+};
+const handlePrintDispatch: typeof agent.handlePrintDispatch = (...args) => agent.handlePrintDispatch(...args);
+const listPrinters = () => agent.listPrinters();
+const testPrint = (id: string) => agent.testPrint(id);
+const keysHeld = () => agent.handledPrintKeys.size;
+const printed = () => host.commands.filter((c) => c.cmd === 'print_document').length;
 
 const online = { id: 'HP', name: 'HP', status: 'online', isDefault: true, supportsColor: true, supportsDuplex: true, queueCount: 0 };
 const job = { print_job_id: 'pj-1', idempotency_key: 'key-1', order_id: 'o-1', document_url: 'http://127.0.0.1:4000/doc.pdf' };
 
-beforeEach(() => {
-  Object.assign(host, { inHost: true, commands: [], printers: [online], fetched: [], status: 200, printError: null, gate: null, hang: false });
+const PDF = new Uint8Array([37, 80, 68, 70, 0, 255]);
+
+beforeEach(async () => {
+  Object.assign(host, { inHost: true, commands: [], printers: [online], fetched: [], status: 200, body: PDF, printError: null, gate: null, hang: false, contentType: null });
   sent.length = 0;
-  handledPrintKeys.clear();
+  link.connected = true;
+  localStorage.clear();
+  await restart();
 });
 
 describe('handlePrintDispatch', () => {
@@ -70,8 +90,11 @@ describe('handlePrintDispatch', () => {
       filePath: '/data/print-jobs/kalvo_pj-1.pdf', printerId: 'HP', copies: 2, sides: 'single',
     });
     expect(sent).toEqual([{ type: 'print.completed', payload: { print_job_id: 'pj-1', order_id: 'o-1', pages_printed: null, printer_os_name: null } }]);
+    // dispatched again: its report did not arrive, so it is answered again, not printed
     expect(await handlePrintDispatch(job)).toBe(false);
-    expect(sent).toHaveLength(1);
+    expect(sent.map((m) => m.type)).toEqual(['print.completed', 'print.completed']);
+    expect(sent[1]).toEqual(sent[0]);
+    expect(printed()).toBe(1);
   });
 
   it('drops a repeat of the key while the first is still printing', async () => {
@@ -104,7 +127,25 @@ describe('handlePrintDispatch', () => {
     arrange();
     expect(await handlePrintDispatch({ ...job, printer_os_name: printer })).toBe(false);
     expect(sent).toEqual([{ type: 'print.failed', payload: expect.objectContaining({ reason_message: text }) }]);
-    expect(handledPrintKeys.size).toBe(0);
+
+    expect(keysHeld()).toBe(0);
+  });
+
+  const EMPTY = 'وصل ملف الطباعة فارغاً، فلم يُطبع.';
+  const PAGE = 'وصلت صفحة ويب بدلاً من ملف الطباعة، فلم يُطبع.';
+  const text = (t: string) => new TextEncoder().encode(t);
+  it.each([
+    ['an empty body', new Uint8Array(), null, EMPTY],
+    ['an HTML error page', text('\uFEFF\n <!DOCTYPE html><html><body>502</body></html>'), null, PAGE],
+    ['a page behind a comment', text('<!-- proxy --><HTML lang="en">'), null, PAGE],
+    ['a body sent as text/html', PDF, 'text/html; charset=utf-8', PAGE],
+    ['a PDF', PDF, 'application/pdf', null],
+    ['an image', new Uint8Array([0x89, 0x50, 0x4e, 0x47]), 'image/png', null],
+  ])('%s answered with status 200', async (_name, body, type, failure) => {
+    Object.assign(host, { body, contentType: type });
+    expect(await handlePrintDispatch(job)).toBe(failure === null);
+    expect(printed()).toBe(failure === null ? 1 : 0);
+    expect(sent.map((m) => [m.type, m.payload.reason_message])).toEqual([failure === null ? ['print.completed', undefined] : ['print.failed', failure]]);
   });
 
   it('gives up on a download that never ends and frees the key', async () => {
@@ -115,7 +156,7 @@ describe('handlePrintDispatch', () => {
     expect(await result).toBe(false);
     vi.useRealTimers();
     expect(sent[0].payload.reason_message).toBe('تعذر تحميل ملف الطباعة');
-    expect(handledPrintKeys.size).toBe(0);
+    expect(keysHeld()).toBe(0);
   });
 
   it('reports the printer the job asked for, not the one chosen', async () => {
@@ -137,5 +178,90 @@ describe('listPrinters and testPrint', () => {
     await expect(testPrint('  ')).rejects.toThrow('لم يتم تحديد الطابعة');
     await testPrint(' HP ');
     expect(host.commands).toEqual([{ cmd: 'print_test', args: { printerId: ' HP ' } }]);
+  });
+});
+
+const INTERRUPTED = 'توقف البرنامج أثناء طباعة هذا الطلب. تحقق من الطابعة قبل إعادة الطباعة، فقد تكون النسخة طُبعت.';
+const reports = () => sent.map((m) => [m.type, m.payload.print_job_id]);
+const nth = (i: number) => ({ ...job, print_job_id: `pj-${i}`, idempotency_key: `key-${i}` });
+
+describe('outcomes the channel cannot carry at once', () => {
+  it('wait for the channel, go out once each, and a repeat of a printed job is answered, not printed', async () => {
+    link.connected = false;
+    expect(await handlePrintDispatch(job)).toBe(true);
+    host.status = 404;
+    expect(await handlePrintDispatch(nth(2))).toBe(false);
+    host.status = 200;
+    expect(sent).toEqual([]);
+    // the back end, without a report, dispatches the printed job again
+    expect(await handlePrintDispatch(job)).toBe(false);
+    expect(printed()).toBe(1);
+    link.connected = true;
+    agent.flushPrintReports();
+    expect(reports()).toEqual([['print.failed', 'pj-2'], ['print.completed', 'pj-1']]);
+    agent.flushPrintReports();
+    expect(sent).toHaveLength(2);
+    // the failed one was freed: dispatched again, it prints
+    expect(await handlePrintDispatch(nth(2))).toBe(true);
+    expect(printed()).toBe(2);
+  });
+
+  it('keep at most the newest OUTBOX_LIMIT; an older job is still answered when dispatched again', async () => {
+    const { OUTBOX_LIMIT } = await import('./report_outbox');
+    link.connected = false;
+    for (let i = 0; i < OUTBOX_LIMIT + 3; i++) await handlePrintDispatch(nth(i));
+    link.connected = true;
+    agent.flushPrintReports();
+    expect(sent).toHaveLength(OUTBOX_LIMIT);
+    expect(sent[0].payload.print_job_id).toBe('pj-3');
+    expect(await handlePrintDispatch(nth(0))).toBe(false);
+    expect(reports().at(-1)).toEqual(['print.completed', 'pj-0']);
+    expect(printed()).toBe(OUTBOX_LIMIT + 3);
+  });
+});
+
+describe('a restart of the program', () => {
+  it('sends the outcome of a job printed before it, once, and never prints that job again', async () => {
+    link.connected = false;
+    await handlePrintDispatch(job);
+    await restart();
+    link.connected = true;
+    agent.flushPrintReports();
+    expect(reports()).toEqual([['print.completed', 'pj-1']]);
+    expect(await handlePrintDispatch(job)).toBe(false);
+    expect(printed()).toBe(1);
+    await restart();
+    agent.flushPrintReports();
+    expect(reports()).toEqual([['print.completed', 'pj-1'], ['print.completed', 'pj-1']]);
+  });
+
+  it('reports a job cut off at the printer as failed with a text to check the printer, and never prints it again', async () => {
+    host.gate = new Promise(() => {}); // the worker still prints when the program stops
+    void handlePrintDispatch(job);
+    await vi.waitFor(() => expect(printed()).toBe(1));
+    await restart();
+    host.gate = null;
+    const onPrintFailed = vi.fn();
+    agent.flushPrintReports({ onPrintFailed });
+    expect(sent).toEqual([{ type: 'print.failed', payload: { print_job_id: 'pj-1', order_id: 'o-1', reason_code: 'print_error', reason_message: INTERRUPTED } }]);
+    expect(onPrintFailed).toHaveBeenCalledWith(INTERRUPTED);
+    expect(await handlePrintDispatch(job)).toBe(false);
+    expect(printed()).toBe(1);
+    expect(sent.map((m) => m.payload.reason_message)).toEqual([INTERRUPTED, INTERRUPTED]);
+    expect(onPrintFailed).toHaveBeenCalledTimes(1);
+  });
+
+  it('prints a job cut off before it reached the printer', async () => {
+    vi.useFakeTimers();
+    host.hang = true;
+    void handlePrintDispatch(job);
+    await vi.waitFor(() => expect(host.fetched).toHaveLength(1));
+    await restart();
+    vi.useRealTimers();
+    host.hang = false;
+    agent.flushPrintReports();
+    expect(sent).toEqual([]);
+    expect(await handlePrintDispatch(job)).toBe(true);
+    expect(printed()).toBe(1);
   });
 });

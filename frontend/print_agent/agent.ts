@@ -2,12 +2,14 @@ import { errorText } from '../services/api';
 import { failureText } from '../services/failure_text';
 import { hostFetch, invokeCommand, isInHost } from '../services/host';
 import { readPrinters } from '../services/incoming';
-import { sendChannelMessage } from './channel_link';
+import { notADocument } from './document_check';
+import { forgetJob, ledgerEntry, markReported, openLedger, recordJob, type LedgerEntry } from './job_ledger';
 import { completedPayload, failedPayload, jobKey, printFileName, printSettings, type PrintJob } from './job_rules';
 import { choosePrinter, type PrinterInfo } from './printer_choice';
+import { flushReports, queueReport, type OutcomeReport } from './report_outbox';
+import { downloadStatusText, PRINT_TEXTS } from './texts';
 
 export type { PrinterInfo };
-import { downloadStatusText, PRINT_TEXTS } from './texts';
 
 export interface PrintJobRequest {
   documentUrl: string;
@@ -20,11 +22,17 @@ export interface PrintCallbacks {
   onPrintFailed?: (text: string) => void;
 }
 
+// Called once the document is stored, just before it goes to the printer.
+export interface PrintSteps {
+  atPrinter?: () => void;
+}
+
 // A download that never ends would hold its key for the life of the page
 // and leave the back end without a report.
 export const DOWNLOAD_TIMEOUT_MS = 180_000;
 
-// Keys of jobs taken in hand in this window; a key leaves only when its job fails.
+// Keys of jobs taken in hand: running in this window, or printed (in this run
+// or, through the ledger, an earlier one); a key leaves only when its job fails.
 export const handledPrintKeys = new Set<string>();
 
 export async function listPrinters(): Promise<PrinterInfo[]> {
@@ -55,6 +63,8 @@ export async function downloadToTempFile(url: string, fileName: string): Promise
     const res = await hostFetch(url, { method: 'GET', signal: abort.signal });
     if (res.status < 200 || res.status > 299) throw new Error(downloadStatusText(res.status));
     bytes = new Uint8Array(await res.arrayBuffer());
+    const refused = notADocument(bytes, res.headers?.get('content-type') ?? null);
+    if (refused) throw new Error(refused);
   } catch (err) {
     // A timed-out download gets the download fallback, not the abort's own text.
     if (abort.signal.aborted) throw new Error('');
@@ -68,7 +78,7 @@ export async function downloadToTempFile(url: string, fileName: string): Promise
   return String(path);
 }
 
-export async function printJob(req: PrintJobRequest): Promise<void> {
+export async function printJob(req: PrintJobRequest, steps: PrintSteps = {}): Promise<void> {
   if (!isInHost()) throw new Error(PRINT_TEXTS.outsideHost);
   let printers: PrinterInfo[];
   try {
@@ -85,6 +95,7 @@ export async function printJob(req: PrintJobRequest): Promise<void> {
     throw new Error(errorText(err, PRINT_TEXTS.downloadFailed));
   }
   const { copies, sides } = printSettings(req.settings);
+  steps.atPrinter?.();
   try {
     await invokeCommand('print_document', { filePath, printerId: choice.id, copies, sides });
   } catch (err) {
@@ -92,11 +103,61 @@ export async function printJob(req: PrintJobRequest): Promise<void> {
   }
 }
 
+function outcomeReport(job: PrintJob, key: string | null, failure: string | null, notify: string | null): OutcomeReport {
+  return failure === null
+    ? { type: 'print.completed', payload: completedPayload(job), key, notify }
+    : { type: 'print.failed', payload: failedPayload(job, failure), key, notify };
+}
+
+function fromLedger(entry: LedgerEntry): PrintJob {
+  return { print_job_id: entry.print_job_id, order_id: entry.order_id, printer_os_name: entry.printer_os_name };
+}
+
+let ledgerOpened = false;
+
+// Once per page: the keys of printed jobs are taken again, and outcomes that
+// never went out wait for the channel. A job cut off at the printer is told
+// to the operator when its failure goes out.
+function takeLedger(): void {
+  if (ledgerOpened) return;
+  ledgerOpened = true;
+  for (const entry of openLedger(Date.now(), PRINT_TEXTS.interrupted)) {
+    handledPrintKeys.add(entry.key);
+    if (entry.reported) continue;
+    const failure = entry.phase === 'failed' ? entry.reason ?? PRINT_TEXTS.jobFailed : null;
+    const notify = entry.phase === 'failed' && failure === PRINT_TEXTS.interrupted ? failure : null;
+    queueReport(outcomeReport(fromLedger(entry), entry.key, failure, notify));
+  }
+}
+
+/** Sends every outcome that waits for the channel; called when it connects. */
+export function flushPrintReports(callbacks: PrintCallbacks = {}): void {
+  takeLedger();
+  flushReports((report) => {
+    if (report.key !== null) markReported(report.key);
+    if (report.notify !== null) callbacks.onPrintFailed?.(report.notify);
+  });
+}
+
+function report(job: PrintJob, key: string | null, failure: string | null, callbacks: PrintCallbacks): void {
+  queueReport(outcomeReport(job, key, failure, null));
+  flushPrintReports(callbacks);
+}
 
 // True only when the job printed now.
 export async function handlePrintDispatch(job: PrintJob, callbacks: PrintCallbacks = {}): Promise<boolean> {
+  takeLedger();
   const key = jobKey(job);
-  if (key !== null && handledPrintKeys.has(key)) return false;
+  if (key !== null && handledPrintKeys.has(key)) {
+    // A job that has ended is dispatched again when its report did not
+    // arrive: the outcome is sent again and nothing is printed. A job still
+    // running sends its outcome when it ends.
+    const ended = ledgerEntry(key);
+    if (ended && ended.phase !== 'printing') {
+      report(job, key, ended.phase === 'failed' ? ended.reason ?? PRINT_TEXTS.jobFailed : null, callbacks);
+    }
+    return false;
+  }
   // Taken before the first await, so a repeat during printing is dropped.
   if (key !== null) handledPrintKeys.add(key);
   try {
@@ -105,11 +166,19 @@ export async function handlePrintDispatch(job: PrintJob, callbacks: PrintCallbac
       printerOsName: job.printer_os_name,
       settings: job.settings,
       jobId: job.print_job_id,
+    }, {
+      // From here the job may print even if this program does not live to see the answer.
+      atPrinter: () => {
+        if (key !== null) recordJob(key, job, 'printing', null, Date.now());
+      },
     });
   } catch (err) {
-    if (key !== null) handledPrintKeys.delete(key);
+    if (key !== null) {
+      handledPrintKeys.delete(key);
+      forgetJob(key);
+    }
     const text = failureText(err, PRINT_TEXTS.jobFailed);
-    sendChannelMessage('print.failed', failedPayload(job, text));
+    report(job, null, text, {});
     try {
       callbacks.onPrintFailed?.(text);
     } catch {
@@ -117,6 +186,7 @@ export async function handlePrintDispatch(job: PrintJob, callbacks: PrintCallbac
     }
     return false;
   }
-  sendChannelMessage('print.completed', completedPayload(job));
+  if (key !== null) recordJob(key, job, 'completed', null, Date.now());
+  report(job, key, null, callbacks);
   return true;
 }

@@ -11,7 +11,7 @@ interface FakeSocket {
   fire(event: string, ...args: unknown[]): void;
 }
 const sockets = vi.hoisted(() => [] as FakeSocket[]);
-const agent = vi.hoisted(() => ({ printers: [] as unknown[], listFails: false, dispatchResult: true, dispatched: [] as unknown[] }));
+const agent = vi.hoisted(() => ({ printers: [] as unknown[], listFails: false, dispatchResult: true, dispatched: [] as unknown[], flushes: 0 }));
 const monitor = vi.hoisted(() => ({ failures: 0 }));
 
 vi.mock('socket.io-client', () => ({
@@ -37,6 +37,9 @@ vi.mock('./agent', () => ({
     if (agent.listFails) throw new Error('x');
     return agent.printers;
   },
+  flushPrintReports: () => {
+    agent.flushes += 1;
+  },
   handlePrintDispatch: async (job: unknown) => {
     agent.dispatched.push(job);
     return agent.dispatchResult;
@@ -54,7 +57,7 @@ const connect = async (s: FakeSocket) => {
 
 beforeEach(() => {
   sockets.length = 0;
-  Object.assign(agent, { printers: [], listFails: false, dispatchResult: true, dispatched: [] });
+  Object.assign(agent, { printers: [], listFails: false, dispatchResult: true, dispatched: [], flushes: 0 });
   monitor.failures = 0;
 });
 afterEach(() => {
@@ -80,6 +83,7 @@ describe('openDeviceChannel', () => {
     await connect(s);
     await flush();
     expect(onPrintStatus).toHaveBeenCalledWith('متصل بخادم الطباعة', 'connected');
+    expect(agent.flushes).toBe(1);
     expect(s.emitted.map((e) => e.type).sort()).toEqual(['device.hello', 'printer.sync']);
     expect(s.emitted.find((e) => e.type === 'device.hello')!.payload).toEqual({ app_version: '0.2.11', os_version: 'Windows 11 24H2 (26100)' });
     expect(s.emitted.find((e) => e.type === 'printer.sync')!.payload.printers).toEqual([

@@ -3,7 +3,7 @@ import { apiBase } from '../services/api';
 import { connectionMonitor } from '../services/connection_monitor';
 import { osLabel } from '../services/host';
 import { readPayload } from '../services/incoming';
-import { handlePrintDispatch, listPrinters } from './agent';
+import { flushPrintReports, handlePrintDispatch, listPrinters } from './agent';
 import { currentSocket, sendChannelMessage, sendOn, setCurrentSocket } from './channel_link';
 import { syncEntry, type PrintJob } from './job_rules';
 import { CHANNEL_STATUS, type ChannelStatusCode } from './texts';
@@ -75,6 +75,8 @@ function attach(socket: Socket, callbacks: ChannelCallbacks): void {
   const status = (code: ChannelStatusCode) => safely(() => callbacks.onPrintStatus?.(CHANNEL_STATUS[code], code));
   socket.on('connect', () => {
     status('connected');
+    // outcomes of jobs that ended while the channel was down
+    safely(() => flushPrintReports(callbacks));
     void osLabel()
       .then((label) => sendOn(socket, 'device.hello', { app_version: __APP_VERSION__, os_version: label }))
       .catch(() => undefined);

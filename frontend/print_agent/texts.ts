@@ -11,6 +11,9 @@ export const PRINT_TEXTS = {
   printFailed: 'فشلت الطباعة. تحقق من الطابعة وأعد المحاولة.',
   testFailed: 'فشلت طباعة الاختبار. تحقق من اتصال الطابعة وأعد المحاولة.',
   jobFailed: 'فشلت الطباعة',
+  emptyDocument: 'وصل ملف الطباعة فارغاً، فلم يُطبع.',
+  htmlDocument: 'وصلت صفحة ويب بدلاً من ملف الطباعة، فلم يُطبع.',
+  interrupted: 'توقف البرنامج أثناء طباعة هذا الطلب. تحقق من الطابعة قبل إعادة الطباعة، فقد تكون النسخة طُبعت.',
 } as const;
 
 export function downloadStatusText(status: number): string {

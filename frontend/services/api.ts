@@ -209,6 +209,14 @@ export async function publicRequest<T = unknown>(path: string, request: AuthedRe
   return JSON.parse(await response.text()) as T;
 }
 
+/**
+ * True when a request got no answer (refused, cut, timed out): the back end
+ * may still have carried it out, so what it did is to be read again.
+ */
+export function isNoAnswerFailure(error: unknown): error is RequestError {
+  return error instanceof Error && (error as Partial<RequestError>).status === null;
+}
+
 /** True when the failure came from an answer of the back end (a status), not from the network. */
 export function isStatusFailure(error: unknown): error is RequestError {
   return error instanceof Error && typeof (error as Partial<RequestError>).status === 'number';

@@ -75,7 +75,7 @@ describe('print road in the host', { timeout: 240_000 }, () => {
     await app.waitFor(`return document.querySelector('tr[data-order-id="${order.id}"]')?.textContent.includes('جاهز للاستلام')`);
   });
 
-  test('the same job dispatched twice prints once', async () => {
+  test('the same job dispatched twice prints once and answers the repeat with its outcome', async () => {
     const since = await mark();
     const { order } = await dev.injectOrder({ customer_name: 'مرتان' });
     await dispatchOrder(road, token, order.id);
@@ -89,8 +89,9 @@ describe('print road in the host', { timeout: 240_000 }, () => {
     await dispatchOrder(road, token, marker.id);
     const markerJob = await jobFor(marker.id, again);
     await reportFor('print.completed', markerJob.payload.print_job_id, again);
+    // the back end sends a job again when it has no outcome of it: it gets the outcome again
     const reports = await dev.received((e) => e.payload?.print_job_id === job.payload.print_job_id && e.type.startsWith('print.'));
-    assert.equal(reports.length, 1);
+    assert.deepEqual(reports.map((r) => r.type), ['print.completed', 'print.completed']);
     assert.equal(road.printed().filter((f) => f.endsWith(`kalvo_${job.payload.print_job_id}.pdf`)).length, 1);
   });
 
@@ -148,6 +149,25 @@ describe('print road in the host', { timeout: 240_000 }, () => {
     }
   });
 
+  test('a document answered with status 200 that is empty or a web page is not printed and fails the job', async () => {
+    const cases = [['empty', 'وصل ملف الطباعة فارغاً، فلم يُطبع.'], ['html', 'وصلت صفحة ويب بدلاً من ملف الطباعة، فلم يُطبع.']];
+    try {
+      for (const [body, text] of cases) {
+        await dev.setDocument({ body });
+        const since = await mark();
+        const { order } = await dev.injectOrder({ customer_name: `مستند ${body}` }, { announce: false });
+        await dispatchOrder(road, token, order.id);
+        const job = await jobFor(order.id, since);
+        const failed = await reportFor('print.failed', job.payload.print_job_id, since);
+        assert.equal(failed.payload.reason_message, text);
+        assert.equal(road.printed().filter((f) => f.endsWith(`kalvo_${job.payload.print_job_id}.pdf`)).length, 0);
+        assert.deepEqual(await dev.received((e) => e.type === 'print.completed' && e.payload.print_job_id === job.payload.print_job_id), []);
+      }
+    } finally {
+      await dev.setDocument({ body: null });
+    }
+  });
+
   test('realtime down and back up sends a fresh hello and printer list', async () => {
     const since = await mark();
     await dev.realtimeDown();
@@ -156,5 +176,88 @@ describe('print road in the host', { timeout: 240_000 }, () => {
     await dev.waitFor('received', { type: 'device.hello' }, { since, timeoutMs: 40000 });
     const sync = await dev.waitFor('received', { type: 'printer.sync' }, { since, timeoutMs: 40000 });
     assert.equal(sync.payload.printers.length, READY_PRINTERS.length);
+  });
+});
+
+// The program killed at the printer, and between the print and its report:
+// after the restart the job is printed no second time, and the back end
+// hears of it (a failure that asks to check the printer, or the completion).
+describe('print road across a kill of the program', { timeout: 300_000 }, () => {
+  const CHECK_PRINTER = 'توقف البرنامج أثناء طباعة هذا الطلب. تحقق من الطابعة قبل إعادة الطباعة، فقد تكون النسخة طُبعت.';
+  let road;
+  let dev;
+  let token;
+
+  before(async () => {
+    road = await startRoad({ restartable: true });
+    dev = road.dev;
+    await pairThroughScreen(road);
+    token = (await dev.requests((e) => !!e.headers['x-device-token'])).at(-1).headers['x-device-token'];
+  });
+  after(async () => {
+    await road?.close();
+  });
+
+  const mark = async () => (await dev.journal()).seq;
+  const printsOf = (jobId) => road.printed().filter((f) => f.endsWith(`kalvo_${jobId}.pdf`)).length;
+  const reportsOf = async (jobId) => (await dev.received((e) => e.payload?.print_job_id === jobId && e.type?.startsWith('print.')))
+    .map((e) => [e.type, e.payload.reason_message ?? null]);
+  const until = async (what, check, timeoutMs = 30_000) => {
+    const end = Date.now() + timeoutMs;
+    while (!(await check())) {
+      if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  };
+  const restartAndResend = async (jobId) => {
+    const since = await mark();
+    await road.restart();
+    await dev.waitFor('received', { type: 'device.hello' }, { since, timeoutMs: 60_000 });
+    // what the back end does for a job it has no outcome of, and once more for good measure
+    await dev.resendJob(jobId);
+    await dev.waitFor('received', (e) => e.type?.startsWith('print.') && e.payload.print_job_id === jobId, { since, timeoutMs: 30_000 });
+    const marker = (await dev.injectOrder({ customer_name: 'علامة' }, { announce: false })).order;
+    await dispatchOrder(road, token, marker.id);
+    const markerJob = await dev.waitFor('sent', (e) => e.type === 'print.dispatch' && e.payload.order_id === marker.id, { since });
+    await dev.waitFor('received', (e) => e.type === 'print.completed' && e.payload.print_job_id === markerJob.payload.print_job_id, { since, timeoutMs: 30_000 });
+  };
+
+  test('killed while the worker prints: printed once, reported failed with a text to check the printer', async () => {
+    road.scenario({ delayMs: 4000 });
+    const since = await mark();
+    const { order } = await dev.injectOrder({ customer_name: 'انقطاع' }, { announce: false });
+    await dispatchOrder(road, token, order.id);
+    const job = (await dev.waitFor('sent', (e) => e.type === 'print.dispatch' && e.payload.order_id === order.id, { since })).payload;
+    await until('the print request', () => road.workerRequests().some((r) => r.cmd === 'print.document' && r.filePath.endsWith(`kalvo_${job.print_job_id}.pdf`)), 40_000);
+    await road.kill();
+    await until('the worker to finish its copy', () => printsOf(job.print_job_id) === 1);
+    road.scenario();
+    await restartAndResend(job.print_job_id);
+    assert.equal(printsOf(job.print_job_id), 1);
+    const reports = await reportsOf(job.print_job_id);
+    assert.ok(reports.length >= 1);
+    assert.deepEqual([...new Set(reports.map(String))], [String(['print.failed', CHECK_PRINTER])]);
+    await road.app.waitFor(`return [...document.querySelectorAll('.toast-card--danger .toast-card__detail')].some((e) => e.textContent.includes(${JSON.stringify(CHECK_PRINTER)}))`);
+  });
+
+  test('killed after the print, before its report could go: printed once, reported completed after the restart', async () => {
+    const since = await mark();
+    const { order } = await dev.injectOrder({ customer_name: 'بلا تقرير' }, { announce: false });
+    road.scenario({ delayMs: 1500 });
+    await dispatchOrder(road, token, order.id);
+    const job = (await dev.waitFor('sent', (e) => e.type === 'print.dispatch' && e.payload.order_id === order.id, { since })).payload;
+    await until('the print request', () => road.workerRequests().some((r) => r.cmd === 'print.document' && r.filePath.endsWith(`kalvo_${job.print_job_id}.pdf`)), 40_000);
+    await dev.realtimeDown();
+    await until('the print', () => printsOf(job.print_job_id) === 1);
+    // the agent has the worker's answer; give the page a moment to keep the outcome
+    await road.app.waitFor(`return JSON.parse(localStorage.getItem('nadr.printJobs') ?? '[]').some((e) => e.print_job_id === ${JSON.stringify(job.print_job_id)} && e.phase === 'completed')`);
+    await road.kill();
+    road.scenario();
+    await dev.realtimeUp();
+    assert.deepEqual(await reportsOf(job.print_job_id), []);
+    await restartAndResend(job.print_job_id);
+    assert.equal(printsOf(job.print_job_id), 1);
+    const reports = await reportsOf(job.print_job_id);
+    assert.deepEqual([...new Set(reports.map((r) => r[0]))], ['print.completed']);
   });
 });

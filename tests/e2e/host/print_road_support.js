@@ -1,11 +1,11 @@
 // Shared steps of the print-road tests: the stand-in, the simulated worker's
 // scenario file, the program, pairing through the screen, and small page helpers.
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { repoRoot, startHost } from './harness.js';
+import { programPath, repoRoot, startHost } from './harness.js';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -14,7 +14,25 @@ export const READY_PRINTERS = [
   { id: 'sim-color', name: 'Simulated Colour', status: 'online', isDefault: false, supportsColor: true, supportsDuplex: true, queueCount: 0 },
 ];
 
-export async function startRoad({ port = 4000, host = {} } = {}) {
+// Runs the program with an unlocked Secret Service on its D-Bus session, so
+// that the pairing survives a restart on the same HOME.
+const KEYRING_WRAPPER = `#!/bin/sh
+printf pw | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+keyring=$!
+i=0
+until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \\
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; do
+  i=$((i + 1)); [ "$i" -gt 300 ] && break; sleep 0.1
+done
+"$KALVO_PROGRAM" "$@"
+status=$?
+kill "$keyring" 2>/dev/null
+exit "$status"
+`;
+
+// Options: port (the stand-in's), host (options of startHost), restartable
+// (a HOME of the road's own and a Secret Service, for road.restart()).
+export async function startRoad({ port = 4000, host = {}, restartable = false } = {}) {
   const { startDevServer } = await import(join(repoRoot, 'devserver', 'control.js'));
   let dev;
   for (let attempt = 0; ; attempt++) {
@@ -34,9 +52,19 @@ export async function startRoad({ port = 4000, host = {} } = {}) {
   const scenario = (extra = {}) =>
     writeFileSync(scenarioPath, JSON.stringify({ printers: READY_PRINTERS, outputDir: printedDir, requestLog, ...extra }));
   scenario();
+  const hostOptions = { ...host, env: { PRINT_WORKER_SIM_SCENARIO: scenarioPath, ...host.env } };
+  if (restartable) {
+    const wrapper = join(work, 'kalvo-with-keyring');
+    writeFileSync(wrapper, KEYRING_WRAPPER);
+    chmodSync(wrapper, 0o755);
+    hostOptions.home = join(work, 'home');
+    mkdirSync(hostOptions.home);
+    hostOptions.program = wrapper;
+    hostOptions.env.KALVO_PROGRAM = host.program ?? programPath();
+  }
   let app;
   try {
-    app = await startHost({ ...host, env: { PRINT_WORKER_SIM_SCENARIO: scenarioPath, ...host.env } });
+    app = await startHost(hostOptions);
   } catch (err) {
     await dev.close();
     rmSync(work, { recursive: true, force: true });
@@ -46,13 +74,39 @@ export async function startRoad({ port = 4000, host = {} } = {}) {
     dev, app, work, printedDir, requestLog, scenario,
     printed: () => { try { return readdirSync(printedDir).sort(); } catch { return []; } },
     workerRequests: () => { try { return readFileSync(requestLog, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l)); } catch { return []; } },
+    // Kills the program alone, as a crash or the task manager would: the
+    // worker it started lives on. The rest of the session goes with stop().
+    async kill() {
+      const pid = programPid(road.app);
+      if (pid === null) throw new Error('the program is not running');
+      process.kill(pid, 'SIGKILL');
+      for (let i = 0; existsSync(`/proc/${pid}`) && !isZombie(pid); i++) {
+        if (i > 200) throw new Error(`the program ${pid} outlived SIGKILL`);
+        await sleep(50);
+      }
+    },
+    // A new run of the program on the same HOME (restartable roads only).
+    async restart() {
+      await road.app.stop().catch(() => {});
+      road.app = await startHost(hostOptions);
+      return road.app;
+    },
     async close() {
-      await app.stop().catch(() => {});
+      await road.app.stop().catch(() => {});
       await dev.close().catch(() => {});
       rmSync(work, { recursive: true, force: true });
     },
   };
   return road;
+}
+
+function isZombie(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2).startsWith('Z');
+  } catch {
+    return true;
+  }
 }
 
 // Fills an input the way typing does, so that the screen's own handlers see it.
@@ -86,17 +140,20 @@ export async function pairThroughScreen(road) {
 
 // The program's desktop notifications, seen on its own D-Bus session: the
 // bridge is frozen, so they are watched where they leave the program.
-function programEnv(app) {
+function findProgram(app) {
   for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
     try {
       if (!readlinkSync(`/proc/${pid}/exe`).endsWith('/Kalvo')) continue;
       const env = Object.fromEntries(readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').filter(Boolean)
         .map((kv) => [kv.slice(0, kv.indexOf('=')), kv.slice(kv.indexOf('=') + 1)]));
-      if (env.HOME === app.home) return env;
+      if (env.HOME === app.home && !isZombie(pid)) return { pid: Number(pid), env };
     } catch { /* gone or not ours */ }
   }
   return null;
 }
+
+const programEnv = (app) => findProgram(app)?.env ?? null;
+const programPid = (app) => findProgram(app)?.pid ?? null;
 
 // A small notification server on the program's session bus, built from the
 // C file beside this one; it records every notification's title and body.
