@@ -14,4 +14,11 @@ namespace kalvo::host {
 // of a page text as an escape that is no Unicode character; that is named.
 std::variant<nlohmann::json, std::string> parse_call_json(const std::string& text);
 
+// The command name of a call from its JSON form (what JSON.stringify gives for
+// the page's text). The engine's own conversion of a text to UTF-8 stops at a
+// lone surrogate, which would cut "os_label\ud800xyz" down to a real name;
+// here every lone surrogate becomes U+FFFD, so such a name matches no command.
+// A form that is not one JSON text gives an empty name.
+std::string call_name_from_json(const std::string& json_text);
+
 }  // namespace kalvo::host

@@ -6,6 +6,7 @@
 
 #include "host/builtin_services.hpp"
 #include "host/platform.hpp"
+#include "lib/commands/local_files.hpp"
 #include "lib/platform/threads.hpp"
 
 namespace kalvo::host {
@@ -40,6 +41,7 @@ bool setup_main_window(HostState& host) {
 void run() {
     static HostState host;  // lives as long as the process
     static PrintWorkerSlot worker_slot;
+    remove_unfinished_writes();
 
     // The platform services, in their order.
     add_http_service(host.registry);

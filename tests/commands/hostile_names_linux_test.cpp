@@ -1,6 +1,7 @@
 // The program's own folders against a hostile user of the same machine.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -78,4 +79,52 @@ TEST(HostileNames, ANewFileNeverReplacesAnEarlierOne) {
     ASSERT_TRUE(std::holds_alternative<fs::path>(third));
     EXPECT_EQ(std::get<fs::path>(third), s.root / "nadr-report-8-2.html");
     EXPECT_EQ(read_file(s.root / "victim"), "keep");
+}
+
+TEST(HostileNames, PartFilesOfEndedRunsAreRemovedAndNothingElse) {
+    Scratch s;
+    // A process that has ended: its number no longer runs.
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const auto part = [](long pid) { return ".kalvo-" + std::to_string(pid) + ".part"; };
+    const std::vector<std::pair<std::string, bool>> cases = {
+        // name, removed
+        {part(ended), true},
+        {part(::getpid()), false},   // this run's own write
+        {part(::getppid()), false},  // another process that still runs
+        {".kalvo-.part", false},
+        {".kalvo-12ab.part", false},
+        {".kalvo-" + std::to_string(ended) + ".part.keep", false},
+        {"kalvo-" + std::to_string(ended) + ".part", false},
+        {"job.pdf", false},
+    };
+    for (const auto& [name, removed] : cases) write_file(s.root / name, "x");
+    platform::remove_leftover_parts(s.root);
+    for (const auto& [name, removed] : cases) EXPECT_EQ(fs::exists(s.root / name), !removed) << name;
+
+    // Through a link in the folder's place nothing is removed.
+    write_file(s.root / part(ended), "x");
+    fs::create_directory_symlink(s.root, s.root.string() + "-link");
+    platform::remove_leftover_parts(s.root.string() + "-link");
+    EXPECT_TRUE(fs::exists(s.root / part(ended)));
+    fs::remove(s.root.string() + "-link");
+    platform::remove_leftover_parts(s.root / "missing");  // no folder: nothing to do
+}
+
+TEST(HostileNames, AFileIsReadOnlyWhenItIsAPlainFileOfThisUser) {
+    Scratch s;
+    write_file(s.root / "jar", "cookies");
+    write_file(s.root / "victim", "planted");
+    fs::create_symlink(s.root / "victim", s.root / "linked");
+    fs::create_directories(s.root / "folder");
+    EXPECT_EQ(platform::read_private_file(s.root, "jar", 100), "cookies");
+    EXPECT_EQ(platform::read_private_file(s.root, "jar", 3), std::nullopt) << "too large";
+    EXPECT_EQ(platform::read_private_file(s.root, "linked", 100), std::nullopt);
+    EXPECT_EQ(platform::read_private_file(s.root, "folder", 100), std::nullopt);
+    EXPECT_EQ(platform::read_private_file(s.root, "missing", 100), std::nullopt);
+    fs::create_directory_symlink(s.root, s.root.string() + "-link");
+    EXPECT_EQ(platform::read_private_file(s.root.string() + "-link", "jar", 100), std::nullopt);
+    fs::remove(s.root.string() + "-link");
 }

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 #include "lib/commands/local_files.hpp"
+#include "lib/platform/private_files.hpp"
 #include "support/scratch.hpp"
 
 namespace kalvo {
@@ -95,6 +101,72 @@ TEST_F(LocalFiles, WriteTempFileFailures) {
     write_file(scratch / "plain", "");
     env.set("XDG_DATA_HOME", (scratch / "plain").string());
     EXPECT_EQ(write_temp_file(app, "a.pdf", {'x'}).error, "تعذر إنشاء المجلد: Not a directory (os error 20)");
+}
+
+// Every folder from the application folder down is the user's own and
+// closed to others, and no link stands in for one of them.
+TEST_F(LocalFiles, WritesGoThroughPrivateFoldersOnlyAndNeverThroughALink) {
+    fs::create_directories(app_folder());
+    fs::permissions(app_folder(), fs::perms::all);  // left open by an earlier version, or by someone
+    ASSERT_TRUE(static_cast<bool>(write_temp_file(app, "a.pdf", {'x'})));
+    const auto report = open_html_report(app, "<p>");
+    ASSERT_TRUE(static_cast<bool>(report)) << report.error;
+    ASSERT_FALSE(platform::replace_private_file(app_folder() / "updates", ".cookies", "jar"));
+    const std::vector<std::pair<fs::path, unsigned>> modes = {
+        {app_folder(), 0700}, {app_folder() / "print-jobs", 0700}, {app_folder() / "print-jobs" / "a.pdf", 0600},
+        {*report.value, 0600}, {app_folder() / "updates", 0700}, {app_folder() / "updates" / ".cookies", 0600},
+    };
+    for (const auto& [path, mode] : modes) {
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
+        EXPECT_EQ(info.st_mode & 0777, mode) << path;
+    }
+
+    // A link to a folder anyone may write, in place of each folder in turn.
+    const auto open_folder = scratch / "open";
+    const std::string loop = "Too many levels of symbolic links (os error 40)";
+    const std::vector<std::tuple<fs::path, bool, bool, bool>> cases = {
+        // the folder replaced by a link; the jar, a document, a report refused
+        {app_folder() / "updates", true, false, false},
+        {app_folder() / "print-jobs", false, true, false},
+        {app_folder(), true, true, true},
+    };
+    for (const auto& [replaced, jar_refused, document_refused, report_refused] : cases) {
+        fs::remove_all(open_folder);
+        fs::create_directories(open_folder);
+        fs::permissions(open_folder, fs::perms::all);
+        fs::rename(replaced, scratch / "moved");
+        fs::create_directory_symlink(open_folder, replaced);
+        const auto jar = platform::replace_private_file(app_folder() / "updates", ".cookies", "jar");
+        EXPECT_EQ(jar ? jar->text : "", jar_refused ? loop : "") << replaced;
+        EXPECT_EQ(write_temp_file(app, "b.pdf", {'x'}).error, document_refused ? "تعذر إنشاء المجلد: " + loop : "")
+            << replaced;
+        const auto again = open_html_report(app, "<p>");
+        EXPECT_EQ(again.error, report_refused ? "تعذر إنشاء المجلد: " + loop : "") << replaced;
+        EXPECT_TRUE(fs::is_empty(open_folder)) << replaced;
+        fs::remove(replaced);
+        fs::rename(scratch / "moved", replaced);
+    }
+}
+
+TEST_F(LocalFiles, WritesKilledMidwayInEarlierRunsAreClearedAtStart) {
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string left = ".kalvo-" + std::to_string(ended) + ".part";
+    const std::string own = ".kalvo-" + std::to_string(::getpid()) + ".part";
+    const std::vector<fs::path> folders = {app_folder(), app_folder() / "print-jobs", app_folder() / "updates"};
+    for (const auto& folder : folders) {
+        fs::create_directories(folder);
+        write_file(folder / left, "half a document");
+        write_file(folder / own, "being written");
+    }
+    remove_unfinished_writes();
+    for (const auto& folder : folders) {
+        EXPECT_FALSE(fs::exists(folder / left)) << folder;
+        EXPECT_TRUE(fs::exists(folder / own)) << folder;
+    }
 }
 
 TEST_F(LocalFiles, WithoutADataFolderTheTemporaryFolderIsUsedItself) {

@@ -82,6 +82,42 @@ TEST(HostileRules, CallTextsThatAreNoJsonSayWhy) {
     EXPECT_EQ(std::get<std::string>(parse_call_json("{")), "invalid arguments: the arguments are not valid JSON");
 }
 
+TEST(HostileRules, CommandNamesKeepEveryCharacterAndLoneSurrogatesMatchNothing) {
+    context::ApplicationContext app = context::build_context(context::EmbeddedAssetTable{});
+    PrintWorkerSlot slot;
+    HostState host;
+    host.context = &app;
+    host.worker_slot = &slot;
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        // the name's JSON form as the engine writes it, the name the router is given
+        {R"("os_label")", "os_label"},
+        {R"("os_label\ud800xyz")", "os_label" + fffd + "xyz"},
+        {R"("plugin:app|version\ud800")", "plugin:app|version" + fffd},
+        {R"("\udc00os_label")", fffd + "os_label"},
+        {R"("os_label\ud800\ud800")", "os_label" + fffd + fffd},
+        {R"("os_label\udc00\ud800")", "os_label" + fffd + fffd},
+        {R"("os_\ud83d\ude00label")", "os_\xF0\x9F\x98\x80label"},
+        {R"("os_label\\ud800")", "os_label\\ud800"},
+        {R"("os_label\u0000x")", std::string("os_label\0x", 10)},
+        {R"("\u0639")", "\xD8\xB9"},
+        {"not json", ""},
+    };
+    for (const auto& [json_form, name] : cases) {
+        EXPECT_EQ(call_name_from_json(json_form), name) << json_form;
+        if (name == "os_label") continue;
+        BridgeCall call;
+        call.name = call_name_from_json(json_form);
+        call.args = nlohmann::json::object();
+        call.from_app_page = true;
+        std::string reply;
+        route_call(host, std::move(call), once_answer([&](std::string r) { reply = std::move(r); }));
+        const auto answer = nlohmann::json::parse(reply);
+        EXPECT_EQ(answer["ok"], false) << json_form;
+        EXPECT_EQ(answer["error"], "Command " + name + " not found") << json_form;
+    }
+}
+
 TEST(HostileRules, NativeCommandsAnswerOnlyTheAppsPage) {
     context::ApplicationContext app = context::build_context(context::EmbeddedAssetTable{});
     PrintWorkerSlot slot;

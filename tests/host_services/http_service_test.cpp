@@ -294,6 +294,43 @@ TEST(HttpService, CookiesSurviveANewEngineOnTheSameJar) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+// The jar holds session tokens: it is never written or read through a link,
+// whether the link stands for the jar or for its folder.
+TEST(HttpService, TheCookieJarIsNeverWrittenOrReadThroughALink) {
+    LoopbackServer server([](const testing::SeenRequest& seen, const testing::Write& write) {
+        if (seen.target == "/login") {
+            write(response(200, "OK", "", {"Set-Cookie: session=abc123; Path=/; Max-Age=3600"}));
+        } else {
+            auto it = seen.headers.find("cookie");
+            write(response(200, "OK", it == seen.headers.end() ? "" : it->second));
+        }
+    });
+    const auto base = fresh_folder("cookie-links");
+    const auto open_folder = base / "open";
+    std::filesystem::create_directories(open_folder);
+    std::filesystem::permissions(open_folder, std::filesystem::perms::all);
+    const auto planted = "127.0.0.1\tFALSE\t/\tFALSE\t0\tplanted\tyes\n";
+    {
+        std::ofstream(open_folder / "victim") << planted;
+    }
+    const auto linked_jar = base / "jar-link";
+    std::filesystem::create_directories(linked_jar);
+    std::filesystem::create_symlink(open_folder / "victim", linked_jar / ".cookies");
+    const auto linked_folder = base / "folder-link";
+    std::filesystem::create_directory_symlink(open_folder, linked_folder);
+
+    for (const auto& folder : {linked_jar, linked_folder}) {
+        Client client(folder);
+        EXPECT_EQ(client.fetch({{"url", server.url("/me")}}).body, "") << "nothing read through " << folder;
+        EXPECT_EQ(client.fetch({{"url", server.url("/login")}}).error, "");
+        EXPECT_EQ(client.fetch({{"url", server.url("/me")}}).body, "session=abc123") << "kept for this run";
+    }
+    std::ifstream victim(open_folder / "victim");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), planted);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(open_folder), std::filesystem::directory_iterator()), 1)
+        << "nothing written into the folder behind the link";
+}
+
 TEST(HttpService, DropsTheOldestBodiesThePageNeverReads) {
     LoopbackServer server([](const testing::SeenRequest& seen, const testing::Write& write) {
         write(response(200, "OK", seen.target));

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <future>
+
 #include <filesystem>
 
 #include "host/linux/token_store_libsecret.hpp"
@@ -50,6 +54,50 @@ TEST(TokenStoreScenario, ReadAndDelete) {
     EXPECT_EQ(call(store, "get", {{"key", "other"}})["value"], "x") << "other keys are left alone";
 }
 
+// The keyring is there but locked: nothing in it can be read or written, so
+// the page is told that values live in memory only, as without a keyring.
+TEST(TokenStoreScenario, Locked) {
+    SCENARIO(Locked);
+    EXPECT_EQ(call(store, "get", {{"key", kKey}}), json({{"value", nullptr}, {"persistent", false}}));
+    EXPECT_EQ(call(store, "set", {{"key", kKey}, {"value", "secret-3"}}), json({{"persistent", false}}));
+    EXPECT_EQ(call(store, "get", {{"key", kKey}}), json({{"value", "secret-3"}, {"persistent", false}}));
+    EXPECT_EQ(call(store, "delete", {{"key", kKey}}), json({{"persistent", false}}));
+    EXPECT_EQ(call(store, "get", {{"key", "never-stored"}}), json({{"value", nullptr}, {"persistent", false}}));
+}
+
+// The keyring owns its name but never answers (stopped): every call is given
+// up at the limit and answered as memory only.
+TEST(TokenStoreScenario, Silent) {
+    if (!testing::in_scenario("TokenStoreScenario.Silent")) GTEST_SKIP() << "runs inside its scenario";
+    struct EndKeyring {
+        ~EndKeyring() {
+            if (const char* keyring = std::getenv("KALVO_STOPPED_KEYRING")) ::kill(std::atoi(keyring), SIGKILL);
+        }
+    } end_keyring;
+    auto store = services::make_token_store(linux_host::libsecret_backend(std::chrono::milliseconds(1000)));
+    const auto answer_of = [&](const std::string& command, const json& args) {
+        testing::Pending pending;
+        services::token_store_command(store, command, args, pending.reply());
+        // Far above the limit, well below the bus's own 25 s time-out.
+        EXPECT_EQ(pending.future.wait_for(std::chrono::seconds(15)), std::future_status::ready) << command;
+        return pending.get().value;
+    };
+    EXPECT_EQ(answer_of("get", {{"key", kKey}}), json({{"value", nullptr}, {"persistent", false}}));
+    EXPECT_EQ(answer_of("set", {{"key", kKey}, {"value", "secret-4"}}), json({{"persistent", false}}));
+    EXPECT_EQ(answer_of("get", {{"key", kKey}}), json({{"value", "secret-4"}, {"persistent", false}}));
+}
+
+// The daemon answers --unlock before it owns its name, and this bus starts
+// no service on demand: wait (bounded) until the name is taken.
+const std::string kWaitForKeyring =
+    "i=0\n"
+    "until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+    "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; do\n"
+    "  i=$((i + 1)); [ \"$i\" -gt 300 ] && { echo 'the keyring never took org.freedesktop.secrets'; break; }; sleep 0.1\n"
+    "done";
+const std::string kUnlockedKeyring =
+    "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null\n" + kWaitForKeyring;
+
 std::map<std::string, std::string> private_home(const std::string& name) {
     const auto home = std::filesystem::temp_directory_path() / ("kalvo-keyring-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(home);
@@ -67,20 +115,37 @@ TEST(TokenStore, WithoutASecretServiceKeepsTheTokenInMemoryOnly) {
 
 TEST(TokenStore, KeepsTheTokenInTheSecretServiceAcrossRuns) {
     const auto env = private_home("keyring");
-    // The daemon answers --unlock before it owns its name, and this bus starts
-    // no service on demand: wait (bounded) until the name is taken.
-    const std::string keyring =
-        "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null\n"
-        "i=0\n"
-        "until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
-        "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; do\n"
-        "  i=$((i + 1)); [ \"$i\" -gt 300 ] && { echo 'the keyring never took org.freedesktop.secrets'; break; }; sleep 0.1\n"
-        "done";
     for (const char* step : {"TokenStoreScenario.Store", "TokenStoreScenario.ReadAndDelete"}) {
-        auto run = testing::run_scenario(step, keyring, env);
+        auto run = testing::run_scenario(step, kUnlockedKeyring, env);
         EXPECT_EQ(run.exit_code, 0) << step << "\n" << run.output;
         EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
     }
+}
+
+TEST(TokenStore, ALockedKeyringIsUsedAsNoKeyringAndKeepsWhatItHeld) {
+    const auto env = private_home("locked");
+    // Started without its password the keyring stays locked.
+    const std::string locked = "gnome-keyring-daemon --daemonize --components=secrets >/dev/null\n" + kWaitForKeyring;
+    for (const auto& [step, prelude] : std::vector<std::pair<std::string, std::string>>{
+             {"TokenStoreScenario.Store", kUnlockedKeyring},
+             {"TokenStoreScenario.Locked", locked},
+             {"TokenStoreScenario.ReadAndDelete", kUnlockedKeyring}}) {
+        auto run = testing::run_scenario(step, prelude, env);
+        EXPECT_EQ(run.exit_code, 0) << step << "\n" << run.output;
+        EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
+    }
+}
+
+TEST(TokenStore, AKeyringThatNeverAnswersIsGivenUpAtTheLimit) {
+    const std::string stopped =
+        "gnome-keyring-daemon --foreground --components=secrets >/dev/null 2>&1 &\n"
+        "keyring=$!\n" +
+        kWaitForKeyring +
+        "\nkill -STOP \"$keyring\"\n"
+        "export KALVO_STOPPED_KEYRING=\"$keyring\"";
+    auto run = testing::run_scenario("TokenStoreScenario.Silent", stopped, private_home("silent"));
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
 }
 
 TEST(TokenStore, RefusesCallsWithoutAKey) {

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "host/linux/cookie_jar.hpp"
 #include "host/services/http_status.hpp"
 
 namespace kalvo::linux_host {
@@ -31,7 +32,7 @@ using services::UrlCheck;
 struct Shared {
     CURLSH* share = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
-    std::string cookie_file;
+    CookieJar jar;
     long connect_timeout = 30;
     int max_redirects = 20;
     ~Shared() {
@@ -226,7 +227,6 @@ curl_slist* configure(CURL* easy, const HttpRequest& request, Exchange& ex, Tran
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, shared.connect_timeout);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
-    curl_easy_setopt(easy, CURLOPT_COOKIEJAR, shared.cookie_file.c_str());
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &ex);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
@@ -323,7 +323,8 @@ void run_hops(const std::shared_ptr<Transfer>& transfer, HttpRequest request, co
         }
         const std::string target = ex.redirect_target;
         curl_multi_remove_handle(transfer->multi, easy);
-        curl_easy_cleanup(easy);  // also writes the cookie jar
+        curl_easy_cleanup(easy);
+        save_cookie_jar(transfer->shared->jar, transfer->shared->share);
         curl_slist_free_all(headers);
 
         if (transfer->cancelled) {
@@ -369,16 +370,6 @@ void run(std::shared_ptr<Transfer> transfer, HttpRequest request, UrlCheck redir
     all.idle.notify_all();
 }
 
-// The jar holds session tokens: keep it readable by this user only. curl
-// rewrites the file through a temporary copy that keeps the file's mode.
-void prepare_cookie_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::fchmod(fd, 0600);
-        ::close(fd);
-    }
-}
-
 }  // namespace
 
 services::HttpStart make_curl_engine(const CurlEngineSettings& settings) {
@@ -389,7 +380,7 @@ services::HttpStart make_curl_engine(const CurlEngineSettings& settings) {
     });
 
     auto shared = std::make_shared<Shared>();
-    shared->cookie_file = settings.cookie_file.string();
+    shared->jar.file = settings.cookie_file;
     shared->connect_timeout = settings.connect_timeout_seconds;
     shared->max_redirects = settings.max_redirects;
     shared->share = curl_share_init();
@@ -400,13 +391,7 @@ services::HttpStart make_curl_engine(const CurlEngineSettings& settings) {
     curl_share_setopt(shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     curl_share_setopt(shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
 
-    prepare_cookie_file(shared->cookie_file);
-    if (CURL* loader = curl_easy_init()) {
-        curl_easy_setopt(loader, CURLOPT_SHARE, shared->share);
-        curl_easy_setopt(loader, CURLOPT_COOKIEFILE, shared->cookie_file.c_str());
-        curl_easy_setopt(loader, CURLOPT_COOKIELIST, "RELOAD");
-        curl_easy_cleanup(loader);
-    }
+    load_cookie_jar(shared->jar, shared->share);
 
     return [shared](HttpRequest request, UrlCheck redirect_check, HttpSink sink) -> std::function<void()> {
         auto transfer = std::make_shared<Transfer>();

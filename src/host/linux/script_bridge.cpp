@@ -28,6 +28,15 @@ std::string string_property(JSCValue* object, const char* name) {
     return data ? std::string(data, size) : std::string();
 }
 
+// A text property by its JSON form: a lone surrogate in it shows as its
+// escape instead of ending the text there.
+std::string name_property(JSCValue* object, const char* name) {
+    g_autoptr(JSCValue) value = jsc_value_object_get_property(object, name);
+    if (!value || !jsc_value_is_string(value)) return {};
+    g_autofree char* json = jsc_value_to_json(value, 0);
+    return json ? call_name_from_json(json) : std::string();
+}
+
 // The page's Uint8Arrays: each carried as one base64 text, or, when large,
 // posted to the app's scheme beforehand and named here by its token.
 std::vector<std::vector<std::uint8_t>> binary_parts(JSCValue* message, PageUploads& uploads, bool& lost) {
@@ -86,7 +95,7 @@ void route_message(HostState* host, JSCValue* message, const ServiceAnswer& answ
         return;
     }
     BridgeCall call;
-    call.name = string_property(message, "cmd");
+    call.name = name_property(message, "cmd");
     auto args = parse_call_json(string_property(message, "args"));
     auto options = parse_call_json(string_property(message, "options"));
     for (const auto* refusal : {std::get_if<std::string>(&args), std::get_if<std::string>(&options)}) {

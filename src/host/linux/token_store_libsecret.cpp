@@ -2,11 +2,17 @@
 
 #include <libsecret/secret.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "host/linux/gerror_text.hpp"
 #include "lib/platform/folders.hpp"
 
 namespace kalvo::linux_host {
 namespace {
+
+constexpr const char* kLocked = "the secret store is locked";
 
 const SecretSchema* schema() {
     static const SecretSchema value = {
@@ -17,37 +23,145 @@ const SecretSchema* schema() {
     return &value;
 }
 
+// Cancels one operation on the secret store when its time is up: a store
+// that never answers (a hung daemon, a prompt nobody sees) must not hold the
+// page's calls, which wait behind it.
+class CallDeadline {
+public:
+    explicit CallDeadline(std::chrono::milliseconds limit) : cancellable_(g_cancellable_new()) {
+        watcher_ = std::thread([this, limit] {
+            std::unique_lock lock(mutex_);
+            if (!wake_.wait_for(lock, limit, [this] { return done_; })) g_cancellable_cancel(cancellable_);
+        });
+    }
+    CallDeadline(const CallDeadline&) = delete;
+    CallDeadline& operator=(const CallDeadline&) = delete;
+    ~CallDeadline() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        watcher_.join();
+        g_object_unref(cancellable_);
+    }
+    GCancellable* cancellable() const { return cancellable_; }
+
+private:
+    GCancellable* cancellable_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread watcher_;
+};
+
 std::optional<std::string> error_of(const GError* error) {
     if (error == nullptr) return std::nullopt;
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return std::string("the secret store did not answer in time");
     return gerror_text(error, "secret store error");
+}
+
+struct ItemList {
+    GList* items = nullptr;
+    ItemList() = default;
+    ItemList(const ItemList&) = delete;
+    ItemList& operator=(const ItemList&) = delete;
+    ~ItemList() { g_list_free_full(items, g_object_unref); }
+};
+
+// The service, or the error text. Nothing here may unlock anything: an
+// unlock asks the user through a prompt, which may never be seen.
+SecretService* service_or(std::optional<std::string>& failure, GCancellable* cancellable) {
+    g_autoptr(GError) error = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable, &error);
+    if (service == nullptr) failure = error_of(error).value_or("the secret store cannot be reached");
+    return service;
+}
+
+std::optional<std::string> find_items(SecretService* service, const std::string& key, SecretSearchFlags flags,
+                                      GCancellable* cancellable, ItemList& found) {
+    g_autoptr(GError) error = nullptr;
+    GHashTable* attributes = secret_attributes_build(schema(), "key", key.c_str(), nullptr);
+    found.items = secret_service_search_sync(service, schema(), attributes, flags, cancellable, &error);
+    g_hash_table_unref(attributes);
+    return error_of(error);
+}
+
+// New values go to the default collection; a locked one would ask to be
+// unlocked, and its items may not show in a search.
+std::optional<std::string> default_collection_refusal(SecretService* service, GCancellable* cancellable) {
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(SecretCollection) collection =
+        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable, &error);
+    if (auto text = error_of(error)) return text;
+    if (collection != nullptr && secret_collection_get_locked(collection)) return std::string(kLocked);
+    return std::nullopt;
 }
 
 }  // namespace
 
-services::SecretBackend libsecret_backend() {
+services::SecretBackend libsecret_backend(std::chrono::milliseconds limit) {
     services::SecretBackend backend;
-    backend.lookup = [](const std::string& key, std::optional<std::string>& value) -> std::optional<std::string> {
-        g_autoptr(GError) error = nullptr;
-        gchar* found = secret_password_lookup_sync(schema(), nullptr, &error, "key", key.c_str(), nullptr);
-        if (found != nullptr) {
-            if (error == nullptr) value = std::string(found);
-            secret_password_free(found);
+    // A locked value is not "no value": the store cannot be used this run.
+    backend.lookup = [limit](const std::string& key, std::optional<std::string>& value) -> std::optional<std::string> {
+        CallDeadline deadline(limit);
+        std::optional<std::string> failure;
+        g_autoptr(SecretService) service = service_or(failure, deadline.cancellable());
+        if (!service) return failure;
+        ItemList found;
+        const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS);
+        if (auto error = find_items(service, key, flags, deadline.cancellable(), found)) return error;
+        bool locked = false;
+        for (GList* at = found.items; at != nullptr; at = at->next) {
+            auto* item = static_cast<SecretItem*>(at->data);
+            if (secret_item_get_locked(item)) {
+                locked = true;
+                continue;
+            }
+            SecretValue* secret = secret_item_get_secret(item);
+            const char* text = secret != nullptr ? secret_value_get_text(secret) : nullptr;
+            if (text != nullptr && !value) value = std::string(text);
+            if (secret != nullptr) secret_value_unref(secret);
         }
-        return error_of(error);
+        if (value) return std::nullopt;
+        if (locked) return std::string(kLocked);
+        return default_collection_refusal(service, deadline.cancellable());
     };
-    backend.store = [](const std::string& key, const std::string& value) -> std::optional<std::string> {
+    backend.store = [limit](const std::string& key, const std::string& value) -> std::optional<std::string> {
+        CallDeadline deadline(limit);
+        std::optional<std::string> failure;
+        g_autoptr(SecretService) service = service_or(failure, deadline.cancellable());
+        if (!service) return failure;
+        if (auto refusal = default_collection_refusal(service, deadline.cancellable())) return refusal;
         g_autoptr(GError) error = nullptr;
         const std::string label = std::string(platform::kApplicationId) + ": " + key;
         const gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(),
-                                                           nullptr, &error, "key", key.c_str(), nullptr);
+                                                           deadline.cancellable(), &error, "key", key.c_str(), nullptr);
         if (auto text = error_of(error)) return text;
         if (!stored) return std::string("the secret store did not keep the value");
         return std::nullopt;
     };
-    backend.clear = [](const std::string& key) -> std::optional<std::string> {
-        g_autoptr(GError) error = nullptr;
-        secret_password_clear_sync(schema(), nullptr, &error, "key", key.c_str(), nullptr);
-        return error_of(error);
+    backend.clear = [limit](const std::string& key) -> std::optional<std::string> {
+        CallDeadline deadline(limit);
+        std::optional<std::string> failure;
+        g_autoptr(SecretService) service = service_or(failure, deadline.cancellable());
+        if (!service) return failure;
+        ItemList found;
+        if (auto error = find_items(service, key, SECRET_SEARCH_ALL, deadline.cancellable(), found)) return error;
+        bool locked = false;
+        for (GList* at = found.items; at != nullptr; at = at->next) {
+            auto* item = static_cast<SecretItem*>(at->data);
+            if (secret_item_get_locked(item)) {
+                locked = true;
+                continue;
+            }
+            g_autoptr(GError) error = nullptr;
+            secret_item_delete_sync(item, deadline.cancellable(), &error);
+            if (auto text = error_of(error)) return text;
+        }
+        if (locked) return std::string(kLocked);
+        // A locked collection may hold the value without showing it.
+        return default_collection_refusal(service, deadline.cancellable());
     };
     return backend;
 }

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <memory>
 
+#include "lib/platform/private_files.hpp"
+
 namespace kalvo::linux_host {
 namespace {
 
@@ -45,8 +47,8 @@ struct OpenFile {
 }  // namespace
 
 std::optional<std::string> prepare_private_folder(const std::filesystem::path& folder) {
-    std::error_code failure;
-    std::filesystem::create_directories(folder.parent_path(), failure);
+    // The folders on the way are the program's own, none of them a link.
+    if (auto error = platform::make_private_folder(folder.parent_path())) return "could not create the folder: " + *error;
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return system_error("could not create the folder");
     struct stat info{};
     if (::lstat(folder.c_str(), &info) != 0) return system_error("could not examine the folder");

@@ -10,7 +10,7 @@
 #include "host/service_replies.hpp"
 #include "host/services/http_service.hpp"
 #include "lib/platform/folders.hpp"
-#include "lib/platform/files.hpp"
+#include "lib/platform/private_files.hpp"
 
 namespace kalvo::host {
 namespace {
@@ -30,7 +30,7 @@ services::UrlCheck scope_check_for(const context::ResolvedScope* scope) {
 
 void add_http_service(ServiceRegistry& registry) {
     const auto folder = platform::application_folder();
-    platform::create_folders(folder);
+    platform::make_private_folder(folder);  // a failure shows as cookies that are not kept
     services::HttpServiceSettings settings;
     settings.start = http_engine(folder / ".cookies");
     settings.body_path = app_url(kBodyRoute);

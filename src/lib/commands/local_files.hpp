@@ -28,4 +28,9 @@ json::Result<std::optional<std::string>> save_export_file(const AppHandle& app, 
 // the default program; gives the report's full path.
 json::Result<std::string> open_html_report(const AppHandle& app, const std::string& contents);
 
+// Removes what writes of earlier runs, killed midway, left behind in the
+// program's folders (their temporary ".kalvo-<process id>.part" files); run
+// once at start.
+void remove_unfinished_writes();
+
 }  // namespace kalvo

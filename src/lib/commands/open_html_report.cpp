@@ -1,7 +1,6 @@
 #include <chrono>
 
 #include "lib/commands/local_files.hpp"
-#include "lib/platform/files.hpp"
 #include "lib/platform/folders.hpp"
 #include "lib/platform/private_files.hpp"
 
@@ -21,7 +20,7 @@ std::string report_file_stem() {
 json::Result<std::string> open_html_report(const AppHandle& app, const std::string& contents) {
     using Result = json::Result<std::string>;
     const auto folder = platform::application_folder();
-    if (auto error = platform::create_folders(folder)) return Result::fail("تعذر إنشاء المجلد: " + *error);
+    if (auto error = platform::make_private_folder(folder)) return Result::fail("تعذر إنشاء المجلد: " + *error);
 
     auto written = platform::write_new_file(folder, report_file_stem(), ".html", contents);
     if (auto* error = std::get_if<std::string>(&written)) return Result::fail("تعذر كتابة التقرير: " + *error);

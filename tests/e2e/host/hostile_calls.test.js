@@ -63,6 +63,16 @@ test('stalled transfers are capped and a cancelled one frees its place', async (
 test('a command name is compared as all its characters', async () => {
   assert.deepEqual(await app.invoke('os_label\u0000x', {}), { ok: false, error: 'Command os_label\u0000x not found' });
   assert.deepEqual(await app.invoke('plugin:app|name\u0000x'), { ok: false, error: 'Command plugin:app|name\u0000x not found' });
+  // Built in the page: a lone surrogate must not end the name early.
+  const answers = await app.executeAsync(`const done = arguments[0];
+    const lone = String.fromCharCode(0xd800);
+    Promise.all(['os_label' + lone + 'xyz', 'plugin:app|version' + lone].map((name) =>
+      window.__KALVO__.invoke(name, {}).then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: String(error) }))))
+      .then(done);`);
+  assert.deepEqual(answers, [
+    { ok: false, error: 'Command os_label\ufffdxyz not found' },
+    { ok: false, error: 'Command plugin:app|version\ufffd not found' },
+  ]);
 });
 
 test('a lone surrogate in an argument is refused for what it is', async () => {

@@ -30,6 +30,33 @@ kill "$keyring" 2>/dev/null
 exit "$status"
 `;
 
+// The same keyring started without its password, so its collection stays
+// locked; the session bus can start the system's prompter on the display, as
+// on a desktop. The first run creates the keyring with one item in it.
+const LOCKED_WRAPPER = `#!/bin/sh
+wait_for_keyring() {
+  i=0
+  until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \\
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; do
+    i=$((i + 1)); [ "$i" -gt 300 ] && break; sleep 0.1
+  done
+}
+if [ ! -e "$XDG_DATA_HOME/keyrings/login.keyring" ]; then
+  printf pw | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+  keyring=$!
+  wait_for_keyring
+  printf seed | secret-tool store --label=seed kalvo-test seed
+  kill "$keyring"; wait "$keyring"
+fi
+gnome-keyring-daemon --foreground --components=secrets >/dev/null 2>&1 &
+keyring=$!
+wait_for_keyring
+"$KALVO_PROGRAM" "$@"
+status=$?
+kill "$keyring" 2>/dev/null
+exit "$status"
+`;
+
 let dev;
 let app;
 let home;
@@ -41,6 +68,8 @@ before(async () => {
   wrapper = join(mkdtempSync(join(tmpdir(), 'kalvo-e2e-wrapper-')), 'kalvo-with-keyring');
   writeFileSync(wrapper, WRAPPER);
   chmodSync(wrapper, 0o755);
+  writeFileSync(join(wrapper, '..', 'kalvo-with-locked-keyring'), LOCKED_WRAPPER);
+  chmodSync(join(wrapper, '..', 'kalvo-with-locked-keyring'), 0o755);
 });
 
 after(async () => {
@@ -50,9 +79,9 @@ after(async () => {
   if (wrapper) rmSync(join(wrapper, '..'), { recursive: true, force: true });
 });
 
-async function launch() {
+async function launch(options = { home, program: wrapper }) {
   if (app) await app.stop();
-  app = await startHost({ home, program: wrapper, env: { KALVO_PROGRAM: programPath() } });
+  app = await startHost({ ...options, env: { KALVO_PROGRAM: programPath() } });
   return app;
 }
 
@@ -72,9 +101,8 @@ const storedToken = async () => {
 const onPairing = () => app.waitFor(`return !!document.querySelector('${SLUG_FIELD}')`, 30_000);
 const onShell = () => app.waitFor('return !!document.querySelector(".sidebar")', 30_000);
 
-test('a new computer pairs in two steps and lands on the shell', async () => {
-  await launch();
-  await onPairing();
+// Pairs with the development code shown on the screen; gives the code.
+async function pair() {
   const info = await dev.info();
   await fill(SLUG_FIELD, info.store_slug);
   await fill('input[type=password]', info.device_password);
@@ -82,6 +110,13 @@ test('a new computer pairs in two steps and lands on the shell', async () => {
   await app.waitFor('const el = document.querySelector(\'input[placeholder="000000"]\'); return !!(el && el.value)');
   const code = await app.execute('return document.querySelector(\'input[placeholder="000000"]\').value');
   await press('تأكيد ودخول');
+  return code;
+}
+
+test('a new computer pairs in two steps and lands on the shell', async () => {
+  await launch();
+  await onPairing();
+  const code = await pair();
   await onShell();
 
   const confirm = await dev.waitFor('requests', { path: '/api/v1/devices/pair/confirm' });
@@ -114,4 +149,25 @@ test('logging out returns to pairing, forgets the token, and stays so after a re
   await launch();
   await onPairing();
   assert.equal(await app.execute('return !!document.querySelector(".sidebar")'), false);
+});
+
+test('with the keyring locked the operator is told, and pairing completes once, for this run', async () => {
+  const lockedHome = mkdtempSync(join(tmpdir(), 'kalvo-e2e-locked-'));
+  try {
+    const since = (await dev.journal()).seq;
+    await launch({ home: lockedHome, program: join(wrapper, '..', 'kalvo-with-locked-keyring') });
+    await onPairing();
+    await app.waitFor('return document.body.innerText.includes("تعذر الوصول إلى مخزن النظام الآمن")');
+    await pair();
+    await onShell();
+    const confirms = await dev.requests((r) => r.seq > since && r.path === '/api/v1/devices/pair/confirm');
+    assert.equal(confirms.length, 1, 'one device registered');
+    const stored = await storedToken();
+    assert.equal(stored.persistent, false, 'kept in memory only');
+    assert.equal(typeof stored.value, 'string');
+  } finally {
+    if (app) await app.stop();
+    app = null;
+    rmSync(lockedHome, { recursive: true, force: true });
+  }
 });

@@ -1,13 +1,20 @@
 #include "lib/platform/private_files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "lib/platform/files.hpp"
 #include "lib/platform/os_error.hpp"
+#include "lib/platform/private_walk.hpp"
 
 namespace kalvo::platform {
 namespace {
@@ -21,6 +28,7 @@ struct Descriptor {
     ~Descriptor() {
         if (fd >= 0) ::close(fd);
     }
+    int release() { return std::exchange(fd, -1); }
 };
 
 int open_retrying(int dir, const char* name, int flags, mode_t mode) {
@@ -53,28 +61,88 @@ std::optional<std::string> write_and_close(int fd, std::string_view bytes) {
     return std::nullopt;
 }
 
+constexpr const char* kPartPrefix = ".kalvo-";
+constexpr const char* kPartSuffix = ".part";
+
+std::string part_name(long pid) { return kPartPrefix + std::to_string(pid) + kPartSuffix; }
+
+// The system's text for a failure to open `name` in `dir` as a folder; a
+// link in the folder's place shows as "not a folder": say what it is.
+std::string folder_open_error(int dir, const std::string& name, int code) {
+    struct stat link {};
+    const bool is_link = ::fstatat(dir, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode);
+    return os_error_text(is_link ? ELOOP : code);
+}
+
+// A descriptor of `folder` made private (see make_private_folder), or -1
+// with `error` set.
+int open_private_folder(const std::filesystem::path& folder, std::string& error) {
+    const auto [base, names] = private_walk(folder);
+    if (auto failure = create_folders(base)) {
+        error = *failure;
+        return -1;
+    }
+    Descriptor dir(open_retrying(AT_FDCWD, base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    if (dir.fd < 0) {
+        error = os_error_text(errno);
+        return -1;
+    }
+    auto shown = base;
+    for (const auto& name : names) {
+        shown /= name;
+        if (::mkdirat(dir.fd, name.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = os_error_text(errno);
+            return -1;
+        }
+        Descriptor next(open_retrying(dir.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+        if (next.fd < 0) {
+            error = folder_open_error(dir.fd, name, errno);
+            return -1;
+        }
+        struct stat info {};
+        if (::fstat(next.fd, &info) != 0) {
+            error = os_error_text(errno);
+            return -1;
+        }
+        if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+            error = "the folder " + shown.string() + " belongs to another user";
+            return -1;
+        }
+        if ((info.st_mode & 0077) != 0 && ::fchmod(next.fd, 0700) != 0) {
+            error = os_error_text(errno);
+            return -1;
+        }
+        std::swap(dir.fd, next.fd);
+    }
+    return dir.release();
+}
+
+bool process_runs(long pid) {
+    if (pid <= 0 || pid > 0x7fffffff) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
 }  // namespace
+
+std::optional<std::string> make_private_folder(const std::filesystem::path& folder) {
+    std::string error;
+    Descriptor dir(open_private_folder(folder, error));
+    if (dir.fd < 0) return error;
+    return std::nullopt;
+}
 
 std::optional<PrivateWriteError> replace_private_file(const std::filesystem::path& folder, const std::string& name,
                                                       std::string_view bytes) {
     using Error = PrivateWriteError;
-    if (auto error = create_folders(folder.parent_path())) return Error{Error::folder, *error};
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return Error{Error::folder, os_error_text(errno)};
-    Descriptor dir(open_retrying(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
-    if (dir.fd < 0) {
-        const int code = errno;
-        // A link in the folder's place shows as "not a folder"; say what it is.
-        struct stat link {};
-        const bool is_link = ::lstat(folder.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-        return Error{Error::folder, os_error_text(is_link ? ELOOP : code)};
-    }
-    struct stat info {};
-    if (::fstat(dir.fd, &info) != 0) return Error{Error::folder, os_error_text(errno)};
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
-        return Error{Error::folder, "the folder " + folder.string() + " belongs to another user"};
+    std::string failure;
+    Descriptor dir(open_private_folder(folder, failure));
+    if (dir.fd < 0) return Error{Error::folder, failure};
 
-    // The new file gets a name of its own first, then takes the requested one.
-    const std::string temporary = ".kalvo-" + std::to_string(::getpid()) + ".part";
+    // The new file gets a name of its own first, then takes the requested
+    // one. The name is one per process: writers of other threads wait.
+    static std::mutex writing;
+    std::lock_guard lock(writing);
+    const std::string temporary = part_name(::getpid());
     int fd = open_retrying(dir.fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) {
         ::unlinkat(dir.fd, temporary.c_str(), 0);
@@ -103,19 +171,70 @@ std::optional<PrivateWriteError> replace_private_file(const std::filesystem::pat
 std::variant<std::filesystem::path, std::string> write_new_file(const std::filesystem::path& folder,
                                                                 const std::string& stem, const std::string& extension,
                                                                 std::string_view bytes) {
+    std::string failure;
+    Descriptor dir(open_private_folder(folder, failure));
+    if (dir.fd < 0) return failure;
     for (int attempt = 1;; ++attempt) {
-        const auto file = folder / (stem + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + extension);
-        const int fd = open_retrying(AT_FDCWD, file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const std::string name = stem + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + extension;
+        const int fd = open_retrying(dir.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST && attempt < 1000) {
             // A folder under the name is no earlier report: that is a failure.
             struct stat existing {};
-            if (::lstat(file.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return os_error_text(EISDIR);
+            if (::fstatat(dir.fd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(existing.st_mode))
+                return os_error_text(EISDIR);
             continue;
         }
         if (fd < 0) return os_error_text(errno);
         if (auto error = write_and_close(fd, bytes)) return *error;
-        return file;
+        return folder / name;
     }
+}
+
+std::optional<std::string> read_private_file(const std::filesystem::path& folder, const std::string& name,
+                                             std::size_t max_bytes) {
+    std::string failure;
+    Descriptor dir(open_private_folder(folder, failure));
+    if (dir.fd < 0) return std::nullopt;
+    Descriptor file(open_retrying(dir.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
+    if (file.fd < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid() ||
+        static_cast<std::size_t>(info.st_size) > max_bytes)
+        return std::nullopt;
+    std::string contents;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) return contents;
+        if (contents.size() + static_cast<std::size_t>(got) > max_bytes) return std::nullopt;
+        contents.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+void remove_leftover_parts(const std::filesystem::path& folder) {
+    const int fd = open_retrying(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (fd < 0) return;
+    DIR* listing = ::fdopendir(fd);
+    if (listing == nullptr) {
+        ::close(fd);
+        return;
+    }
+    const std::string prefix = kPartPrefix, suffix = kPartSuffix;
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+        if (digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const long pid = std::strtol(digits.c_str(), nullptr, 10);
+        if (pid != ::getpid() && !process_runs(pid)) leftovers.push_back(name);
+    }
+    for (const auto& name : leftovers) ::unlinkat(::dirfd(listing), name.c_str(), 0);
+    ::closedir(listing);
 }
 
 }  // namespace kalvo::platform

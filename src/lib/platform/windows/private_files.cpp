@@ -5,8 +5,13 @@
 
 #include <windows.h>
 
+#include <cwchar>
+#include <mutex>
+#include <vector>
+
 #include "lib/platform/files.hpp"
 #include "lib/platform/os_error.hpp"
+#include "lib/platform/private_walk.hpp"
 #include "lib/platform/windows/handle.hpp"
 #include "lib/platform/windows/native_path.hpp"
 
@@ -44,20 +49,45 @@ DWORD write_new(const std::filesystem::path& file, std::string_view bytes) {
 
 std::string code_text(DWORD code) { return os_error_text(static_cast<int>(code)); }
 
+// Creates the folders of the walk to `folder` that are missing and checks
+// that none of them is a link or not a folder.
+std::optional<std::string> check_private_walk(const std::filesystem::path& folder) {
+    const auto [base, names] = private_walk(folder);
+    if (auto error = create_folders(base)) return error;
+    auto at = base;
+    for (const auto& name : names) {
+        at /= name;
+        if (!::CreateDirectoryW(native_path(at).c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+            return last_os_error_text();
+        const DWORD attributes = attributes_of(at);
+        if (attributes == INVALID_FILE_ATTRIBUTES) return last_os_error_text();
+        if (is_link(attributes)) return code_text(ERROR_CANT_RESOLVE_FILENAME);
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return code_text(ERROR_DIRECTORY);
+    }
+    return std::nullopt;
+}
+
+bool process_runs(DWORD pid) {
+    OwnedHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
+    if (!process) return ::GetLastError() == ERROR_ACCESS_DENIED;
+    return ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
+}
+
 }  // namespace
+
+std::optional<std::string> make_private_folder(const std::filesystem::path& folder) {
+    return check_private_walk(folder);
+}
 
 std::optional<PrivateWriteError> replace_private_file(const std::filesystem::path& folder, const std::string& name,
                                                       std::string_view bytes) {
     using Error = PrivateWriteError;
-    if (auto error = create_folders(folder.parent_path())) return Error{Error::folder, *error};
-    if (!::CreateDirectoryW(native_path(folder).c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
-        return Error{Error::folder, last_os_error_text()};
-    const DWORD folder_attributes = attributes_of(folder);
-    if (folder_attributes == INVALID_FILE_ATTRIBUTES) return Error{Error::folder, last_os_error_text()};
-    if (is_link(folder_attributes)) return Error{Error::folder, code_text(ERROR_CANT_RESOLVE_FILENAME)};
-    if (!(folder_attributes & FILE_ATTRIBUTE_DIRECTORY)) return Error{Error::folder, code_text(ERROR_DIRECTORY)};
+    if (auto error = check_private_walk(folder)) return Error{Error::folder, *error};
 
-    // The new file gets a name of its own first, then takes the requested one.
+    // The new file gets a name of its own first, then takes the requested
+    // one. The name is one per process: writers of other threads wait.
+    static std::mutex writing;
+    std::lock_guard lock(writing);
     const auto temporary = folder / (".kalvo-" + std::to_string(::GetCurrentProcessId()) + ".part");
     DWORD code = write_new(temporary, bytes);
     if (code == ERROR_FILE_EXISTS) {
@@ -81,6 +111,7 @@ std::optional<PrivateWriteError> replace_private_file(const std::filesystem::pat
 std::variant<std::filesystem::path, std::string> write_new_file(const std::filesystem::path& folder,
                                                                 const std::string& stem, const std::string& extension,
                                                                 std::string_view bytes) {
+    if (auto error = check_private_walk(folder)) return *error;
     for (int attempt = 1;; ++attempt) {
         std::string name = stem;
         if (attempt > 1) name.append("-").append(std::to_string(attempt));
@@ -95,6 +126,51 @@ std::variant<std::filesystem::path, std::string> write_new_file(const std::files
         if ((code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) && attempt < 1000) continue;
         return code_text(code);
     }
+}
+
+std::optional<std::string> read_private_file(const std::filesystem::path& folder, const std::string& name,
+                                             std::size_t max_bytes) {
+    if (check_private_walk(folder)) return std::nullopt;
+    const auto file = folder / name;
+    OwnedHandle handle(::CreateFileW(native_path(file).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!handle) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle.get(), &info)) return std::nullopt;
+    if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
+    const unsigned long long size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (size > max_bytes) return std::nullopt;
+    std::string contents(static_cast<std::size_t>(size), '\0');
+    std::size_t done = 0;
+    while (done < contents.size()) {
+        DWORD got = 0;
+        if (!::ReadFile(handle.get(), contents.data() + done, static_cast<DWORD>(contents.size() - done), &got, nullptr))
+            return std::nullopt;
+        if (got == 0) break;
+        done += got;
+    }
+    contents.resize(done);
+    return contents;
+}
+
+void remove_leftover_parts(const std::filesystem::path& folder) {
+    if (is_link(attributes_of(folder))) return;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(native_path(folder / L".kalvo-*.part").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    std::vector<std::wstring> leftovers;
+    do {
+        const std::wstring name = found.cFileName;
+        const std::wstring prefix = L".kalvo-", suffix = L".part";
+        if (name.size() <= prefix.size() + suffix.size()) continue;
+        const std::wstring digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+        if (digits.size() > 10 || digits.find_first_not_of(L"0123456789") != std::wstring::npos) continue;
+        const unsigned long long pid = std::wcstoull(digits.c_str(), nullptr, 10);
+        if (pid > 0xffffffffULL || found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        if (pid != ::GetCurrentProcessId() && !process_runs(static_cast<DWORD>(pid))) leftovers.push_back(name);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    for (const auto& name : leftovers) ::DeleteFileW(native_path(folder / name).c_str());
 }
 
 }  // namespace kalvo::platform
