@@ -477,7 +477,8 @@ void download(const std::shared_ptr<UpdaterService>& service, std::uint32_t rid,
     };
     sink.on_data = [state, watch, emit, stop, limit](std::string_view bytes) {
         watch->touch();
-        if (state->failure) return;
+        // A failure seen before the transfer's cancel was in place stops it now.
+        if (state->failure) return stop();
         state->received += bytes.size();
         if (state->total && state->received > *state->total) {
             state->failure = "The download is longer than its announced length";
