@@ -64,7 +64,9 @@
 //                                badSignature, tampered (installer changed after signing),
 //                                otherKey (signed by an untrusted key), marker (a path the
 //                                test installer writes its arguments into), installerSize,
-//                                installerStatus; a hanging manifest: fail({op: 'updateManifest', hang: true})
+//                                installerStatus, largeInstaller ({size, announced, endless}: a
+//                                streamed installer of any size, see outside/large_installer.js);
+//                                a hanging manifest: fail({op: 'updateManifest', hang: true})
 //   api(method, path, {token, body})  one REST call under /api/v1: {status, body}
 //
 // How the stand-in behaves, for assertions:

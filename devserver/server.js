@@ -99,6 +99,7 @@ async function handle(dev, req, res) {
     const result = await found.route.handler(ctx);
     if (lose) return loseAnswer(failure, req);
     if (result?.__bytes) return sendBytes(res, result.status, result.__bytes, result.type, CORS_HEADERS);
+    if (result?.__streamed) return undefined; // the handler wrote the answer itself
     return sendJson(res, 200, result ?? { ok: true }, CORS_HEADERS);
   } catch (error) {
     if (!error.status) throw error;

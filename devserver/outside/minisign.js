@@ -22,7 +22,10 @@ export function createSigner(seed = randomBytes(32)) {
     pubkey: Buffer.from(keyFile).toString('base64'),
     // The signature file's text for `data`.
     signFile(data, fileName = 'file') {
-      const digest = createHash('blake2b512').update(data).digest();
+      return this.signDigest(createHash('blake2b512').update(data).digest(), fileName);
+    },
+    // The same for a file known by its BLAKE2b-512 digest (a file too large to hold).
+    signDigest(digest, fileName = 'file') {
       const signature = sign(null, digest, privateKey);
       const trusted = `timestamp:${Math.floor(Date.now() / 1000)}\tfile:${fileName}\thashed`;
       const global = sign(null, Buffer.concat([signature, Buffer.from(trusted)]), privateKey);

@@ -5,6 +5,7 @@
 import { createSigner } from './minisign.js';
 import { bytes } from '../routes/files.js';
 import { httpError } from '../http_util.js';
+import { checkLargeName, largeInstallerEntry, sendLargeInstaller } from './large_installer.js';
 
 const DEVELOPMENT_SEED = '6b616c766f2d646576656c6f706d656e742d7570646174652d6b65792d303031';
 const seedHex = process.env.DEVSERVER_UPDATE_KEY_SEED || DEVELOPMENT_SEED;
@@ -27,6 +28,7 @@ const DEFAULTS = {
   marker: null, // the test installer writes its arguments, one a line, into this file
   installerSize: 4096,
   installerStatus: 200,
+  largeInstaller: null, // {size, announced, endless}: an installer streamed from /downloads/large/ (large_installer.js)
 };
 
 export function configureUpdate(state, options = {}) {
@@ -65,12 +67,16 @@ function manifest({ state, base }) {
   const update = state.update;
   if (update.rawBody !== null) return bytes(Buffer.from(update.rawBody), 'application/json', update.status);
   if (update.status !== 200) throw httpError(update.status, 'release not found');
-  const file = installerBytes(update);
-  const signed = update.badSignature ? Buffer.concat([file, Buffer.from('tampered')]) : file;
-  const entry = {
-    url: `${base}/downloads/${installerName(update.version)}`,
-    signature: Buffer.from((update.otherKey ? otherSigner : signer).signFile(signed, installerName(update.version))).toString('base64'),
-  };
+  const name = installerName(update.version);
+  const keys = update.otherKey ? otherSigner : signer;
+  let entry;
+  if (update.largeInstaller) {
+    entry = largeInstallerEntry({ head: installerBytes({ ...update, installerSize: 0 }), large: update.largeInstaller, name, base, signer: keys });
+  } else {
+    const file = installerBytes(update);
+    const signed = update.badSignature ? Buffer.concat([file, Buffer.from('tampered')]) : file;
+    entry = { url: `${base}/downloads/${name}`, signature: Buffer.from(keys.signFile(signed, name)).toString('base64') };
+  }
   const body = { version: update.version, notes: update.notes, pub_date: update.pub_date ?? new Date().toISOString() };
   if (update.topLevel) Object.assign(body, entry);
   else body.platforms = Object.fromEntries(update.platforms.map((key) => [key, entry]));
@@ -86,7 +92,16 @@ function installer({ state, params }) {
   return bytes(file, 'application/octet-stream');
 }
 
+function largeInstaller({ state, params, res }) {
+  configureUpdate(state);
+  const update = state.update;
+  if (!update.largeInstaller) throw httpError(404, 'not found');
+  checkLargeName(params, installerName(update.version));
+  return sendLargeInstaller({ res, head: installerBytes({ ...update, installerSize: 0 }), large: update.largeInstaller });
+}
+
 export const updateRoutes = [
   { method: 'GET', path: '/downloads/latest.json', op: 'updateManifest', auth: false, handler: manifest },
   { method: 'GET', path: '/downloads/:file', op: 'updateInstaller', auth: false, handler: installer },
+  { method: 'GET', path: '/downloads/large/:file', op: 'updateInstaller', auth: false, handler: largeInstaller },
 ];

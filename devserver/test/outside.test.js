@@ -49,6 +49,27 @@ describe('outside services', { timeout: 60_000 }, () => {
     assert.ok(!minisignVerifies(info.pubkey, tampered.signature, installer));
   });
 
+  test('a large installer is streamed with or without its length and signed over what is sent; an endless one never ends', async () => {
+    const { manifest_url: url, pubkey } = await dev.setUpdate({ version: '0.3.0', largeInstaller: { size: 3 * 1048576 + 5, announced: false } });
+    const entry = (await (await fetch(url)).json()).platforms['windows-x86_64-nsis'];
+    assert.match(entry.url, /\/downloads\/large\/Kalvo_0\.3\.0_x64-setup\.exe$/);
+    const unannounced = await fetch(entry.url);
+    assert.equal(unannounced.headers.get('content-length'), null);
+    const body = Buffer.from(await unannounced.arrayBuffer());
+    assert.equal(body.length, 3 * 1048576 + 5);
+    assert.ok(body.subarray(0, 10).toString().startsWith('#!/bin/sh'));
+    assert.ok(minisignVerifies(pubkey, entry.signature, body));
+
+    await dev.setUpdate({ largeInstaller: { size: 1000, announced: true } });
+    assert.equal((await fetch(entry.url)).headers.get('content-length'), '1000');
+
+    await dev.setUpdate({ largeInstaller: { endless: true } });
+    const reader = (await fetch(entry.url)).body.getReader();
+    let read = 0;
+    while (read < 8 * 1048576) read += (await reader.read()).value.length;
+    await reader.cancel();
+  });
+
   test('manifest switches: top-level entry, 404, unreadable body', async () => {
     const { manifest_url: url } = await dev.setUpdate({ version: '0.3.0', topLevel: true });
     const top = await (await fetch(url)).json();

@@ -41,6 +41,8 @@ describe('isNoUpdateError', () => {
     ['404_x', false],
     ['404ب', false],
     [new Error('error sending request for url: operation timed out'), false],
+    ['error sending request for url (https://kalvo.test/downloads/latest.json): Connection refused', false],
+    ['error sending request for url (https://kalvo.test/downloads/latest.json): the server answered with status 503', false],
     [null, false],
     [undefined, false],
     [{ message: '404' }, false],
@@ -59,7 +61,12 @@ describe('updateErrorText', () => {
     [new Error('request timeout'), NETWORK],
     [new Error("The update's signature could not be verified: bad"), LATER],
     [new Error(''), LATER],
-    ['network down', LATER],
+    // The host's own rejections are plain texts.
+    ['error sending request for url (https://kalvo.test/downloads/latest.json): Failed to connect to kalvo.test port 443', NETWORK],
+    ['error sending request for url (https://kalvo.test/downloads/latest.json): the server answered with status 502', NETWORK],
+    ['network down', NETWORK],
+    ['invalid value for `pub_date`: yesterday', LATER],
+    ['', LATER],
     [{ message: 'network down' }, LATER],
     [null, LATER],
   ])('%s', (failure, expected) => {
@@ -97,6 +104,18 @@ describe('checkForUpdate', () => {
     host.inHost = false;
     expect(await checkForUpdate(false)).toEqual({ status: 'unavailable' });
     expect(host.check).toHaveBeenCalledTimes(5);
+  });
+
+  it('takes the host\'s plain-text rejections as it takes error objects', async () => {
+    const unreachable = 'error sending request for url (https://kalvo.test/downloads/latest.json): Connection refused';
+    host.check.mockRejectedValueOnce(unreachable);
+    expect(await checkForUpdate(false)).toEqual({ status: 'error', message: NETWORK });
+    host.check.mockRejectedValueOnce(unreachable);
+    expect(await checkForUpdate(true)).toEqual({ status: 'unavailable' });
+    host.check.mockRejectedValueOnce('Could not fetch a valid release JSON from the remote');
+    expect(await checkForUpdate(false)).toEqual({ status: 'up-to-date' });
+    host.check.mockRejectedValueOnce('None of the fallback platforms `windows-x86_64-nsis` were found');
+    expect(await checkForUpdate(false)).toEqual({ status: 'error', message: LATER });
   });
 });
 

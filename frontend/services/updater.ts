@@ -37,12 +37,10 @@ export function isNoUpdateError(failure: unknown): boolean {
 
 const NETWORK_WORDS = ['network', 'dns', 'timed out', 'timeout', 'connection', 'failed to fetch', 'error sending request'];
 
-/** The user text of a failed check. */
+/** The user text of a failed check. The host rejects with a plain text, the bridge with an error object. */
 export function updateErrorText(failure: unknown): string {
-  if (failure instanceof Error && failure.message) {
-    const text = failure.message.toLowerCase();
-    if (NETWORK_WORDS.some((word) => text.includes(word))) return ar('updater.error_network');
-  }
+  const text = (failure instanceof Error ? failure.message : typeof failure === 'string' ? failure : '').toLowerCase();
+  if (text && NETWORK_WORDS.some((word) => text.includes(word))) return ar('updater.error_network');
   return ar('updater.error_later');
 }
 

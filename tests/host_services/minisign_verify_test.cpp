@@ -99,5 +99,40 @@ TEST(MinisignVerify, AnyChangeOrAnotherKeyFails) {
     }
 }
 
+// The file fed in pieces of uneven sizes, as a download delivers it.
+std::optional<std::string> verify_in_pieces(const std::string& pubkey, const std::string& signature,
+                                            const std::string& contents) {
+    auto begun = services::minisign_begin(pubkey, signature);
+    if (auto* reason = std::get_if<std::string>(&begun)) return *reason;
+    auto& check = std::get<services::MinisignCheck>(begun);
+    for (std::size_t at = 0, size = 1; at < contents.size(); at += size, size = size * 3 + 1)
+        services::minisign_feed(check, std::string_view(contents).substr(at, size));
+    return services::minisign_finish(check);
+}
+
+TEST(MinisignVerify, AFileFedInPiecesVerifiesAsAWhole) {
+    const auto& trusted = keys().trusted;
+    std::string flipped = kInstaller;
+    flipped.back() ^= 0x01;
+    struct Case {
+        const char* name;
+        std::string signature, contents;
+        std::optional<std::string> reason;
+    };
+    const std::vector<Case> cases = {
+        {"prehashed", testing::minisign_sign(trusted, kInstaller), kInstaller, std::nullopt},
+        {"legacy", testing::minisign_sign(trusted, kInstaller, true), kInstaller, std::nullopt},
+        {"prehashed, last byte changed", testing::minisign_sign(trusted, kInstaller), flipped,
+         "the signature does not match the file"},
+        {"legacy, last byte changed", testing::minisign_sign(trusted, kInstaller, true), flipped,
+         "the signature does not match the file"},
+        {"prehashed, a byte missing", testing::minisign_sign(trusted, kInstaller), kInstaller.substr(1),
+         "the signature does not match the file"},
+        {"another key", testing::minisign_sign(keys().other, kInstaller), kInstaller,
+         "the signature was made with another key (key id mismatch)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(verify_in_pieces(trusted.pubkey, c.signature, c.contents), c.reason) << c.name;
+}
+
 }  // namespace
 }  // namespace kalvo

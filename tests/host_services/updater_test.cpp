@@ -8,9 +8,11 @@
 #include <mutex>
 #include <thread>
 
+#include "host/linux/http_curl.hpp"
 #include "host/linux/update_files.hpp"
 #include "host/services/updater_service.hpp"
 #include "support/answers.hpp"
+#include "support/loopback_server.hpp"
 #include "support/minisign_keys.hpp"
 
 // The answer tables below name only the leading fields that differ from the defaults.
@@ -116,12 +118,14 @@ struct FakeAnswer {
     bool unannounced = false;  // no Content-Length
     bool fail = false;       // the connection fails
     std::optional<std::size_t> announced;  // a Content-Length other than the body's
+    bool endless = false;    // the body repeated until cancelled
 };
 
 struct FakeWeb {
     std::mutex mutex;
     std::map<std::string, FakeAnswer> answers;
     std::atomic<int> requests{0};
+    std::shared_ptr<std::atomic<std::size_t>> sent = std::make_shared<std::atomic<std::size_t>>(0);  // body bytes
 
     services::HttpStart start() {
         return [this](services::HttpRequest request, services::UrlCheck, services::HttpSink sink) {
@@ -133,7 +137,7 @@ struct FakeWeb {
                 answer = it != answers.end() ? it->second : FakeAnswer{404, "not found"};
             }
             ++requests;
-            std::thread([answer, sink, cancelled] {
+            std::thread([answer, sink, cancelled, sent = sent] {
                 if (answer.fail) return sink.on_end("Could not connect to server");
                 services::HttpHead head{answer.status, "", "", {}};
                 if (!answer.unannounced)
@@ -144,8 +148,13 @@ struct FakeWeb {
                     return sink.on_end("cancelled");
                 }
                 const std::string body = answer.cut ? answer.body.substr(0, answer.body.size() / 2) : answer.body;
-                for (std::size_t at = 0; at < body.size() && !*cancelled; at += 16384)
-                    sink.on_data(std::string_view(body).substr(at, 16384));
+                do {
+                    for (std::size_t at = 0; at < body.size() && !*cancelled; at += 16384) {
+                        const auto piece = std::string_view(body).substr(at, 16384);
+                        *sent += piece.size();
+                        sink.on_data(piece);
+                    }
+                } while (answer.endless && !*cancelled && !body.empty());
                 sink.on_end(*cancelled ? std::optional<std::string>("cancelled") : std::nullopt);
             }).detach();
             return [cancelled] { *cancelled = true; };
@@ -170,7 +179,8 @@ struct Harness {
     std::vector<std::string> installed;  // what the installer runner was given, as read then
     std::shared_ptr<services::UpdaterService> service;
 
-    explicit Harness(std::chrono::milliseconds timeout = std::chrono::milliseconds(30000)) {
+    explicit Harness(std::chrono::milliseconds timeout = std::chrono::milliseconds(30000),
+                     std::uint64_t max_installer_bytes = services::kMaxInstallerBytes) {
         services::UpdaterSettings s;
         s.endpoint = kEndpoint;
         s.pubkey = trusted_keys().pubkey;
@@ -193,6 +203,7 @@ struct Harness {
         };
         s.check_timeout = timeout;
         s.stall_timeout = timeout;
+        s.max_installer_bytes = max_installer_bytes;
         service = services::make_updater_service(std::move(s));
     }
 
@@ -213,6 +224,7 @@ struct Harness {
     }
     std::size_t files_left() {
         std::size_t count = 0;
+        if (!std::filesystem::exists(folder)) return count;  // refused before anything was stored
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             count += entry.path().filename().string().rfind("update-", 0) == 0 ? 1 : 0;
         return count;
@@ -316,11 +328,163 @@ TEST(Updater, CheckAnswersNothingNewerAndTheNoReleaseText) {
     }
     const auto unreachable = h.call("check");
     EXPECT_FALSE(unreachable.ok);
-    EXPECT_EQ(unreachable.value, kNoValidRelease);
+    EXPECT_EQ(unreachable.value, "error sending request for url (" + kEndpoint + "): Could not connect to server");
     const auto unknown = h.call("download_and_install", {{"rid", 99}});
     EXPECT_FALSE(unknown.ok);
     EXPECT_FALSE(h.call("install", {{"rid", 99}}).ok);
     EXPECT_FALSE(h.call("download", json::object()).ok);
+}
+
+TEST(Updater, AnInstallerAboveTheCapIsStoppedAndDeleted) {
+    const auto signature = testing::minisign_sign(trusted_keys(), kInstaller);
+    const std::string too_large = "The update is larger than the largest installer accepted (" +
+                                  std::to_string(kInstaller.size() - 1) + " bytes)";
+    struct Case {
+        const char* name;
+        FakeAnswer installer;
+        std::uint64_t cap;
+        bool ok;
+        std::size_t most_sent;  // body bytes the server may have sent before it was stopped
+    };
+    const std::vector<Case> cases = {
+        {"announced above the cap", FakeAnswer{200, kInstaller}, kInstaller.size() - 1, false, 0},
+        {"unannounced, passing the cap", FakeAnswer{200, kInstaller, false, false, true}, kInstaller.size() - 1, false,
+         kInstaller.size()},
+        {"endless", FakeAnswer{200, kInstaller, false, false, true, false, {}, true}, kInstaller.size() - 1, false,
+         kInstaller.size() + 16384},
+        {"exactly the cap", FakeAnswer{200, kInstaller, false, false, true}, kInstaller.size(), true, kInstaller.size()},
+    };
+    for (const auto& c : cases) {
+        Harness h(std::chrono::milliseconds(30000), c.cap);
+        h.publish(signature, c.installer);
+        const auto found = h.call("check");
+        ASSERT_TRUE(found.ok) << c.name;
+        *h.web.sent = 0;
+        const auto done = h.call("download_and_install", {{"rid", found.value["rid"]}, {"onEvent", "updater:download:1"}});
+        EXPECT_EQ(done.ok, c.ok) << c.name << ": " << done.value;
+        if (!c.ok) {
+            EXPECT_EQ(done.value, too_large) << c.name;
+            EXPECT_TRUE(h.installed.empty()) << c.name;
+        }
+        EXPECT_LE(h.web.sent->load(), c.most_sent) << c.name;
+        EXPECT_EQ(h.files_left(), 0U) << c.name;
+    }
+}
+
+TEST(Updater, TheLegacySignatureFormIsStillAccepted) {
+    Harness h;
+    h.publish(testing::minisign_sign(trusted_keys(), kInstaller, true), FakeAnswer{200, kInstaller});
+    const auto found = h.call("check");
+    ASSERT_TRUE(found.ok);
+    const auto done = h.call("download_and_install", {{"rid", found.value["rid"]}});
+    ASSERT_TRUE(done.ok) << done.value;
+    EXPECT_EQ(h.installed, std::vector<std::string>{kInstaller});
+
+    std::string tampered = kInstaller;
+    tampered.back() = '!';
+    h.publish(testing::minisign_sign(trusted_keys(), kInstaller, true), FakeAnswer{200, tampered});
+    const auto again = h.call("check");
+    ASSERT_TRUE(again.ok);
+    const auto refused = h.call("download_and_install", {{"rid", again.value["rid"]}});
+    EXPECT_EQ(refused.value, "The update's signature could not be verified: the signature does not match the file");
+    EXPECT_EQ(h.installed.size(), 1U);
+    EXPECT_EQ(h.files_left(), 0U);
+}
+
+// ---- the service on the real transfer engine ----
+
+struct RealUpdater {
+    std::filesystem::path folder;
+    std::shared_ptr<services::UpdaterService> service;
+    std::vector<std::string> installed;
+
+    RealUpdater(const std::string& endpoint, std::uint64_t cap = services::kMaxInstallerBytes)
+        : folder(fresh_folder(::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+        linux_host::CurlEngineSettings engine;
+        engine.cookie_file = folder / ".cookies";
+        services::UpdaterSettings s;
+        s.endpoint = endpoint;
+        s.pubkey = trusted_keys().pubkey;
+        s.current_version = "0.2.11";
+        s.platform_keys = kKeys;
+        s.start = linux_host::make_curl_engine(engine);
+        s.url_check = [](const std::string&) { return std::optional<std::string>(); };
+        s.create_download = [this] { return linux_host::create_private_download(folder / "updates"); };
+        s.run_installer = [this](const std::filesystem::path& path) -> std::optional<std::string> {
+            installed.push_back(path.string());
+            return std::nullopt;
+        };
+        s.max_installer_bytes = cap;
+        service = services::make_updater_service(std::move(s));
+    }
+    testing::Answer call(const std::string& command, const json& args = json::object()) {
+        Pending pending;
+        services::updater_command(service, command, args, pending.reply());
+        return pending.get();
+    }
+};
+
+TEST(UpdateCheck, AnUnreachableOrFailingServerIsANetworkFailureNotNoRelease) {
+    int closed_port = 0;
+    { testing::LoopbackServer gone([](const testing::SeenRequest&, const testing::Write&) {}); closed_port = gone.port; }
+    const std::string closed = "http://127.0.0.1:" + std::to_string(closed_port) + "/downloads/latest.json";
+    const auto refused = RealUpdater(closed).call("check");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.value.get<std::string>().rfind("error sending request for url (" + closed + "): ", 0), 0U)
+        << refused.value;
+
+    // Each path names the status its answer carries.
+    testing::LoopbackServer server([](const testing::SeenRequest& request, const testing::Write& write) {
+        const int status = std::stoi(request.target.substr(1, 3));
+        const char* reason = status == 503 ? "Service Unavailable" : status == 404 ? "Not Found" : "Whatever";
+        const std::string body = status == 200 ? R"({"version":"0.2.11","url":"https://x","signature":"s"})"
+                                               : R"({"message":"release not found"})";
+        write(testing::response(status, reason, body, {"Content-Type: application/json"}));
+    });
+    const auto url = [&](int status) { return server.url("/" + std::to_string(status) + "/downloads/latest.json"); };
+    const std::vector<std::pair<int, json>> cases = {  // the failure text, or null for nothing newer
+        {503, "error sending request for url (" + url(503) + "): the server answered with status 503 Service Unavailable"},
+        {500, "error sending request for url (" + url(500) + "): the server answered with status 500 Whatever"},
+        {404, std::string(kNoValidRelease)},
+        {403, std::string(kNoValidRelease)},
+        {200, nullptr},
+    };
+    for (const auto& [status, answer] : cases) {
+        const auto checked = RealUpdater(url(status)).call("check");
+        EXPECT_EQ(checked.ok, answer.is_null()) << status;
+        EXPECT_EQ(checked.value, answer) << status;
+    }
+}
+
+TEST(UpdateCheck, AnEndlessInstallerIsStoppedAtTheCapAndDeleted) {
+    const auto signature = testing::minisign_sign(trusted_keys(), kInstaller);
+    std::atomic<std::size_t> sent{0};
+    std::string base;
+    testing::LoopbackServer server([&](const testing::SeenRequest& request, const testing::Write& write) {
+        if (request.target == "/downloads/latest.json") {
+            write(testing::response(200, "OK",
+                                    json{{"version", "0.3.0"}, {"url", base + "/setup.exe"}, {"signature", signature}}.dump()));
+            return;
+        }
+        // No length: the body ends when the connection does.
+        if (!write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")) return;
+        const std::string piece(1 << 16, '.');
+        while (sent < (std::size_t{1} << 30) && write(piece)) sent += piece.size();
+    });
+    base = server.url("");
+    constexpr std::uint64_t cap = 4 << 20;
+    RealUpdater updater(server.url("/downloads/latest.json"), cap);
+    const auto found = updater.call("check");
+    ASSERT_TRUE(found.ok) << found.value;
+    const auto done = updater.call("download_and_install", {{"rid", found.value["rid"]}});
+    EXPECT_FALSE(done.ok);
+    EXPECT_EQ(done.value, "The update is larger than the largest installer accepted (4194304 bytes)");
+    EXPECT_TRUE(updater.installed.empty());
+    EXPECT_LT(sent.load(), std::size_t{64} << 20) << "the transfer was stopped";
+    std::size_t left = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(updater.folder / "updates"))
+        left += entry.path().filename().string().rfind("update-", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(left, 0U);
 }
 
 TEST(UpdateFiles, TheFolderIsPrivateAndEachDownloadANewFile) {

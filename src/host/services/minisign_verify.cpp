@@ -50,55 +50,83 @@ bool starts_with(std::string_view text, std::string_view prefix) { return text.s
 
 }  // namespace
 
-std::optional<std::string> minisign_verify(std::string_view pubkey_base64, std::string_view signature_base64,
-                                           std::string_view contents) {
-    if (sodium_init() < 0) return "the signature library could not start";
+std::variant<MinisignCheck, std::string> minisign_begin(std::string_view pubkey_base64,
+                                                        std::string_view signature_base64) {
+    if (sodium_init() < 0) return std::string("the signature library could not start");
 
     const auto key_file = from_base64(pubkey_base64);
-    if (!key_file) return "the public key is not valid base64";
+    if (!key_file) return std::string("the public key is not valid base64");
     const auto key_lines = lines_of(as_text(*key_file));
-    if (key_lines.size() < 2 || !starts_with(key_lines[0], "untrusted comment:")) return "the public key is malformed";
+    if (key_lines.size() < 2 || !starts_with(key_lines[0], "untrusted comment:"))
+        return std::string("the public key is malformed");
     const auto key = from_base64(key_lines[1]);
     if (!key || key->size() != kPublicKeyBytes || (*key)[0] != 'E' || (*key)[1] != 'd')
-        return "the public key is malformed";
+        return std::string("the public key is malformed");
 
     const auto sig_file = from_base64(signature_base64);
-    if (!sig_file) return "the signature is not valid base64";
+    if (!sig_file) return std::string("the signature is not valid base64");
     const auto sig_lines = lines_of(as_text(*sig_file));
     if (sig_lines.size() < 4 || !starts_with(sig_lines[0], "untrusted comment:") ||
         !starts_with(sig_lines[2], kTrustedPrefix)) {
-        return "the signature file is malformed";
+        return std::string("the signature file is malformed");
     }
     const auto sig = from_base64(sig_lines[1]);
     const auto global = from_base64(sig_lines[3]);
     if (!sig || sig->size() != kSignatureBytes || !global || global->size() != crypto_sign_BYTES)
-        return "the signature file is malformed";
+        return std::string("the signature file is malformed");
     const bool prehashed = (*sig)[0] == 'E' && (*sig)[1] == 'D';
     const bool legacy = (*sig)[0] == 'E' && (*sig)[1] == 'd';
-    if (!prehashed && !legacy) return "the signature uses an unsupported algorithm";
+    if (!prehashed && !legacy) return std::string("the signature uses an unsupported algorithm");
     if (!std::equal(sig->begin() + 2, sig->begin() + 2 + kKeyIdBytes, key->begin() + 2))
-        return "the signature was made with another key (key id mismatch)";
+        return std::string("the signature was made with another key (key id mismatch)");
 
-    const unsigned char* public_key = key->data() + 2 + kKeyIdBytes;
-    const unsigned char* signature = sig->data() + 2 + kKeyIdBytes;
+    MinisignCheck check;
+    check.prehashed = prehashed;
+    std::copy_n(key->begin() + 2 + kKeyIdBytes, check.public_key.size(), check.public_key.begin());
+    std::copy_n(sig->begin() + 2 + kKeyIdBytes, check.signature.size(), check.signature.begin());
+    std::copy_n(global->begin(), check.global.size(), check.global.begin());
+    check.trusted_comment = std::string(sig_lines[2].substr(kTrustedPrefix.size()));
+    if (prehashed) crypto_generichash_init(&check.digest, nullptr, 0, crypto_generichash_BYTES_MAX);
+    return check;
+}
+
+void minisign_feed(MinisignCheck& check, std::string_view bytes) {
+    if (check.prehashed)
+        crypto_generichash_update(&check.digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    else
+        check.contents.append(bytes);
+}
+
+std::optional<std::string> minisign_finish(MinisignCheck& check) {
     int checked = -1;
-    if (prehashed) {
+    if (check.prehashed) {
         std::array<unsigned char, crypto_generichash_BYTES_MAX> digest{};
-        crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(contents.data()),
-                           contents.size(), nullptr, 0);
-        checked = crypto_sign_verify_detached(signature, digest.data(), digest.size(), public_key);
+        crypto_generichash_final(&check.digest, digest.data(), digest.size());
+        checked = crypto_sign_verify_detached(check.signature.data(), digest.data(), digest.size(),
+                                              check.public_key.data());
     } else {
-        checked = crypto_sign_verify_detached(signature, reinterpret_cast<const unsigned char*>(contents.data()),
-                                              contents.size(), public_key);
+        checked = crypto_sign_verify_detached(check.signature.data(),
+                                              reinterpret_cast<const unsigned char*>(check.contents.data()),
+                                              check.contents.size(), check.public_key.data());
+        std::string().swap(check.contents);
     }
     if (checked != 0) return "the signature does not match the file";
 
-    const std::string_view trusted = sig_lines[2].substr(kTrustedPrefix.size());
-    std::vector<unsigned char> global_message(signature, signature + crypto_sign_BYTES);
-    global_message.insert(global_message.end(), trusted.begin(), trusted.end());
-    if (crypto_sign_verify_detached(global->data(), global_message.data(), global_message.size(), public_key) != 0)
+    std::vector<unsigned char> global_message(check.signature.begin(), check.signature.end());
+    global_message.insert(global_message.end(), check.trusted_comment.begin(), check.trusted_comment.end());
+    if (crypto_sign_verify_detached(check.global.data(), global_message.data(), global_message.size(),
+                                    check.public_key.data()) != 0)
         return "the trusted comment's signature is invalid";
     return std::nullopt;
+}
+
+std::optional<std::string> minisign_verify(std::string_view pubkey_base64, std::string_view signature_base64,
+                                           std::string_view contents) {
+    auto begun = minisign_begin(pubkey_base64, signature_base64);
+    if (auto* reason = std::get_if<std::string>(&begun)) return *reason;
+    auto& check = std::get<MinisignCheck>(begun);
+    minisign_feed(check, contents);
+    return minisign_finish(check);
 }
 
 }  // namespace kalvo::services

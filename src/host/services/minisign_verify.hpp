@@ -6,13 +6,42 @@
 // in both.
 #pragma once
 
+#include <sodium.h>
+
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace kalvo::services {
 
-// No value when `contents` verifies, else a short English reason.
+// A signature being checked while the file's bytes arrive. The prehashed
+// form keeps only its running digest, so a file of any size costs the same
+// memory; the legacy form signs the file itself, so its bytes are kept until
+// the end.
+struct MinisignCheck {
+    bool prehashed = false;
+    std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> public_key{};
+    std::array<unsigned char, crypto_sign_BYTES> signature{};
+    std::array<unsigned char, crypto_sign_BYTES> global{};
+    std::string trusted_comment;
+    crypto_generichash_state digest{};
+    std::string contents;  // the legacy form only
+};
+
+// Reads the key and the signature; a short English reason when either cannot
+// be used (malformed, an unknown algorithm, another key's id).
+std::variant<MinisignCheck, std::string> minisign_begin(std::string_view pubkey_base64,
+                                                        std::string_view signature_base64);
+
+// Takes the next bytes of the file.
+void minisign_feed(MinisignCheck& check, std::string_view bytes);
+
+// No value when the bytes fed verify, else a short English reason.
+std::optional<std::string> minisign_finish(MinisignCheck& check);
+
+// The whole file at once: no value when `contents` verifies, else a short English reason.
 std::optional<std::string> minisign_verify(std::string_view pubkey_base64, std::string_view signature_base64,
                                            std::string_view contents);
 

@@ -249,6 +249,15 @@ std::string request_failure(const std::string& url, const std::string& reason) {
     return "error sending request for url (" + url + "): " + reason;
 }
 
+std::string server_failure(const HttpHead& head) {
+    return "the server answered with status " + std::to_string(head.status) +
+           (head.status_text.empty() ? "" : " " + head.status_text);
+}
+
+std::string too_large(std::uint64_t limit) {
+    return "The update is larger than the largest installer accepted (" + std::to_string(limit) + " bytes)";
+}
+
 void check(const std::shared_ptr<UpdaterService>& service, const Reply& reply) {
     struct State {
         std::optional<HttpHead> head;
@@ -277,7 +286,18 @@ void check(const std::shared_ptr<UpdaterService>& service, const Reply& reply) {
     };
     sink.on_end = [service, state, watch, reply](std::optional<std::string> error) {
         if (!watch->settle()) return;
-        if (error || !state->head || state->too_long) {
+        // A server that could not be reached, or failed, says nothing about
+        // whether a release exists: the page must not take it for "no update".
+        const auto& endpoint = service->settings.endpoint;
+        if (error) {
+            reply_error(reply, request_failure(endpoint, *error));
+            return;
+        }
+        if (state->head && state->head->status >= 500) {
+            reply_error(reply, request_failure(endpoint, server_failure(*state->head)));
+            return;
+        }
+        if (!state->head || state->too_long) {
             reply_error(reply, kNoValidRelease);
             return;
         }
@@ -390,6 +410,10 @@ void download(const std::shared_ptr<UpdaterService>& service, std::uint32_t rid,
         reply_error(reply, text);
     };
     if (auto refusal = settings.url_check(release.url)) return fail_early(request_failure(release.url, *refusal));
+    // A signature that cannot be used is refused before anything is fetched.
+    auto begun = minisign_begin(settings.pubkey, release.signature);
+    if (auto* reason = std::get_if<std::string>(&begun))
+        return fail_early("The update's signature could not be verified: " + *reason);
     auto created = settings.create_download();
     if (auto* text = std::get_if<std::string>(&created)) return fail_early("Could not store the update: " + *text);
 
@@ -397,12 +421,15 @@ void download(const std::shared_ptr<UpdaterService>& service, std::uint32_t rid,
         std::mutex mutex;  // the file: written on the transfer's thread, dropped from any
         bool dropped = false;
         DownloadFile file;
+        MinisignCheck signature;  // fed on the transfer's thread, finished after its end
         std::optional<std::uint64_t> total;
         std::uint64_t received = 0;
         std::optional<std::string> failure;  // the first fault seen while receiving
     };
     auto state = std::make_shared<State>();
     state->file = std::move(std::get<DownloadFile>(created));
+    state->signature = std::move(std::get<MinisignCheck>(begun));
+    const std::uint64_t limit = settings.max_installer_bytes;
     auto watch = std::make_shared<Watch>();
     const auto emit = [service, channel](const char* event, nlohmann::json data) {
         if (channel.empty() || !service->settings.emit) return;
@@ -426,39 +453,44 @@ void download(const std::shared_ptr<UpdaterService>& service, std::uint32_t rid,
     // The announced length must be the length of the file itself.
     request.headers = {{"Accept", "application/octet-stream"}, {"Accept-Encoding", "identity"}};
     HttpSink sink;
-    sink.on_head = [state, watch, emit](HttpHead head) {
+    const auto stop = [watch] {
+        std::lock_guard lock(watch->mutex);
+        if (watch->cancel) watch->cancel();
+    };
+    sink.on_head = [state, watch, emit, stop, limit](HttpHead head) {
         watch->touch();
         if (head.status < 200 || head.status > 299) {
             state->failure = "Download request failed with status: " + std::to_string(head.status) +
                              (head.status_text.empty() ? "" : " " + head.status_text);
-            std::lock_guard lock(watch->mutex);
-            if (watch->cancel) watch->cancel();
-            return;
+            return stop();
         }
         nlohmann::json data = nlohmann::json::object();
-        if (auto length = header_value(head.headers, "content-length"); length && all_digits(*length) &&
-                                                                         length->size() < 19) {
+        if (auto length = header_value(head.headers, "content-length"); length && all_digits(*length)) {
+            if (length->size() >= 19 || std::stoull(*length) > limit) {
+                state->failure = too_large(limit);
+                return stop();
+            }
             state->total = std::stoull(*length);
             data["contentLength"] = *state->total;
         }
         emit("Started", std::move(data));
     };
-    sink.on_data = [state, watch, emit](std::string_view bytes) {
+    sink.on_data = [state, watch, emit, stop, limit](std::string_view bytes) {
         watch->touch();
-        if (state->failure) return;
+        // A failure seen before the transfer's cancel was in place stops it now.
+        if (state->failure) return stop();
         state->received += bytes.size();
         if (state->total && state->received > *state->total) {
             state->failure = "The download is longer than its announced length";
+        } else if (state->received > limit) {
+            state->failure = too_large(limit);
         } else {
             std::lock_guard lock(state->mutex);
             if (state->dropped) return;
             if (auto error = state->file.append(bytes)) state->failure = "Could not store the update: " + *error;
+            else minisign_feed(state->signature, bytes);
         }
-        if (state->failure) {
-            std::lock_guard lock(watch->mutex);
-            if (watch->cancel) watch->cancel();
-            return;
-        }
+        if (state->failure) return stop();
         emit("Progress", {{"chunkLength", bytes.size()}});
     };
     sink.on_end = [service, state, watch, emit, give_up, release, rid, then_install,
@@ -469,13 +501,11 @@ void download(const std::shared_ptr<UpdaterService>& service, std::uint32_t rid,
         if (state->total && state->received != *state->total)
             return give_up("The download ended before its announced length");
         emit("Finished", nullptr);
-        // Verification reads the whole file: off the transfer's thread.
-        std::thread([service, state, give_up, release, rid, then_install, reply] {
-            std::string contents;
-            if (auto unreadable = state->file.read_all(contents)) return give_up("Could not read the update: " + *unreadable);
-            if (auto fault = minisign_verify(service->settings.pubkey, release.signature, contents))
+        // The legacy form verifies the whole file and the installer is
+        // awaited: both off the transfer's thread.
+        std::thread([service, state, give_up, rid, then_install, reply] {
+            if (auto fault = minisign_finish(state->signature))
                 return give_up("The update's signature could not be verified: " + *fault);
-            contents.clear();
             state->file.close();
             if (!then_install) {
                 finish_busy(*service, rid, state->file.path);

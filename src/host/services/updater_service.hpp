@@ -25,6 +25,11 @@ namespace kalvo::services {
 
 inline constexpr std::string_view kNoValidRelease = "Could not fetch a valid release JSON from the remote";
 
+// The largest installer taken: far above any real one, so that only a broken
+// or hostile server reaches it. A larger announced length is refused before
+// any byte is stored; a body that grows past it is stopped and deleted.
+inline constexpr std::uint64_t kMaxInstallerBytes = std::uint64_t{512} << 20;
+
 // A semantic version: numbers and the pre-release identifiers (build data is
 // kept out of comparisons).
 struct SemVer {
@@ -79,6 +84,7 @@ struct UpdaterSettings {
     EmitEvent emit;
     std::chrono::milliseconds check_timeout{30000};  // the whole manifest request
     std::chrono::milliseconds stall_timeout{30000};  // a download without any data for this long
+    std::uint64_t max_installer_bytes = kMaxInstallerBytes;
 };
 
 struct UpdaterService;

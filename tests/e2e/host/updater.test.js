@@ -65,7 +65,7 @@ test('a newer release is offered after pairing, installed once after verificatio
   assert.equal(fetched.length, 1);
 });
 
-test('a tampered installer or a signature by another key is never run and does not stay on disk', async () => {
+test('a tampered installer, a signature by another key or an installer past the size limit is never run and does not stay on disk', async () => {
   const marker = await startWithRelease({ tampered: true });
   const { app, dev } = road;
   await app.waitFor(`return !!document.querySelector('${DIALOG}')`, 30_000);
@@ -83,9 +83,25 @@ test('a tampered installer or a signature by another key is never run and does n
   assert.match(install.error, /signature could not be verified: the signature was made with another key/);
   assert.equal(existsSync(marker), false);
   assert.deepEqual(downloads(app), []);
+
+  // Installers past the size limit: an announced 1 GiB is refused before it is stored, an endless body is stopped.
+  for (const large of [{ size: 2 ** 30, announced: true }, { endless: true }]) {
+    await dev.setUpdate({ otherKey: false, largeInstaller: large });
+    const offered = await app.invoke('plugin:updater|check');
+    assert.equal(offered.ok, true, offered.error);
+    // Started and polled: 512 MiB may outlast the driver's script time-out on a loaded machine.
+    await app.execute(`window.__large = null;
+      window.__KALVO__.invoke('plugin:updater|download_and_install', { rid: arguments[0] })
+        .then(() => { window.__large = { ok: true }; }, (e) => { window.__large = { ok: false, error: String(e) }; });`, [offered.value.rid]);
+    await app.waitFor('return window.__large !== null', 180_000);
+    const refused = await app.execute('return window.__large');
+    assert.deepEqual(refused, { ok: false, error: 'The update is larger than the largest installer accepted (536870912 bytes)' });
+    assert.equal(existsSync(marker), false);
+    assert.deepEqual(downloads(app), []);
+  }
 });
 
-test('the same version offers nothing and the settings button says so; unreadable manifests and a 404 fail the check with their texts', async () => {
+test('the same version offers nothing and the settings button says so; unreadable manifests and a 404 fail the check with their texts, an unreachable server with the network text', async () => {
   road = await startRoad();
   const { app, dev } = road;
   await pairThroughScreen(road);
@@ -112,4 +128,15 @@ test('the same version offers nothing and the settings button says so; unreadabl
     await dev.setUpdate({ reset: true, ...options });
     assert.deepEqual(await app.invoke('plugin:updater|check'), { ok: false, error }, JSON.stringify(options));
   }
+
+  // An update server that is down or failing is not "the latest version".
+  await dev.setUpdate({ reset: true });
+  const manifest = (await dev.update()).manifest_url;
+  await dev.fail({ op: 'updateManifest', drop: true, times: 1 });
+  const dropped = await app.invoke('plugin:updater|check');
+  assert.equal(dropped.ok, false);
+  assert.ok(dropped.error.startsWith(`error sending request for url (${manifest}): `), dropped.error);
+  await dev.fail({ op: 'updateManifest', status: 503, times: 1 });
+  await click(app, '.settings-page .ui-page-header__actions button', 'تحديث');
+  await app.waitFor(`return [...document.querySelectorAll('.toast-card--danger .toast-card__title')].some((e) => e.textContent === 'تعذر التحقق من التحديثات. تحقق من الاتصال بالإنترنت وحاول مجدداً.')`, 30_000);
 });
