@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "host/linux/curl_failure.hpp"
 #include "host/services/http_status.hpp"
 
 namespace kalvo::linux_host {
@@ -351,7 +352,7 @@ void run_hops(const std::shared_ptr<Transfer>& transfer, HttpRequest request, co
             continue;
         }
         if (result != CURLE_OK) {
-            sink.on_end(error_buffer[0] != '\0' ? std::string(error_buffer) : std::string(curl_easy_strerror(result)));
+            sink.on_end(curl_failure_text(result, request.url, error_buffer));
             return;
         }
         if (!ex.head_sent) deliver_head(ex);
