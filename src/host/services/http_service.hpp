@@ -50,7 +50,9 @@ std::shared_ptr<HttpService> make_http_service(HttpServiceSettings settings);
 // Runs one of "fetch", "fetch_send", "fetch_read_body", "fetch_cancel",
 // "fetch_cancel_body". False when `command` is none of them (nothing answered).
 // `scope_check` is applied to the first URL and to every redirect target;
-// `binary` holds the page's byte arrays that `args` refers to by index.
+// `binary` holds the page's byte arrays that `args` refers to by index. A
+// fetch's "priority" ("high", "low", else normal) picks its share of the
+// transfers (see http_slots.hpp).
 bool http_command(HttpService& service, std::string_view command, const nlohmann::json& args,
                   const std::vector<std::vector<std::uint8_t>>& binary, const UrlCheck& scope_check, const Reply& reply);
 
