@@ -82,6 +82,7 @@ describe('handlePrintDispatch', () => {
   it('downloads, stores in binary, prints and reports once', async () => {
     expect(await handlePrintDispatch({ ...job, settings: { copies: 2, orientation: 'landscape' } })).toBe(true);
     expect(host.fetched).toEqual([{ url: job.document_url, init: expect.not.objectContaining({ headers: expect.anything() }) }]);
+    expect(host.fetched[0].init.priority).toBe('low');
     const store = host.commands.find((c) => c.cmd === 'write_temp_file')!;
     expect(store.args.fileName).toBe('kalvo_pj-1.pdf');
     expect(store.args.bytes).toBeInstanceOf(Uint8Array);

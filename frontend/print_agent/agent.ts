@@ -60,7 +60,8 @@ export async function downloadToTempFile(url: string, fileName: string): Promise
   let bytes: Uint8Array;
   try {
     // No headers of our own: the device token never goes to a document host.
-    const res = await hostFetch(url, { method: 'GET', signal: abort.signal });
+    // Low priority: a burst of downloads leaves the REST calls their share.
+    const res = await hostFetch(url, { method: 'GET', signal: abort.signal, priority: 'low' });
     if (res.status < 200 || res.status > 299) throw new Error(downloadStatusText(res.status));
     bytes = new Uint8Array(await res.arrayBuffer());
     const refused = notADocument(bytes, res.headers?.get('content-type') ?? null);

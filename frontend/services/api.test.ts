@@ -1,5 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import hostNetworkFailures from '../../tests/host_services/fixtures/network_failure_texts.json';
+
 const monitor = vi.hoisted(() => ({ reportNetworkSuccess: vi.fn(), reportNetworkFailure: vi.fn() }));
 vi.mock('./connection_monitor', () => ({ connectionMonitor: monitor }));
 vi.mock('./host', () => ({ isInHost: () => false, hostFetch: vi.fn() }));
@@ -47,6 +49,14 @@ describe('the message mapper', () => {
     ['الصفحة غير موجود', 'الصفحة غير موجود'],
   ])('%s', (raw, expected) => {
     expect(mapMessage(raw, 'FB')).toBe(expected);
+  });
+
+  // The texts the host's HTTP service fails with when the network fails
+  // (its native test checks that it writes exactly these).
+  it.each(hostNetworkFailures.cases.map((c) => [c.kind, c.text] as const))('host failure: %s', (_kind, text) => {
+    expect(mapMessage(text)).toBe(T.offline);
+    expect(errorText(text)).toBe(T.offline);
+    expect(mapMessage(text, 'FB', 'en')).toBe('Cannot reach the server. Check your connection and try again.');
   });
 
   it('answers in English on request and in Arabic for any other language', () => {

@@ -29,7 +29,8 @@ export async function probeHealth(): Promise<boolean> {
   const url = `${apiBase}${HEALTH_PATH}`;
   const headers = { Accept: 'application/json', 'Cache-Control': 'no-store' };
   try {
-    if (isInHost()) await hostFetch(url, { method: 'GET', headers, signal: controller.signal });
+    // High priority: the probe never waits behind other transfers of the host.
+    if (isInHost()) await hostFetch(url, { method: 'GET', headers, signal: controller.signal, priority: 'high' });
     else await fetch(url, { method: 'GET', headers, cache: 'no-store', signal: controller.signal });
     return true;
   } catch {

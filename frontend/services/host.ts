@@ -1,7 +1,7 @@
 // Where the page runs and how it reaches the desktop host. Every caller asks
 // `isInHost()` at the moment of use; nothing here is cached.
 import { bridgeInvoke, bridgeListen, hasBridge } from './native/bridge';
-import { fetch as nativeFetch } from './native/http';
+import { fetch as nativeFetch, type RequestPriority } from './native/http';
 import {
   isPermissionGranted as nativeIsPermissionGranted,
   requestPermission as nativeRequestPermission,
@@ -25,15 +25,16 @@ export interface HostRequest {
   headers?: Record<string, string>;
   body?: string | Uint8Array;
   signal?: AbortSignal;
+  priority?: RequestPriority;
 }
 
 /**
- * A request made by the host's HTTP service: only method, headers, body and
- * the abort signal pass; the body comes back in binary.
+ * A request made by the host's HTTP service: only method, headers, body, the
+ * abort signal and the priority hint pass; the body comes back in binary.
  */
 export function hostFetch(url: string, request: HostRequest = {}): Promise<Response> {
-  const { method = 'GET', headers = {}, body, signal } = request;
-  return nativeFetch(url, { method, headers, body, signal });
+  const { method = 'GET', headers = {}, body, signal, priority } = request;
+  return nativeFetch(url, { method, headers, body, signal, ...(priority ? { priority } : {}) });
 }
 
 /** Opens an address with the system's default program (a new window outside the host). */

@@ -1,6 +1,8 @@
-// What the page may not put into a request of the HTTP service, and how many
-// transfers and unread parts the service holds for it.
+// What the page may not put into a request of the HTTP service, how many
+// transfers it runs at once, and the unread parts it holds for it.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "host/services/http_args.hpp"
 #include "host/services/http_request_rules.hpp"
@@ -46,11 +48,11 @@ TEST(HttpRequestRules, HeadersAndMethodsABrowserForbidsAreRefused) {
 
 // An engine whose transfers never answer, as a stalled server's would not.
 struct StalledEngine {
-    int started = 0;
+    std::vector<std::string> started;  // the URLs, in the order their transfers began
     int cancelled = 0;
     services::HttpStart start() {
-        return [this](services::HttpRequest, services::UrlCheck, services::HttpSink) {
-            ++started;
+        return [this](services::HttpRequest request, services::UrlCheck, services::HttpSink) {
+            started.push_back(request.url);
             return std::function<void()>([this] { ++cancelled; });
         };
     }
@@ -63,27 +65,81 @@ testing::Answer run(services::HttpService& service, const std::string& command, 
     return pending.get();
 }
 
-TEST(HttpRequestRules, TransfersInProgressAreCappedAndFreedByCancel) {
-    StalledEngine engine;
+std::shared_ptr<services::HttpService> stalled_service(StalledEngine& engine, const services::HttpSlotLimits& limits) {
     services::HttpServiceSettings settings;
     settings.start = engine.start();
     settings.body_path = "kalvo://localhost/__kalvo/http-body/";
-    settings.max_active = 3;
-    auto service = services::make_http_service(std::move(settings));
-    const json request{{"url", "http://127.0.0.1:4000/stall"}};
+    settings.slots = limits;
+    return services::make_http_service(std::move(settings));
+}
+
+TEST(HttpRequestRules, TransfersPastTheLimitWaitTheirTurn) {
+    StalledEngine engine;
+    auto service = stalled_service(engine, {.max_active = 3, .max_low = 3, .kept_for_high = 0, .max_waiting = 2});
     std::vector<json> rids;
-    for (int i = 0; i < 3; ++i) {
-        auto answer = run(*service, "fetch", request);
-        ASSERT_TRUE(answer.ok) << answer.value.dump();
+    for (int i = 0; i < 5; ++i) {
+        auto answer = run(*service, "fetch", {{"url", "http://127.0.0.1:4000/" + std::to_string(i)}});
+        ASSERT_TRUE(answer.ok) << i << ": " << answer.value.dump();
         rids.push_back(answer.value);
     }
-    auto refused = run(*service, "fetch", request);
+    EXPECT_EQ(engine.started.size(), 3u);
+    // Its answer is awaited as any other's is.
+    testing::Pending waiting_head;
+    services::http_command(*service, "fetch_send", {{"rid", rids[4]}}, {},
+                           [](const std::string&) { return std::optional<std::string>(); }, waiting_head.reply());
+    EXPECT_FALSE(waiting_head.ready());
+    auto refused = run(*service, "fetch", {{"url", "http://127.0.0.1:4000/5"}});
     EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(refused.value, "too many requests at once: at most 3 may be in progress");
-    EXPECT_EQ(engine.started, 3);
+    EXPECT_EQ(refused.value, "too many requests at once: at most 2 may wait for their turn");
+
+    // A waiting request cancelled never starts, and its send is answered.
+    run(*service, "fetch_cancel", {{"rid", rids[4]}});
+    EXPECT_EQ(waiting_head.get().value, "Request cancelled");
     run(*service, "fetch_cancel", {{"rid", rids[0]}});
     EXPECT_EQ(engine.cancelled, 1);
-    EXPECT_TRUE(run(*service, "fetch", request).ok);
+    ASSERT_EQ(engine.started.size(), 4u);
+    EXPECT_EQ(engine.started.back(), "http://127.0.0.1:4000/3");
+    run(*service, "fetch_cancel", {{"rid", rids[1]}});
+    EXPECT_EQ(engine.started.size(), 4u);
+    EXPECT_TRUE(run(*service, "fetch", {{"url", "http://127.0.0.1:4000/6"}}).ok);
+    EXPECT_EQ(engine.started.size(), 5u);
+}
+
+TEST(HttpRequestRules, DocumentDownloadsLeaveTheOtherRequestsTheirShare) {
+    StalledEngine engine;
+    auto service = stalled_service(engine, {.max_active = 4, .max_low = 2, .kept_for_high = 1, .max_waiting = 16});
+    const auto fetch = [&](const std::string& name, const char* priority) {
+        json args{{"url", "http://127.0.0.1:4000/" + name}};
+        if (priority != nullptr) args["priority"] = priority;
+        auto answer = run(*service, "fetch", args);
+        EXPECT_TRUE(answer.ok) << name;
+        return answer.value;
+    };
+    const auto started = [&](const std::string& name) {
+        return std::find(engine.started.begin(), engine.started.end(), "http://127.0.0.1:4000/" + name) != engine.started.end();
+    };
+    const auto doc1 = fetch("doc1", "low");
+    fetch("doc2", "low");
+    fetch("doc3", "low");
+    EXPECT_TRUE(started("doc1") && started("doc2"));
+    EXPECT_FALSE(started("doc3")) << "past the downloads' share";
+    const auto rest1 = fetch("rest1", nullptr);
+    EXPECT_TRUE(started("rest1"));
+    fetch("rest2", "auto");
+    EXPECT_FALSE(started("rest2")) << "the last slot is kept for the probe";
+    const auto probe = fetch("probe", "high");
+    EXPECT_TRUE(started("probe"));
+
+    // A freed slot goes to the oldest waiting request that may take it; the
+    // one kept for the probe goes to no other.
+    run(*service, "fetch_cancel", {{"rid", probe}});
+    EXPECT_FALSE(started("rest2"));
+    run(*service, "fetch_cancel", {{"rid", rest1}});
+    EXPECT_TRUE(started("rest2"));
+    EXPECT_FALSE(started("doc3"));
+    run(*service, "fetch_cancel", {{"rid", doc1}});
+    EXPECT_TRUE(started("doc3"));
+    EXPECT_EQ(engine.started.size(), 6u);
 }
 
 TEST(HttpRequestRules, BodyPartsNobodyFetchesAreLetGo) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -62,14 +63,15 @@ services::UrlCheck allow_prefix(const std::string& prefix) {
 }
 
 struct Client {
-    explicit Client(const std::filesystem::path& folder, size_t chunk_bytes = 1 << 20, size_t max_unread = 64) {
+    explicit Client(const std::filesystem::path& folder, size_t chunk_bytes = 1 << 20,
+                    const std::function<void(services::HttpServiceSettings&)>& adjust = nullptr) {
         linux_host::CurlEngineSettings engine;
         engine.cookie_file = folder / ".cookies";
         services::HttpServiceSettings settings;
         settings.start = linux_host::make_curl_engine(engine);
         settings.body_path = kBodyPath;
         settings.chunk_bytes = chunk_bytes;
-        settings.max_unread = max_unread;
+        if (adjust) adjust(settings);
         service = services::make_http_service(std::move(settings));
     }
 
@@ -331,25 +333,123 @@ TEST(HttpService, TheCookieJarIsNeverWrittenOrReadThroughALink) {
         << "nothing written into the folder behind the link";
 }
 
-TEST(HttpService, DropsTheOldestBodiesThePageNeverReads) {
+TEST(HttpService, KeepsEveryUnreadBodyUntilItsDeadline) {
     LoopbackServer server([](const testing::SeenRequest& seen, const testing::Write& write) {
         write(response(200, "OK", seen.target));
     });
-    Client client(fresh_folder("unread"), 1 << 20, 2);
+    Client client(fresh_folder("unread"));
+    // More than run at once, and more than were ever kept by count: each
+    // one's head is taken, its body left for later, as a burst of jobs does.
+    constexpr int kCount = 100;
     std::vector<json> rids;
-    for (int i = 0; i < 4; ++i) {
-        rids.push_back(client.call("fetch", {{"url", server.url("/" + std::to_string(i))}}).value);
-        ASSERT_TRUE(client.call("fetch_send", {{"rid", rids.back()}}).ok);
+    for (int i = 0; i < kCount; ++i) {
+        auto rid = client.call("fetch", {{"url", server.url("/" + std::to_string(i))}});
+        ASSERT_TRUE(rid.ok) << i << ": " << rid.value;
+        rids.push_back(rid.value);
     }
-    // A send answers the head again while the response is kept. The ends
-    // arrive on the transfers' threads; wait (bounded) for the first two drops.
-    const auto gone = [&](int i) { return client.call("fetch_send", {{"rid", rids[i]}}).value == "unknown request"; };
-    for (int i = 0; i < 500 && !(gone(0) && gone(1)); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(gone(0));
-    EXPECT_TRUE(gone(1));
-    EXPECT_FALSE(gone(2));
-    auto chunk = client.call("fetch_read_body", {{"rid", rids[3]}, {"encoding", "array"}});
-    EXPECT_EQ(chunk.value["bytes"], json::array({'/', '3'}));
+    for (int i = 0; i < kCount; ++i) ASSERT_TRUE(client.call("fetch_send", {{"rid", rids[i]}}).ok) << i;
+    for (int i = 0; i < kCount; i += 9) {
+        auto chunk = client.call("fetch_read_body", {{"rid", rids[i]}, {"encoding", "base64"}});
+        ASSERT_TRUE(chunk.ok) << i << ": " << chunk.value;
+        EXPECT_EQ(decode_base64(chunk.value["base64"].get<std::string>()), "/" + std::to_string(i));
+    }
+    // Left alone past the deadline, the rest go.
+    services::http_drop_stale_parts(*client.service, std::chrono::steady_clock::now());
+    EXPECT_EQ(client.call("fetch_send", {{"rid", rids[1]}}).ok, true) << "not stale yet";
+    services::http_drop_stale_parts(*client.service, std::chrono::steady_clock::now() + std::chrono::seconds(61));
+    EXPECT_EQ(client.call("fetch_send", {{"rid", rids[1]}}).value, "unknown request");
+    EXPECT_EQ(services::http_requests_held(*client.service), 0u);
+}
+
+// Serves `size` bytes in pieces, counting what the connection took.
+struct LargeBody {
+    explicit LargeBody(size_t size)
+        : payload(all_bytes(size)), server([this](const testing::SeenRequest&, const testing::Write& write) {
+              if (!write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(payload.size()) + "\r\n\r\n")) return;
+              constexpr size_t kPiece = 64 * 1024;
+              for (size_t at = 0; at < payload.size(); at += kPiece) {
+                  const auto piece = payload.substr(at, kPiece);
+                  if (!write(piece)) return;
+                  sent += piece.size();
+              }
+          }) {}
+    std::string payload;
+    std::atomic<size_t> sent{0};
+    LoopbackServer server;
+};
+
+// Waits (bounded) until no server sends more: the transfers are held back.
+void until_still(const std::vector<LargeBody*>& bodies) {
+    const auto total = [&] {
+        size_t sum = 0;
+        for (auto* body : bodies) sum += body->sent;
+        return sum;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    size_t last = total();
+    for (int still = 0; still < 40 && std::chrono::steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto now = total();
+        still = now == last ? still + 1 : 0;
+        last = now;
+    }
+}
+
+// What may come past a bound: one write of the engine's, with room to spare.
+constexpr size_t kSlack = 256 * 1024;
+
+std::string read_all(Client& client, const json& rid, size_t bound) {
+    std::string body;
+    for (;;) {
+        auto chunk = client.call("fetch_read_body", {{"rid", rid}, {"encoding", "scheme"}});
+        EXPECT_TRUE(chunk.ok) << chunk.value;
+        if (!chunk.ok || chunk.value["done"].get<bool>()) return body;
+        for (const auto& path : chunk.value["paths"]) body += services::http_take_chunk(*client.service, path.get<std::string>()).value_or("");
+        EXPECT_LE(services::http_bytes_buffered(*client.service), bound + kSlack);
+    }
+}
+
+TEST(HttpService, StopsReadingABodyThePageDoesNotTakeAndReadsOnAsItDoes) {
+    LargeBody large(48 << 20);
+    constexpr size_t kBound = 1 << 20;
+    Client client(fresh_folder("held"), 256 * 1024, [](services::HttpServiceSettings& settings) { settings.max_buffered = kBound; });
+    auto rid = client.call("fetch", {{"url", large.server.url("/large")}}).value;
+    ASSERT_TRUE(client.call("fetch_send", {{"rid", rid}}).ok);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (services::http_bytes_buffered(*client.service) < kBound && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    until_still({&large});
+    EXPECT_GE(services::http_bytes_buffered(*client.service), kBound);
+    EXPECT_LE(services::http_bytes_buffered(*client.service), kBound + kSlack);
+    EXPECT_LT(large.sent, large.payload.size()) << "the server is held back";
+    const auto body = read_all(client, rid, kBound);
+    EXPECT_EQ(body.size(), large.payload.size());
+    EXPECT_TRUE(body == large.payload);
+    EXPECT_EQ(services::http_bytes_buffered(*client.service), 0u);
+}
+
+TEST(HttpService, UnreadBodiesShareOneBoundAndOtherAnswersStillArrive) {
+    LargeBody first(24 << 20);
+    LargeBody second(24 << 20);
+    LoopbackServer small([](const testing::SeenRequest&, const testing::Write& write) { write(response(200, "OK", "small")); });
+    constexpr size_t kTotal = 2 << 20;
+    Client client(fresh_folder("held-total"), 256 * 1024,
+                  [](services::HttpServiceSettings& settings) { settings.max_buffered_total = kTotal; });
+    auto one = client.call("fetch", {{"url", first.server.url("/one")}}).value;
+    auto two = client.call("fetch", {{"url", second.server.url("/two")}}).value;
+    ASSERT_TRUE(client.call("fetch_send", {{"rid", one}}).ok);
+    ASSERT_TRUE(client.call("fetch_send", {{"rid", two}}).ok);
+    until_still({&first, &second});
+    EXPECT_LE(services::http_bytes_buffered(*client.service), kTotal + 2 * kSlack);
+    // The bound holds back bodies nobody reads, not the answers being read.
+    auto answer = client.fetch({{"url", small.url("/small")}});
+    EXPECT_EQ(answer.error, "");
+    EXPECT_EQ(answer.body, "small");
+    // Read one through: the other reads on as the bytes are taken.
+    // (A body being read takes up to a chunk past the total.)
+    EXPECT_TRUE(read_all(client, one, kTotal + 256 * 1024) == first.payload);
+    EXPECT_TRUE(read_all(client, two, kTotal + 256 * 1024) == second.payload);
 }
 
 TEST(HttpService, ReportsFailuresAsTexts) {

@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kBodyPath = "kalvo://localhost/__kalvo/http-body/";
 
 struct Service {
-    Service() {
+    explicit Service(size_t max_buffered = 8 << 20) {
         const auto folder = std::filesystem::temp_directory_path() / ("kalvo-http-stream-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         linux_host::CurlEngineSettings engine;
@@ -35,6 +35,7 @@ struct Service {
         settings.start = linux_host::make_curl_engine(engine);
         settings.body_path = kBodyPath;
         settings.chunk_bytes = 64 * 1024;
+        settings.max_buffered = max_buffered;
         service = services::make_http_service(std::move(settings));
     }
 
@@ -161,6 +162,33 @@ TEST(HttpStream, ABodyLargerThanOnePartArrivesByteForByte) {
         ASSERT_GE(read.size, 0);
         if (read.size == 0) break;
         received.append(buffer, static_cast<size_t>(read.size));
+    }
+    EXPECT_EQ(received.size(), payload.size());
+    EXPECT_TRUE(received == payload);
+    EXPECT_TRUE(http.lets_go());
+}
+
+TEST(HttpStream, AStreamReadSlowerThanTheServerSendsHoldsOnlyItsBound) {
+    const std::string payload = all_bytes(12 * 1024 * 1024 + 5);
+    LoopbackServer server([&](const testing::SeenRequest&, const testing::Write& write) {
+        write(response(200, "OK", payload, {"Content-Type: application/pdf"}));
+    });
+    constexpr size_t kBound = 256 * 1024;
+    Service http(kBound);
+    const auto [rid, answer] = http.stream_of(server.url("/doc.pdf"));
+    auto body = services::http_open_stream(*http.service, answer["stream"].get<std::string>());
+    ASSERT_TRUE(body.has_value());
+    Reader reader;
+    g_autoptr(GInputStream) stream = linux_host::body_input_stream_new(std::move(*body));
+    std::string received;
+    char buffer[4096];
+    for (;;) {
+        auto read = reader.read(stream, buffer, sizeof buffer);
+        ASSERT_EQ(read.error, "");
+        if (read.size <= 0) break;
+        received.append(buffer, static_cast<size_t>(read.size));
+        // One write of the engine's may come past the bound.
+        ASSERT_LE(services::http_bytes_buffered(*http.service), kBound + 256 * 1024);
     }
     EXPECT_EQ(received.size(), payload.size());
     EXPECT_TRUE(received == payload);

@@ -6,6 +6,7 @@ if(NOT TARGET kalvo_service_engines)
     "${CMAKE_SOURCE_DIR}/src/host/services/*.cpp"
     "${CMAKE_SOURCE_DIR}/src/host/linux/http_curl.cpp"
     "${CMAKE_SOURCE_DIR}/src/host/linux/cookie_jar.cpp"
+    "${CMAKE_SOURCE_DIR}/src/host/linux/curl_failure.cpp"
     "${CMAKE_SOURCE_DIR}/src/host/linux/body_input_stream.cpp"
     "${CMAKE_SOURCE_DIR}/src/host/linux/opener_gio.cpp"
     "${CMAKE_SOURCE_DIR}/src/host/linux/process_exec.cpp"

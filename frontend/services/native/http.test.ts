@@ -53,6 +53,20 @@ describe('host fetch', () => {
     vi.unstubAllGlobals();
   });
 
+  it('passes a priority hint to the host, and nothing for the default', async () => {
+    for (const priority of ['low', 'high', 'auto', undefined] as const) {
+      calls.length = 0;
+      await hostFetch('https://api.test/doc', { method: 'GET', headers: {}, priority });
+      expect(calls[0].args).toEqual({
+        method: 'GET',
+        url: 'https://api.test/doc',
+        headers: [],
+        body: null,
+        ...(priority === 'low' || priority === 'high' ? { priority } : {}),
+      });
+    }
+  });
+
   it('gives a body-less response for 204 and frees the host side', async () => {
     handlers.fetch_send = () => ({ ...head, status: 204, statusText: 'No Content' });
     const response = await hostFetch('https://api.test/x', { method: 'DELETE', headers: {} });

@@ -7,11 +7,19 @@ import { bridgeInvoke } from './bridge';
 
 export const REQUEST_CANCELLED = 'Request cancelled';
 
+/**
+ * Which share of the host's transfers a request takes, as the page's fetch
+ * names its priority hint: "low" for document downloads, "high" for the
+ * health probe; the REST calls keep the default.
+ */
+export type RequestPriority = 'high' | 'low' | 'auto';
+
 export interface HttpInit {
   method: string;
   headers: Record<string, string>;
   body?: string | Uint8Array;
   signal?: AbortSignal;
+  priority?: RequestPriority;
 }
 
 interface Head {
@@ -168,15 +176,16 @@ function bodyStream(rid: number, signal?: AbortSignal): ReadableStream<Uint8Arra
   });
 }
 
-/** A request made by the host: method, headers, body and abort pass; nothing else. */
+/** A request made by the host: method, headers, body, abort and the priority hint pass; nothing else. */
 export async function fetch(url: string, init: HttpInit): Promise<Response> {
-  const { method = 'GET', headers = {}, body, signal } = init;
+  const { method = 'GET', headers = {}, body, signal, priority } = init;
   if (signal?.aborted) throw cancelled();
   const rid = await bridgeInvoke<number>('plugin:http|fetch', {
     method,
     url,
     headers: Object.entries(headers),
     body: body ?? null,
+    ...(priority && priority !== 'auto' ? { priority } : {}),
   });
   if (signal?.aborted) {
     void bridgeInvoke('plugin:http|fetch_cancel', { rid }).catch(() => {});

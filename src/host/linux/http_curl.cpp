@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "host/linux/cookie_jar.hpp"
+#include "host/linux/curl_failure.hpp"
 #include "host/services/http_status.hpp"
 
 namespace kalvo::linux_host {
@@ -53,9 +54,13 @@ struct Transfer {
     std::mutex mutex;  // guards `multi` against a wake-up after it was closed
     CURLM* multi = curl_multi_init();
     std::atomic<bool> cancelled{false};
+    std::atomic<bool> resume{false};  // the body's reader has room again
 
     void cancel() {
         cancelled = true;
+        wake();
+    }
+    void wake() {
         std::lock_guard lock(mutex);
         if (multi != nullptr) curl_multi_wakeup(multi);
     }
@@ -207,6 +212,8 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     // never wanted, and a cancelled one must stop now.
     if (ex.redirect || ex.transfer->cancelled) return 0;
     if (!ex.head_sent) deliver_head(ex);
+    // Paused, curl keeps these bytes and hands them over again once resumed.
+    if (ex.sink->flow && ex.sink->flow->is_held()) return CURL_WRITEFUNC_PAUSE;
     ex.sink->on_data(std::string_view(data, size * count));
     return size * count;
 }
@@ -291,6 +298,14 @@ void run_hops(const std::shared_ptr<Transfer>& transfer, HttpRequest request, co
         sink.on_end("could not create an HTTP transfer");
         return;
     }
+    if (sink.flow) {
+        sink.flow->on_release([weak = std::weak_ptr<Transfer>(transfer)] {
+            if (auto t = weak.lock()) {
+                t->resume = true;
+                t->wake();
+            }
+        });
+    }
     for (int hop = 0;; ++hop) {
         CURL* easy = curl_easy_init();
         if (easy == nullptr) {
@@ -309,6 +324,9 @@ void run_hops(const std::shared_ptr<Transfer>& transfer, HttpRequest request, co
         CURLcode result = CURLE_OK;
         int running = 1;
         while (!transfer->cancelled) {
+            // A handle is only ever touched from its own thread: the reader's
+            // wake-up is turned into the resume here.
+            if (transfer->resume.exchange(false)) curl_easy_pause(easy, CURLPAUSE_CONT);
             CURLMcode code = curl_multi_perform(transfer->multi, &running);
             if (code == CURLM_OK && running != 0) code = curl_multi_poll(transfer->multi, nullptr, 0, 1000, nullptr);
             if (code != CURLM_OK) {
@@ -352,7 +370,7 @@ void run_hops(const std::shared_ptr<Transfer>& transfer, HttpRequest request, co
             continue;
         }
         if (result != CURLE_OK) {
-            sink.on_end(error_buffer[0] != '\0' ? std::string(error_buffer) : std::string(curl_easy_strerror(result)));
+            sink.on_end(curl_failure_text(result, request.url, error_buffer));
             return;
         }
         if (!ex.head_sent) deliver_head(ex);

@@ -5,13 +5,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <vector>
 
 #include "host/services/body_buffer.hpp"
 #include "host/services/http_args.hpp"
+#include "host/services/http_slots.hpp"
 #include "host/services/random_token.hpp"
 
 namespace kalvo::services {
@@ -37,6 +37,14 @@ struct StreamWaiter {
     std::function<void(StreamRead)> done;
 };
 
+HttpPriority read_priority(const nlohmann::json& args) {
+    auto priority = args.find("priority");
+    if (priority == args.end() || !priority->is_string()) return HttpPriority::normal;
+    if (*priority == "high") return HttpPriority::high;
+    if (*priority == "low") return HttpPriority::low;
+    return HttpPriority::normal;
+}
+
 struct Transfer {
     std::mutex mutex;
     std::optional<HttpHead> head;
@@ -51,7 +59,22 @@ struct Transfer {
     Reply body_waiter;
     BodyEncoding body_encoding = BodyEncoding::scheme;
     std::function<void()> cancel;
-    std::atomic<bool> holds_slot{true};  // counted among the transfers in progress
+    HttpPriority priority = HttpPriority::normal;
+    std::optional<HttpRequest> request;  // kept while waiting for a slot
+    UrlCheck check;
+    std::atomic<bool> holds_slot{false};  // counted among the transfers in progress
+    // The page's last call about this request: one it stops calling about
+    // is let go after the settings' part_lifetime.
+    std::chrono::steady_clock::time_point touched = std::chrono::steady_clock::now();
+    std::shared_ptr<HttpFlow> flow = std::make_shared<HttpFlow>();
+    bool holding = false;  // the flow is held
+    // The bytes of `buffer` counted in the service's total, given back when
+    // the transfer goes, however it goes.
+    std::shared_ptr<std::atomic<size_t>> total;
+    size_t counted = 0;
+    ~Transfer() {
+        if (total) *total -= counted;
+    }
 };
 
 // A part of a chunk waiting for the page to fetch it from the app's scheme.
@@ -154,11 +177,8 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
     std::map<std::uint32_t, std::shared_ptr<Transfer>> transfers;
     std::map<std::string, BodyPart, std::less<>> chunks;
     std::map<std::string, StreamTicket, std::less<>> tickets;
-    std::atomic<size_t> active{0};  // transfers in progress (each holds a thread)
-
-    void release_slot(Transfer& t) {
-        if (t.holds_slot.exchange(false)) --active;
-    }
+    HttpSlots slots;
+    std::shared_ptr<std::atomic<size_t>> buffered = std::make_shared<std::atomic<size_t>>(0);
 
     // Parts the page never fetched are let go after a while.
     void drop_stale_parts(std::chrono::steady_clock::time_point now) {
@@ -175,22 +195,6 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
         });
         return unopened;
     }
-    std::deque<std::uint32_t> unread;  // finished, body not being read, oldest first
-
-    void note_unread(std::uint32_t rid) {
-        std::lock_guard lock(mutex);
-        unread.push_back(rid);
-        while (unread.size() > settings.max_unread) {
-            const auto oldest = unread.front();
-            unread.pop_front();
-            transfers.erase(oldest);
-        }
-    }
-
-    void read_started(std::uint32_t rid) {
-        std::lock_guard lock(mutex);
-        std::erase(unread, rid);
-    }
 
     std::shared_ptr<Transfer> find(std::uint32_t rid) {
         std::lock_guard lock(mutex);
@@ -201,6 +205,101 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
     void forget(std::uint32_t rid) {
         std::lock_guard lock(mutex);
         transfers.erase(rid);
+        slots_forget(slots, rid);
+    }
+
+    // Gives the transfer's slot back, once; call with the transfer locked.
+    void release_slot(Transfer& t, Later& later) {
+        if (!t.holds_slot.exchange(false)) return;
+        auto self = shared_from_this();
+        later.push_back([self, priority = t.priority] { self->slot_freed(priority); });
+    }
+
+    void slot_freed(HttpPriority priority) {
+        std::vector<std::pair<std::uint32_t, std::shared_ptr<Transfer>>> ready;
+        {
+            std::lock_guard lock(mutex);
+            auto grants = slots_release(slots, priority);
+            for (size_t i = 0; i < grants.size(); ++i) {
+                // forget() takes a request out of the queue as it goes; should
+                // one be missing all the same, its slot is handed on.
+                auto it = transfers.find(grants[i].rid);
+                if (it != transfers.end()) {
+                    ready.emplace_back(grants[i].rid, it->second);
+                    continue;
+                }
+                auto more = slots_release(slots, grants[i].priority);
+                grants.insert(grants.end(), more.begin(), more.end());
+            }
+        }
+        for (auto& [rid, transfer] : ready) begin(rid, transfer);
+    }
+
+    // Starts a transfer that was given a slot; one cancelled meanwhile
+    // gives it back.
+    void begin(std::uint32_t rid, const std::shared_ptr<Transfer>& transfer) {
+        Later later;
+        {
+            // Locked while the canceller is set, so that a head or an end
+            // arriving at once waits for it.
+            std::lock_guard lock(transfer->mutex);
+            transfer->holds_slot = true;
+            if (transfer->cancelled || !transfer->request) {
+                release_slot(*transfer, later);
+            } else {
+                auto request = std::move(*transfer->request);
+                transfer->request.reset();
+                transfer->cancel = settings.start(std::move(request), transfer->check, sink_for(transfer, rid));
+            }
+        }
+        run_all(later);
+    }
+
+    // Counts the transfer's buffered bytes in the total and holds or
+    // releases its flow: a body the page is not reading stops being read
+    // once it holds its share or the total is reached, and is read on once
+    // the page takes from it (to half its share, so that the transfer does
+    // not stop and go at every read). Call with the transfer locked.
+    void regulate(Transfer& t, Later& later) {
+        const size_t now = t.buffer.buffered;
+        if (now > t.counted) {
+            *buffered += now - t.counted;
+        } else if (now < t.counted) {
+            const size_t freed = t.counted - now;
+            const size_t after = (*buffered -= freed);
+            if (after < settings.max_buffered_total && after + freed >= settings.max_buffered_total) {
+                auto self = shared_from_this();
+                later.push_back([self] { self->regulate_held(); });
+            }
+        }
+        t.counted = now;
+        const bool reader_waiting = t.body_waiter || t.stream_waiter.done;
+        const bool total_reached = *buffered >= settings.max_buffered_total;
+        bool hold = false;
+        if (!reader_waiting && !t.ended && !t.cancelled) {
+            hold = t.holding ? now > settings.max_buffered / 2 || total_reached : now >= settings.max_buffered || total_reached;
+        }
+        if (hold == t.holding) return;
+        t.holding = hold;
+        if (hold) t.flow->hold();
+        else t.flow->release();
+    }
+
+    // The total fell below its bound: the transfers held for it read on.
+    void regulate_held() {
+        std::vector<std::shared_ptr<Transfer>> all;
+        {
+            std::lock_guard lock(mutex);
+            for (const auto& [rid, transfer] : transfers) all.push_back(transfer);
+        }
+        for (const auto& transfer : all) {
+            Later later;
+            {
+                std::lock_guard lock(transfer->mutex);
+                if (transfer->holding) regulate(*transfer, later);
+            }
+            run_all(later);
+        }
     }
 
     nlohmann::json chunk_json(std::vector<BodySlice> slices, size_t size, BodyEncoding encoding) {
@@ -246,6 +345,7 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
     void answer_body(Transfer& t, std::uint32_t rid, Later& later) {
         Reply waiter = std::move(t.body_waiter);
         t.body_waiter = nullptr;
+        t.touched = std::chrono::steady_clock::now();
         if (t.buffer.buffered > 0) {
             auto self = shared_from_this();
             const auto size = t.buffer.buffered;
@@ -274,10 +374,10 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
         } else if (t.ended) {
             read.error = t.error;
             // Read through: nothing is left to ask about. A failure stays
-            // until the page asks for its text (or is dropped as unread).
+            // until the page asks for its text (or leaves it alone too long).
             auto self = shared_from_this();
             if (!t.error) later.push_back([self, rid] { self->forget(rid); });
-            else later.push_back([self, rid] { self->note_unread(rid); });
+            t.touched = std::chrono::steady_clock::now();
         } else {
             return;
         }
@@ -288,6 +388,7 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
     HttpSink sink_for(const std::shared_ptr<Transfer>& transfer, std::uint32_t rid) {
         auto self = shared_from_this();
         HttpSink sink;
+        sink.flow = transfer->flow;
         sink.on_head = [transfer, rid](HttpHead head) {
             Reply waiter;
             {
@@ -298,6 +399,7 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
                 transfer->head = head;
                 waiter = std::move(transfer->head_waiter);
                 transfer->head_waiter = nullptr;
+                if (waiter) transfer->touched = std::chrono::steady_clock::now();
             }
             if (waiter) reply_ok(waiter, head_json(head, rid));
         };
@@ -312,6 +414,7 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
                 } else if (transfer->body_waiter && transfer->buffer.buffered >= self->settings.chunk_bytes) {
                     self->answer_body(*transfer, rid, later);
                 }
+                self->regulate(*transfer, later);
             }
             run_all(later);
         };
@@ -320,7 +423,7 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
             {
                 std::lock_guard lock(transfer->mutex);
                 if (transfer->cancelled) return;
-                self->release_slot(*transfer);
+                self->release_slot(*transfer, later);
                 transfer->ended = true;
                 transfer->error = std::move(error);
                 if (!transfer->head) {
@@ -336,9 +439,8 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
                     self->feed_stream(*transfer, rid, later);
                 } else if (transfer->body_waiter) {
                     self->answer_body(*transfer, rid, later);
-                } else {
-                    later.push_back([self, rid] { self->note_unread(rid); });
                 }
+                self->regulate(*transfer, later);
             }
             run_all(later);
         };
@@ -351,24 +453,27 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
         if (auto* error = std::get_if<std::string>(&parsed)) return reply_error(reply, *error);
         auto request = std::get<HttpRequest>(std::move(parsed));
         if (auto refusal = check(request.url)) return reply_error(reply, *refusal);
-        if (active.fetch_add(1) >= settings.max_active) {
-            --active;
-            return reply_error(reply, "too many requests at once: at most " + std::to_string(settings.max_active) +
-                                          " may be in progress");
-        }
         auto transfer = std::make_shared<Transfer>();
+        transfer->priority = read_priority(args);
+        transfer->request = std::move(request);
+        transfer->check = check;
+        transfer->total = buffered;
         std::uint32_t rid = 0;
+        HttpAdmission admission = HttpAdmission::refuse;
         {
             std::lock_guard lock(mutex);
-            rid = next_rid++;
-            transfers.emplace(rid, transfer);
+            rid = next_rid;
+            admission = slots_admit(slots, rid, transfer->priority);
+            if (admission != HttpAdmission::refuse) {
+                ++next_rid;
+                transfers.emplace(rid, transfer);
+            }
         }
-        // The transfer holds its own lock while its canceller is set, so that
-        // a head or an end arriving at once waits for it.
-        {
-            std::lock_guard lock(transfer->mutex);
-            transfer->cancel = settings.start(std::move(request), check, sink_for(transfer, rid));
+        if (admission == HttpAdmission::refuse) {
+            return reply_error(reply, "too many requests at once: at most " + std::to_string(settings.slots.max_waiting) +
+                                          " may wait for their turn");
         }
+        if (admission == HttpAdmission::start) begin(rid, transfer);
         reply_ok(reply, rid);
     }
 
@@ -379,6 +484,7 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
         std::optional<std::string> failure;
         {
             std::lock_guard lock(transfer->mutex);
+            transfer->touched = std::chrono::steady_clock::now();
             if (transfer->head) {
                 answer = head_json(*transfer->head, rid);
             } else if (transfer->ended) {
@@ -429,10 +535,10 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
     void read_body(std::uint32_t rid, BodyEncoding encoding, const Reply& reply) {
         auto transfer = find(rid);
         if (!transfer) return reply_error(reply, "unknown request");
-        read_started(rid);
         Later later;
         {
             std::lock_guard lock(transfer->mutex);
+            transfer->touched = std::chrono::steady_clock::now();
             if (!transfer->head) {
                 later.push_back([reply] { reply_error(reply, "the response has not arrived yet"); });
             } else if (transfer->body_waiter || (transfer->streamed && encoding != BodyEncoding::stream)) {
@@ -444,6 +550,7 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
                 transfer->body_encoding = encoding;
                 if (transfer->ended || transfer->buffer.buffered >= settings.chunk_bytes) answer_body(*transfer, rid, later);
             }
+            regulate(*transfer, later);
         }
         run_all(later);
     }
@@ -454,13 +561,16 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
         Reply body_waiter;
         std::function<void(StreamRead)> stream_waiter;
         std::function<void()> stop;
+        Later later;
     };
     Stopped stop_transfer(Transfer& t) {
         Stopped stopped;
         std::lock_guard lock(t.mutex);
         t.cancelled = true;
-        release_slot(t);
+        t.touched = std::chrono::steady_clock::now();
+        release_slot(t, stopped.later);
         body_clear(t.buffer);
+        regulate(t, stopped.later);
         stopped.head_waiter = std::move(t.head_waiter);
         stopped.body_waiter = std::move(t.body_waiter);
         stopped.stream_waiter = std::move(t.stream_waiter.done);
@@ -484,10 +594,19 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
         if (!streamed) forget(rid);
         auto stopped = stop_transfer(*transfer);
         if (stopped.stop) stopped.stop();
-        if (streamed) note_unread(rid);
+        run_all(stopped.later);
         if (stopped.head_waiter) reply_error(stopped.head_waiter, kRequestCancelled);
         if (stopped.body_waiter) reply_error(stopped.body_waiter, kRequestCancelled);
         if (stopped.stream_waiter) stopped.stream_waiter(StreamRead{0, std::string(kRequestCancelled)});
+    }
+
+    // Lets go of a request: its transfer stops, its waiters are let go
+    // unanswered (nobody waits for them any more).
+    void drop(std::uint32_t rid, const std::shared_ptr<Transfer>& transfer) {
+        forget(rid);
+        auto stopped = stop_transfer(*transfer);
+        if (stopped.stop) stopped.stop();
+        run_all(stopped.later);
     }
 
     // The page's stream let go: a failure's text stays to be asked for, any
@@ -497,9 +616,7 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
             std::lock_guard lock(transfer->mutex);
             if (transfer->cancelled || (transfer->ended && transfer->error)) return;
         }
-        forget(rid);
-        auto stopped = stop_transfer(*transfer);
-        if (stopped.stop) stopped.stop();
+        drop(rid, transfer);
     }
 
     BodyStream open_stream(StreamTicket ticket) {
@@ -517,16 +634,20 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
                     transfer->stream_waiter = StreamWaiter{static_cast<char*>(buffer), count, std::move(done)};
                     self->feed_stream(*transfer, rid, later);
                 }
+                self->regulate(*transfer, later);
             }
             run_all(later);
         };
-        stream.abandon = [transfer] {
+        stream.abandon = [self, transfer] {
             std::function<void(StreamRead)> dropped;
+            Later later;
             {
                 std::lock_guard lock(transfer->mutex);
                 dropped = std::move(transfer->stream_waiter.done);
                 transfer->stream_waiter = {};
+                self->regulate(*transfer, later);
             }
+            run_all(later);
             return static_cast<bool>(dropped);
         };
         stream.close = [self, transfer, rid] { self->close_stream(rid, transfer); };
@@ -542,11 +663,29 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
 
     void release_unopened(const std::vector<std::uint32_t>& rids) {
         for (const auto rid : rids) {
-            auto transfer = find(rid);
-            forget(rid);
-            if (!transfer) continue;
-            auto stopped = stop_transfer(*transfer);
-            if (stopped.stop) stopped.stop();
+            if (auto transfer = find(rid)) drop(rid, transfer);
+            else forget(rid);
+        }
+    }
+
+    // Requests the page has left alone for longer than a part's lifetime: a
+    // body it never reads, a failure it never asks about. A request the page
+    // waits on, or whose stream it has open, is not among them.
+    void drop_left_alone(std::chrono::steady_clock::time_point now) {
+        std::vector<std::pair<std::uint32_t, std::shared_ptr<Transfer>>> all;
+        {
+            std::lock_guard lock(mutex);
+            for (const auto& [rid, transfer] : transfers) all.emplace_back(rid, transfer);
+        }
+        for (const auto& [rid, transfer] : all) {
+            bool left_alone = false;
+            {
+                std::lock_guard lock(transfer->mutex);
+                const bool waited_on = transfer->head_waiter || transfer->body_waiter || transfer->stream_waiter.done;
+                const bool stream_open = transfer->streamed && !transfer->cancelled && !(transfer->ended && transfer->error);
+                left_alone = !waited_on && !stream_open && now - transfer->touched >= settings.part_lifetime;
+            }
+            if (left_alone) drop(rid, transfer);
         }
     }
 };
@@ -554,6 +693,7 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
 std::shared_ptr<HttpService> make_http_service(HttpServiceSettings settings) {
     auto service = std::make_shared<HttpService>();
     service->settings = std::move(settings);
+    service->slots.limits = service->settings.slots;
     return service;
 }
 
@@ -624,11 +764,16 @@ void http_drop_stale_parts(HttpService& service, std::chrono::steady_clock::time
         unopened = service.drop_stale_tickets(now);
     }
     service.release_unopened(unopened);
+    service.drop_left_alone(now);
+    // Should a release have been missed, held transfers read on here.
+    service.regulate_held();
 }
 
 size_t http_requests_held(HttpService& service) {
     std::lock_guard lock(service.mutex);
     return service.transfers.size();
 }
+
+size_t http_bytes_buffered(HttpService& service) { return service.buffered->load(); }
 
 }  // namespace kalvo::services

@@ -15,6 +15,7 @@
 
 #include "host/services/body_buffer.hpp"
 #include "host/services/body_stream.hpp"
+#include "host/services/http_slots.hpp"
 #include "host/services/http_types.hpp"
 #include "host/services/reply.hpp"
 
@@ -27,14 +28,18 @@ struct HttpServiceSettings {
     HttpStart start;
     std::string body_path;    // address prefix of streams and chunks on the app's scheme, e.g. "/__kalvo/http-body/"
     size_t chunk_bytes = 1 << 20;  // a chunk is handed over once this much is buffered, or at the end
-    // Finished responses whose body the page has not read (a status check
-    // that never looks at the body) are dropped, oldest first, beyond this.
-    size_t max_unread = 64;
-    // Each transfer in progress takes a thread and a connection; a fetch
-    // beyond this many fails at once with a clear text.
-    size_t max_active = 32;
+    // How many transfers run at once, and each priority's share; a request
+    // past them waits for its turn.
+    HttpSlotLimits slots;
+    // Bytes of a body the page is not reading that are buffered before the
+    // transfer stops reading from the server, per request and in all; it
+    // reads on as the page takes them.
+    size_t max_buffered = 8 << 20;
+    size_t max_buffered_total = 64 << 20;
     // A part of a body chunk, or a body stream, that the page does not
-    // fetch within this time is let go.
+    // fetch within this time is let go; so is a request the page has not
+    // called about for this long (a body it never reads, a failure it never
+    // asks about).
     std::chrono::steady_clock::duration part_lifetime = std::chrono::seconds(60);
 };
 
@@ -45,7 +50,9 @@ std::shared_ptr<HttpService> make_http_service(HttpServiceSettings settings);
 // Runs one of "fetch", "fetch_send", "fetch_read_body", "fetch_cancel",
 // "fetch_cancel_body". False when `command` is none of them (nothing answered).
 // `scope_check` is applied to the first URL and to every redirect target;
-// `binary` holds the page's byte arrays that `args` refers to by index.
+// `binary` holds the page's byte arrays that `args` refers to by index. A
+// fetch's "priority" ("high", "low", else normal) picks its share of the
+// transfers (see http_slots.hpp).
 bool http_command(HttpService& service, std::string_view command, const nlohmann::json& args,
                   const std::vector<std::vector<std::uint8_t>>& binary, const UrlCheck& scope_check, const Reply& reply);
 
@@ -57,12 +64,15 @@ std::optional<std::string> http_take_chunk(HttpService& service, std::string_vie
 // The body stream of `path` (each is opened once), or no value.
 std::optional<BodyStream> http_open_stream(HttpService& service, std::string_view path);
 
-// Lets go of the body parts and unopened streams older than the settings'
-// part_lifetime at `now`.
+// Lets go of the body parts, unopened streams and requests the page left
+// alone for longer than the settings' part_lifetime at `now`.
 void http_drop_stale_parts(HttpService& service, std::chrono::steady_clock::time_point now);
 
 // How many requests the service still holds (in progress, or with a body or
 // a failure the page has not taken).
 size_t http_requests_held(HttpService& service);
+
+// How many bytes of bodies the service holds that the page has not taken.
+size_t http_bytes_buffered(HttpService& service);
 
 }  // namespace kalvo::services

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +32,39 @@ struct HttpHead {
 // A URL check: no value when the URL may be reached, else the refusal text.
 using UrlCheck = std::function<std::optional<std::string>(const std::string& url)>;
 
+// Flow control of one response body between the sink's owner and the
+// engine. While the flow is held the engine reads no more of the body (the
+// bytes wait in the connection, and the server waits with them); releasing
+// it wakes the engine, which then reads on.
+struct HttpFlow {
+    std::mutex mutex;
+    bool held = false;
+    std::function<void()> wake;  // set by the engine
+
+    bool is_held() {
+        std::lock_guard lock(mutex);
+        return held;
+    }
+    void hold() {
+        std::lock_guard lock(mutex);
+        held = true;
+    }
+    void release() {
+        std::function<void()> waker;
+        {
+            std::lock_guard lock(mutex);
+            if (!held) return;
+            held = false;
+            waker = wake;
+        }
+        if (waker) waker();
+    }
+    void on_release(std::function<void()> waker) {
+        std::lock_guard lock(mutex);
+        wake = std::move(waker);
+    }
+};
+
 // What a transfer reports, from the engine's own thread. `on_head` comes at
 // most once and before any `on_data`; `on_end` comes exactly once, last, with
 // an error text when the transfer failed.
@@ -37,6 +72,7 @@ struct HttpSink {
     std::function<void(HttpHead)> on_head;
     std::function<void(std::string_view)> on_data;
     std::function<void(std::optional<std::string>)> on_end;
+    std::shared_ptr<HttpFlow> flow;  // optional: without one the body is read as fast as it comes
 };
 
 // Starts a transfer on a thread of the engine's own and gives the function

@@ -1,5 +1,6 @@
 // The HTTP service of the real program, driven through the page's bridge
-// against loopback servers: scope, redirects, binary bodies, abort, cookies.
+// against loopback servers: scope, redirects, binary bodies, abort, cookies,
+// a burst of requests.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync, statSync } from 'node:fs';
@@ -14,6 +15,8 @@ let home;
 let server;
 let outside;
 let slowClosed;
+// Answers to "/held" wait until the test lets them go.
+const held = { waiting: [], released: false };
 
 before(async () => {
   outside = await serve({ '/x': (req, res) => res.end('leaked') });
@@ -53,6 +56,11 @@ before(async () => {
           res.end('ok');
         },
         '/me': (req, res) => res.end(req.headers.cookie || ''),
+        '/held': (req, res) => {
+          if (held.released) res.end('held');
+          else held.waiting.push(res);
+        },
+        '/quick': (req, res) => res.end('quick'),
       },
       scopePort,
     );
@@ -166,6 +174,29 @@ test('a cancel mid-stream ends the page read with the cancellation text', async 
     })().then(done, (e) => done('failed: ' + e));
   `);
   assert.deepEqual(result, { got: true, reason: 'Request cancelled' });
+});
+
+test('a burst of downloads waits its turn and leaves REST calls and the health probe their share', async () => {
+  // 40 document downloads at once, all held by the server: more than the
+  // host runs at once, and more than their share.
+  const answered = await app.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    const [base] = arguments;
+    const k = window.__KALVO__;
+    const request = (path, priority) => k.invoke('plugin:http|fetch', { url: base + path, ...(priority ? { priority } : {}) })
+      .then((rid) => k.invoke('plugin:http|fetch_send', { rid }))
+      .then((head) => head.status, (e) => 'failed: ' + e);
+    window.__downloads = Promise.all(Array.from({ length: 40 }, (_, i) => request('/held?' + i, 'low')));
+    (async () => ({ rest: await request('/quick'), probe: await request('/quick', 'high') }))().then(done);
+  `, [scopeBase]);
+  assert.deepEqual(answered, { rest: 200, probe: 200 });
+  held.released = true;
+  for (const res of held.waiting.splice(0)) res.end('held');
+  const downloads = await app.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    window.__downloads.then(done, (e) => done('failed: ' + e));
+  `);
+  assert.deepEqual(downloads, Array(40).fill(200));
 });
 
 test('cookies are kept in the data folder and survive a restart', async () => {
