@@ -1,7 +1,7 @@
-import { fireEvent, render } from '@testing-library/preact';
+import { cleanup, fireEvent, render } from '@testing-library/preact';
 import { useState } from 'preact/hooks';
 import { afterEach, describe, expect, it } from 'vitest';
-import { Modal, MODAL_OPEN_CLASS } from './modal';
+import { Modal, MODAL_OPEN_CLASS, UNDER_MODAL } from './modal';
 
 function Dialog({ name, onClose, children }: { name: string; onClose: () => void; children?: preact.ComponentChildren }) {
   return (
@@ -36,7 +36,7 @@ const button = (name: string) => Array.from(document.querySelectorAll('button'))
 const tab = (shiftKey = false) => fireEvent.keyDown(document.activeElement ?? document.body, { key: 'Tab', shiftKey });
 
 afterEach(() => {
-  document.body.innerHTML = '';
+  cleanup();
 });
 
 describe('Modal', () => {
@@ -86,5 +86,25 @@ describe('Modal', () => {
     fireEvent.click(button('inner close'));
     expect(document.activeElement).toBe(openInner);
     expect(document.documentElement.classList.contains(MODAL_OPEN_CLASS)).toBe(true);
+  });
+
+  it('stops the scrolling boxes behind it, and only those, until the last dialog closes', () => {
+    const { container } = render(<Screen />);
+    const list = document.createElement('div');
+    list.style.overflowY = 'auto';
+    const plain = document.createElement('div');
+    for (const el of [list, plain]) {
+      Object.defineProperty(el, 'scrollHeight', { value: 900 });
+      Object.defineProperty(el, 'clientHeight', { value: 300 });
+      container.appendChild(el);
+    }
+    fireEvent.click(button('open'));
+    expect(list.hasAttribute(UNDER_MODAL)).toBe(true);
+    expect(plain.hasAttribute(UNDER_MODAL)).toBe(false);
+    fireEvent.click(button('open inner'));
+    fireEvent.click(button('inner close'));
+    expect(list.hasAttribute(UNDER_MODAL)).toBe(true);
+    fireEvent.click(button('outer close'));
+    expect(list.hasAttribute(UNDER_MODAL)).toBe(false);
   });
 });

@@ -9,6 +9,8 @@ import './modal.css';
 
 /** Set on the root element while a dialog is open. */
 export const MODAL_OPEN_CLASS = 'ui-modal-open';
+/** Marks the page's scrolling boxes that stop scrolling while a dialog covers them. */
+export const UNDER_MODAL = 'data-under-modal';
 
 // Open layers, the topmost last: only the topmost one holds the focus.
 const layers: HTMLElement[] = [];
@@ -33,6 +35,24 @@ function shown(el: HTMLElement): boolean {
 /** The elements inside `root` that Tab moves between, in document order. */
 export function tabStops(root: HTMLElement): HTMLElement[] {
   return Array.from(root.querySelectorAll<HTMLElement>(FOCUSABLE)).filter((el) => el.tabIndex >= 0 && shown(el));
+}
+
+// Overlay scroll bars (the web view's on Linux) are painted after the whole
+// page, over any layer; the boxes behind a dialog that could show one stop
+// scrolling until the last dialog closes, keeping their place.
+function stillBackground() {
+  for (const top of Array.from(document.body.children)) {
+    if (top.classList.contains('ui-modal')) continue;
+    for (const el of [top, ...Array.from(top.querySelectorAll('*'))] as HTMLElement[]) {
+      if (el.scrollHeight <= el.clientHeight && el.scrollWidth <= el.clientWidth) continue;
+      const style = getComputedStyle(el);
+      if (/auto|scroll/.test(`${style.overflowX} ${style.overflowY}`)) el.setAttribute(UNDER_MODAL, '');
+    }
+  }
+}
+
+function releaseBackground() {
+  for (const el of Array.from(document.querySelectorAll(`[${UNDER_MODAL}]`))) el.removeAttribute(UNDER_MODAL);
 }
 
 function panelOf(layer: HTMLElement): HTMLElement {
@@ -87,6 +107,7 @@ export function Modal({ class: layerClass, onBackdropClick, children }: ModalPro
     const before = document.activeElement as HTMLElement | null;
     const panel = panelOf(layer);
     if (!panel.hasAttribute('tabindex')) panel.tabIndex = -1;
+    if (layers.length === 0) stillBackground();
     layers.push(layer);
     document.documentElement.classList.add(MODAL_OPEN_CLASS);
     focusInside(layer);
@@ -108,7 +129,10 @@ export function Modal({ class: layerClass, onBackdropClick, children }: ModalPro
       document.removeEventListener('keydown', onKey);
       document.removeEventListener('focusin', onFocus);
       layers.splice(layers.indexOf(layer), 1);
-      if (layers.length === 0) document.documentElement.classList.remove(MODAL_OPEN_CLASS);
+      if (layers.length === 0) {
+        document.documentElement.classList.remove(MODAL_OPEN_CLASS);
+        releaseBackground();
+      }
       const next = layers[layers.length - 1];
       const back = before && before.isConnected && before !== document.body && (!next || next.contains(before));
       if (back) before.focus({ preventScroll: true });
