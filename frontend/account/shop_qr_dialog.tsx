@@ -1,9 +1,9 @@
-import { createPortal } from 'preact/compat';
 import { useEffect, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { withoutScheme } from '../services/api';
 import { openUrl } from '../services/host';
 import { Button } from '../ui/kit';
+import { Modal } from '../ui/modal';
 import { qrPngDataUrl } from './qr_image';
 
 interface ShopQrDialogProps {
@@ -46,10 +46,8 @@ export function ShopQrDialog({ url, storeName, open, onClose }: ShopQrDialogProp
   const title = (storeName ?? '').trim() || t('component.customer_link');
   const openLink = () => openUrl(url).catch(() => {});
 
-  // Drawn at the document's top level: the screen it opens from may be animated,
-  // which would make a fixed layer cover that screen only.
-  return createPortal(
-    <div class="shop-qr" onClick={(e) => e.target === e.currentTarget && onClose()}>
+  return (
+    <Modal class="shop-qr" onBackdropClick={onClose}>
       <div class="shop-qr__panel" role="dialog" aria-modal="true" aria-labelledby="shop-qr-title">
         <h2 id="shop-qr-title" class="shop-qr__title">
           {title}
@@ -74,7 +72,6 @@ export function ShopQrDialog({ url, storeName, open, onClose }: ShopQrDialogProp
           </Button>
         </div>
       </div>
-    </div>,
-    document.body,
+    </Modal>
   );
 }

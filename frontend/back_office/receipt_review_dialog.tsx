@@ -1,7 +1,7 @@
 import { useLanguage } from '../i18n/language';
 import { REJECTION_REASONS, type RejectionReason, type VerificationDetail } from '../services/records';
 import { localizeMoney, paymentMethodLabel, paymentStatusLabel, paymentStatusTone } from '../services/vocabulary';
-import { Badge, Button, EmptyState } from '../ui';
+import { Badge, Button, EmptyState, Modal } from '../ui';
 import { isPdfReceipt, isSettled } from './receipt_rules';
 import { ReceiptViewer } from './receipt_viewer';
 
@@ -119,8 +119,8 @@ export function ReceiptReviewDialog(props: ReceiptReviewDialogProps) {
     body = <EmptyState title={t('payments.loading')} />;
   }
   return (
-    <div class="receipt-dialog" role="dialog" aria-modal="true" aria-label={t('payment_review.dialog_title')}>
-      <div class="receipt-dialog__panel">
+    <Modal class="receipt-dialog">
+      <div class="receipt-dialog__panel" role="dialog" aria-modal="true" aria-label={t('payment_review.dialog_title')}>
         <div class="receipt-dialog__bar">
           <h2 class="receipt-dialog__title">
             {t('payment_review.dialog_title')}
@@ -130,6 +130,6 @@ export function ReceiptReviewDialog(props: ReceiptReviewDialogProps) {
         </div>
         {body}
       </div>
-    </div>
+    </Modal>
   );
 }

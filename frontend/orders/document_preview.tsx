@@ -1,7 +1,7 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
-import { Button, Icons } from '../ui';
+import { Button, Icons, Modal } from '../ui';
 import { PrintResultView } from './print_result_view';
 import { isPreviewable, isWebDocumentAddress, previewKind, type PrintOptions } from './preview_rules';
 
@@ -91,7 +91,7 @@ export function DocumentPreview({ open, onClose, title, src, mime, footer, print
   else body = <div class="doc-preview__none">{t('component.no_file')}</div>;
 
   return (
-    <div class="doc-preview">
+    <Modal class="doc-preview">
       <div class="doc-preview__panel" role="dialog" aria-modal="true" aria-labelledby="file-preview-title" onClick={(e) => e.stopPropagation()}>
         <div class="doc-preview__header">
           <span class="doc-preview__tile">
@@ -129,6 +129,6 @@ export function DocumentPreview({ open, onClose, title, src, mime, footer, print
           )}
         </div>
       </div>
-    </div>
+    </Modal>
   );
 }

@@ -1,11 +1,11 @@
 // The store-location field: a trigger showing the coordinates, and a dialog
 // with the map, a place search, the current position and the address read
 // back for the chosen point.
-import { createPortal } from 'preact/compat';
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { openUrl } from '../services/host';
 import { Button } from '../ui/kit';
+import { Modal } from '../ui/modal';
 import { Icons } from '../ui/icons';
 import { mapsSearchLink, reverseGeocode, round6, searchPlaces, type AddressParts, type GeoPlace } from './geocoding';
 import { loadShopMap, type MapPoint, type ShopMap } from './map_view';
@@ -212,8 +212,8 @@ function MapDialog({ initial, onClose, onPick }: { initial: MapPoint | null; onC
         ? `${selection.latitude}, ${selection.longitude}`
         : t('component.no_location');
 
-  return createPortal(
-    <div class="shop-map-backdrop">
+  return (
+    <Modal class="shop-map-backdrop">
       <div class="shop-map-dialog" role="dialog" aria-modal="true" aria-label={t('component.library_location')}>
         <div class="shop-map-head">
           <div class="shop-map-head__text">
@@ -269,7 +269,6 @@ function MapDialog({ initial, onClose, onPick }: { initial: MapPoint | null; onC
           </Button>
         </div>
       </div>
-    </div>,
-    document.body,
+    </Modal>
   );
 }

@@ -44,19 +44,21 @@ export function PairingScreen() {
   return (
     <div class="pairing">
       <div class="pairing__glow" aria-hidden="true" />
-      <div class="pairing__column">
-        <Card class="pairing__card animate-fade-up">
-          <BrandMark size="lg" stacked showTagline />
-          <Intro step={pairing.step} phoneHint={pairing.phoneHint} />
-          {pairing.step === 'credentials' ? (
-            <CredentialsForm pairing={pairing} field={slugField} />
-          ) : (
-            <CodeForm pairing={pairing} field={codeField} />
-          )}
-        </Card>
-        <div class="pairing__footer">
-          <p class="pairing__blurb">{t('legal.app_blurb', { name: BRAND.nameAr })}</p>
-          <LegalLinks onOpen={openSitePage} />
+      <div class="pairing__scroll">
+        <div class="pairing__column">
+          <Card class="pairing__card animate-fade-up">
+            <BrandMark size="lg" stacked showTagline />
+            <Intro step={pairing.step} phoneHint={pairing.phoneHint} />
+            {pairing.step === 'credentials' ? (
+              <CredentialsForm pairing={pairing} field={slugField} />
+            ) : (
+              <CodeForm pairing={pairing} field={codeField} />
+            )}
+          </Card>
+          <div class="pairing__footer">
+            <p class="pairing__blurb">{t('legal.app_blurb', { name: BRAND.nameAr })}</p>
+            <LegalLinks onOpen={openSitePage} />
+          </div>
         </div>
       </div>
     </div>

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { Button } from '../ui/kit';
+import { Modal } from '../ui/modal';
 import { checkForUpdate, downloadProgressText, installUpdate, type DownloadProgress } from '../services/updater';
 import './update_dialog.css';
 
@@ -41,7 +42,7 @@ export function UpdateDialog() {
   };
 
   return (
-    <div class="update-dialog">
+    <Modal class="update-dialog">
       <div class="update-dialog__panel" role="dialog" aria-modal="true" aria-labelledby="update-dialog-title">
         <h2 id="update-dialog-title" class="update-dialog__title">
           {t('settings.update_available')}
@@ -63,6 +64,6 @@ export function UpdateDialog() {
           </Button>
         </div>
       </div>
-    </div>
+    </Modal>
   );
 }

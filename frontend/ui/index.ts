@@ -9,3 +9,4 @@ export { Badge, Button, Card, EmptyState, PageHeader, StatChip, TextInput, type 
 export { StoreIdentity } from './store_identity';
 export { BrandMark } from './brand_mark';
 export { LegalLinks } from './legal_links';
+export { Modal, MODAL_OPEN_CLASS, UNDER_MODAL, tabStops } from './modal';

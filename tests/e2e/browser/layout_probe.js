@@ -1,0 +1,71 @@
+// Measurements taken inside the page, for the layout checks. Each function is
+// handed to page.evaluate(), so it uses nothing from this module's scope.
+
+/**
+ * What sticks out of a card sideways: a card or a scroller inside it that
+ * scrolls or clips horizontally, or a box that reaches past the card's edge.
+ * Text cut with an ellipsis is a fitted box, not an overflow. Gives one line
+ * per fault, naming the element by its classes and text.
+ */
+export function cardOverflows() {
+  const slack = 1;
+  const name = (el) => {
+    const classes = typeof el.className === 'string' ? el.className.trim().split(/\s+/).slice(0, 2).join('.') : '';
+    const text = (el.textContent || '').trim().replace(/\s+/g, ' ').slice(0, 40);
+    return `${el.tagName.toLowerCase()}${classes ? `.${classes}` : ''} "${text}"`;
+  };
+  // Boxes that paint outside themselves on purpose.
+  const decorative = (el) => el.closest('.progress-track') !== null;
+  const faults = [];
+  for (const card of document.querySelectorAll('.ui-card')) {
+    const box = card.getBoundingClientRect();
+    if (box.width === 0 || box.height === 0) continue;
+    const where = `in ${name(card)}`;
+    if (card.scrollWidth > card.clientWidth + slack) faults.push(`${where}: the card is ${card.scrollWidth - card.clientWidth}px too narrow`);
+    const walk = (el) => {
+      for (const child of el.children) {
+        const rect = child.getBoundingClientRect();
+        if (rect.width === 0 && rect.height === 0) continue;
+        if (decorative(child)) continue;
+        if (rect.left < box.left - slack || rect.right > box.right + slack) {
+          faults.push(`${where}: ${name(child)} reaches ${Math.round(Math.max(box.left - rect.left, rect.right - box.right))}px past the card`);
+          continue;
+        }
+        const style = getComputedStyle(child);
+        const clips = style.overflowX !== 'visible';
+        const cut = style.textOverflow === 'ellipsis' || child.closest('[data-fits-by-ellipsis]') !== null;
+        if (clips && !cut && child.scrollWidth > child.clientWidth + slack) {
+          faults.push(`${where}: ${name(child)} holds ${child.scrollWidth - child.clientWidth}px more than it shows sideways`);
+          continue;
+        }
+        // Inside a box that cuts its text with an ellipsis the text may run on.
+        if (!(clips && cut)) walk(child);
+      }
+    };
+    walk(card);
+  }
+  return faults;
+}
+
+/** Whether the document itself is wider or taller than the window. */
+export function documentOverflow() {
+  const root = document.documentElement;
+  return { width: root.scrollWidth - innerWidth, height: root.scrollHeight - innerHeight };
+}
+
+/** The open dialog layer: its box against the window, what is at the window's corners, where the focus is. */
+export function dialogCover() {
+  const layer = document.querySelector('.ui-modal');
+  if (!layer) return null;
+  const box = layer.getBoundingClientRect();
+  const points = [[2, 2], [innerWidth - 3, 2], [2, innerHeight - 3], [innerWidth - 3, innerHeight - 3], [innerWidth / 2, innerHeight / 2]];
+  const covered = points.every(([x, y]) => layer.contains(document.elementFromPoint(x, y)));
+  const active = document.activeElement;
+  return {
+    box: { left: box.left, top: box.top, right: box.right, bottom: box.bottom },
+    window: { width: innerWidth, height: innerHeight },
+    covered,
+    focusInside: !!active && layer.contains(active),
+    focus: active ? `${active.tagName.toLowerCase()} ${(active.getAttribute('aria-label') || active.textContent || '').trim().slice(0, 30)}` : null,
+  };
+}
