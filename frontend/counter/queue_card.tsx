@@ -21,8 +21,8 @@ export function QueueCard({ order, active }: { order: Order; active: boolean }) 
           <span class="queue-card__number unicode-bidi-isolate">{label}</span>
         </div>
         <div class="queue-card__detail ui-name-line">
-          {/* the name is cut at its own end and gives way first; each part isolated, so a Latin
-              name in Arabic text (or the reverse) keeps its place */}
+          {/* each part isolated, so a Latin name in Arabic text (or the reverse) keeps its place;
+              the name is cut at its own end */}
           <bdi class="ui-name-line__name">{who}</bdi>
           {rest.length > 0 && (
             <span class="ui-name-line__rest">{rest.map((part, i) => <Fragment key={i}>{' · '}<bdi>{part}</bdi></Fragment>)}</span>
