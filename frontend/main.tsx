@@ -4,6 +4,8 @@ import './ui/theme.css';
 import './ui/kit.css';
 import './main.css';
 import { Root } from './shell/app';
+import { startMarkGuard } from './ui/mark_guard';
 
+startMarkGuard(document.body);
 const mount = document.getElementById('root') ?? document.getElementById('app');
 if (mount) render(<Root />, mount);

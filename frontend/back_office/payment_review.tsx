@@ -130,7 +130,7 @@ export function PaymentReview() {
             data-payment-id={item.payment_id}>
             <span class="review-entry__start">
               <span class="review-entry__number unicode-bidi-isolate">{item.order_number}</span>
-              <span class="review-entry__name">{item.customer_name || '—'}</span>
+              <span class="review-entry__name" dir="auto">{item.customer_name || '—'}</span>
               <span class="review-entry__phone unicode-bidi-isolate">{item.customer_phone || '—'}</span>
               <span class="review-entry__method">
                 {paymentMethodLabel(item.method, language)}
@@ -163,7 +163,7 @@ export function PaymentReview() {
                 <tr key={p.id} class={openable ? 'is-openable' : undefined} onClick={openable ? () => void open(p.id) : undefined}
                   data-payment-id={p.id}>
                   <td class="unicode-bidi-isolate bo-strong">{p.order_number}</td>
-                  <td>{p.customer_name || '—'}</td>
+                  <td dir="auto">{p.customer_name || '—'}</td>
                   <td class="bo-num">{localizeMoney(p.amount_display, language)}</td>
                   <td>{methodOf(p, language)}</td>
                   <td>

@@ -1,6 +1,6 @@
 import type { ComponentChildren } from 'preact';
 import { useLanguage } from '../i18n/language';
-import { Badge } from '../ui';
+import { Badge, IsolatedNumbers } from '../ui';
 import { convertedText, isModified } from './pricing_rules';
 
 export function VisibilitySwitch({ on, disabled, onChange }: { on: boolean; disabled: boolean; onChange: (next: boolean) => void }) {
@@ -48,8 +48,8 @@ export function PriceRow(props: PriceRowProps) {
           {modified && <Badge tone="info">{t('pricing.modified')}</Badge>}
         </div>
         <div class="price-row__current truncate" title={`${props.display} · ≈ ${converted}`}>
-          {t('pricing.current')} <span class="unicode-bidi-isolate">{props.display}</span>
-          {converted !== '—' && converted !== props.display && <> · ≈ <span class="unicode-bidi-isolate">{converted}</span></>}
+          {t('pricing.current')} <IsolatedNumbers text={props.display} />
+          {converted !== '—' && converted !== props.display && <> · ≈ <IsolatedNumbers text={converted} /></>}
         </div>
       </div>
       <div class="price-row__controls">

@@ -5,6 +5,7 @@
 import type { JSX } from 'preact';
 import { useLanguage } from '../i18n/language';
 import { isInHost, openUrl } from '../services/host';
+import { FileName } from '../ui';
 import { frameSandbox, receiptAddress } from './receipt_rules';
 
 export interface ReceiptViewerProps {
@@ -26,7 +27,8 @@ export function ReceiptViewer({ address, filename, pdf }: ReceiptViewerProps) {
   return (
     <div class="receipt-viewer">
       <div class="receipt-viewer__bar">
-        <span class="receipt-viewer__name truncate unicode-bidi-isolate">{filename || t('payment_review.no_receipt')}</span>
+        {filename ? <FileName name={filename} class="receipt-viewer__name" />
+          : <span class="receipt-viewer__name truncate">{t('payment_review.no_receipt')}</span>}
         {safe && (
           <a class="receipt-viewer__link" href={safe} target="_blank" rel="noopener noreferrer" onClick={openOutside}>
             {t('payment_review.download')}

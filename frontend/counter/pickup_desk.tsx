@@ -27,8 +27,9 @@ function PickupRow({ order, action, busy, onCollect, onPayCollect }: RowProps) {
     <li class="pickup-row" data-order-id={order.id}>
       <div class="pickup-row__lead">
         <div class="pickup-row__number"><span class="unicode-bidi-isolate">{pickupNumber(order)}</span></div>
-        <div class="pickup-row__who truncate">
-          {order.customer_name || '—'} · <span class="unicode-bidi-isolate">{order.customer_phone ?? ''}</span>
+        <div class="pickup-row__who ui-name-line">
+          <bdi class="ui-name-line__name">{order.customer_name || '—'}</bdi>
+          <span class="ui-name-line__rest">{' · '}<span class="unicode-bidi-isolate">{order.customer_phone ?? ''}</span></span>
         </div>
       </div>
       <div class="pickup-row__end">

@@ -33,6 +33,7 @@ describe('PrintersPage', () => {
   it('lists the printers with their state; an offline one gets the hint and no test', async () => {
     mount();
     expect(screen.getByText('جاري اكتشاف الطابعات...')).toBeTruthy();
+    expect(document.querySelector('.ui-stat-chip__value')!.textContent).toBe('—');
     await list(0, [p('a', { isDefault: true }), p('b', { status: 'offline', queueCount: 3 })]);
     expect(document.querySelector('.ui-stat-chip__value')!.textContent).toBe('2');
     expect(testButton('a').disabled).toBe(false);
@@ -69,6 +70,7 @@ describe('PrintersPage', () => {
     mount();
     await list(0, [p('a')]);
     fireEvent.click(refresh());
+    expect(document.querySelector('.ui-stat-chip__value')!.textContent).toBe('—');
     await act(async () => agent.lists[1].reject(new Error('تعذر قراءة قائمة الطابعات')));
     expect(screen.getByText('تعذر الاتصال بعامل الطباعة')).toBeTruthy();
     expect(screen.getByText('تعذر قراءة قائمة الطابعات')).toBeTruthy();

@@ -2,7 +2,7 @@ import { Fragment } from 'preact';
 import { useLanguage } from '../i18n/language';
 import type { Order } from '../services/records';
 import { isPaid, orderLabel, orderStatusLabel, orderStatusTone, paymentStatusLabel } from '../services/vocabulary';
-import { Badge, Card, Icons } from '../ui';
+import { Badge, Card, FileName, Icons } from '../ui';
 import { cardDetail, fileTypeCode, firstItem, type Stage } from './queue_rules';
 
 export function QueueCard({ order, active }: { order: Order; active: boolean }) {
@@ -10,17 +10,23 @@ export function QueueCard({ order, active }: { order: Order; active: boolean }) 
   const filename = firstItem(order)?.filename || null;
   const code = fileTypeCode(filename);
   const label = orderLabel(order);
+  const [who, ...rest] = cardDetail(order, t, language);
   return (
     <div class={`queue-card${active ? ' queue-card--active' : ''}`} data-order-id={order.id}>
       <span class={`queue-card__code${code === 'PDF' ? ' queue-card__code--pdf' : ''}`}>{code}</span>
       <div class="queue-card__body">
         <div class="queue-card__top">
-          <span class="queue-card__title truncate">{filename ?? label}</span>
+          {filename ? <FileName name={filename} class="queue-card__title" />
+            : <span class="queue-card__title truncate unicode-bidi-isolate">{label}</span>}
           <span class="queue-card__number unicode-bidi-isolate">{label}</span>
         </div>
-        <div class="queue-card__detail truncate">
-          {/* each part isolated, so a Latin name in Arabic text (or the reverse) keeps its place */}
-          {cardDetail(order, t, language).map((part, i) => <Fragment key={i}>{i > 0 && ' · '}<bdi>{part}</bdi></Fragment>)}
+        <div class="queue-card__detail ui-name-line">
+          {/* each part isolated, so a Latin name in Arabic text (or the reverse) keeps its place;
+              the name is cut at its own end */}
+          <bdi class="ui-name-line__name">{who}</bdi>
+          {rest.length > 0 && (
+            <span class="ui-name-line__rest">{rest.map((part, i) => <Fragment key={i}>{' · '}<bdi>{part}</bdi></Fragment>)}</span>
+          )}
         </div>
         <div class="queue-card__badges">
           <Badge tone={orderStatusTone(order.status)}>{orderStatusLabel(order.status, language)}</Badge>

@@ -1,7 +1,7 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
-import { Button, Icons, Modal } from '../ui';
+import { Button, FileName, Icons, Modal } from '../ui';
 import { PrintResultView } from './print_result_view';
 import { isPreviewable, isWebDocumentAddress, previewKind, type PrintOptions } from './preview_rules';
 
@@ -98,7 +98,7 @@ export function DocumentPreview({ open, onClose, title, src, mime, footer, print
             <Icons.eye size={16} />
           </span>
           <h2 id="file-preview-title" class="doc-preview__title" title={title}>
-            {title}
+            <FileName name={title} />
           </h2>
           {tabs && (
             <div class="doc-preview__tabs" role="tablist" aria-labelledby="file-preview-title">

@@ -4,7 +4,7 @@ import type { Order, OrderItem } from '../services/records';
 import {
   colorModeLabel, finishingNames, isPaid, orderStatusLabel, orderStatusTone, paymentMethodLabel, paymentStatusLabel, sidesLabel,
 } from '../services/vocabulary';
-import { Badge, Button, Icons, type IconName } from '../ui';
+import { Badge, Button, FileName, Icons, type IconName } from '../ui';
 import { duplexText, formatOrderTime, showsPageRange } from './order_rules';
 import { finishingList, orientationLabelKey } from './preview_rules';
 import type { PreviewMode } from './use_order_preview';
@@ -31,7 +31,7 @@ export function OrderFacts({ order }: { order: Order }) {
         <span class="order-panel__avatar"><Icons.user size={18} /></span>
         <div>
           <div class="order-panel__caption">{t('order_detail.customer_name')}</div>
-          <div class="order-panel__name">{order.customer_name || '—'}</div>
+          <div class="order-panel__name text-own-direction" dir="auto">{order.customer_name || '—'}</div>
         </div>
       </div>
       <div class="order-panel__rows">
@@ -64,9 +64,7 @@ export function ItemSection({ item, heading, busy, onPreview }: { item: OrderIte
     <section class="order-panel__item">
       <h3 class="order-panel__item-title">{heading}</h3>
       <DetailRow icon="file" label={t('order_detail.file_name')}>
-        <span class="order-panel__file unicode-bidi-isolate" title={item.filename ?? undefined}>
-          {item.filename || '—'}
-        </span>
+        {item.filename ? <FileName name={item.filename} class="order-panel__file" /> : '—'}
         {item.file_url && (
           <Button variant="secondary" class="order-panel__preview" title={t('order_detail.preview')} disabled={busy} onClick={onPreview}>
             <Icons.eye size={14} />

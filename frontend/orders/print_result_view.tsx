@@ -33,14 +33,13 @@ export function PrintResultView({ title, src, pdf, options }: PrintResultViewPro
   const { t, language } = useLanguage();
   const sheet = printResultLayout(options);
   const address = pdf ? withPageAnchor(src, firstPageOfRange(options.page_range)) : src;
-  const tall = sheet.height >= sheet.width;
   const filter = sheet.grey ? 'grayscale(1)' : undefined;
   return (
     <div class="print-result">
       <div class="print-result__area scroll-y">
         <div
-          class={`print-result__sheet ${tall ? 'print-result__sheet--tall' : 'print-result__sheet--wide'}`}
-          style={{ aspectRatio: `${sheet.width} / ${sheet.height}` }}
+          class="print-result__sheet"
+          style={{ '--sheet-ratio': `${sheet.width} / ${sheet.height}` }}
           data-testid="print-sheet"
           data-stacked={sheet.stacked ? 'true' : 'false'}
           data-grey={sheet.grey ? 'true' : 'false'}
@@ -54,8 +53,9 @@ export function PrintResultView({ title, src, pdf, options }: PrintResultViewPro
             )}
           </div>
           {sheet.copies > 1 && (
-            <span class="print-result__badge" dir="ltr">
-              ×{sheet.copies}
+            <span class="print-result__badge">
+              {/* the text alone runs left to right: the badge itself stays at the page's end side */}
+              <bdi dir="ltr">×{sheet.copies}</bdi>
             </span>
           )}
         </div>

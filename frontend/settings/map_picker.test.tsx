@@ -148,6 +148,21 @@ describe('MapLocationPicker', { timeout: 20_000 }, () => {
     expect(fake.opened).toEqual(['https://www.google.com/maps/search/?api=1&query=23.5957,58.5449']);
   });
 
+  it('Escape in the search box keeps the query, the results and the dialog', async () => {
+    mount(null, null);
+    await openDialog();
+    const box = screen.getByRole('searchbox') as HTMLInputElement;
+    fireEvent.input(box, { target: { value: 'روي' } });
+    await act(async () => void (await vi.advanceTimersByTimeAsync(450)));
+    await act(async () => fake.searches[0].resolve([{ latitude: 23.6, longitude: 58.6, label: 'روي، مسقط' }]));
+    // A prevented keydown is what keeps the web view from emptying a search field.
+    expect(fireEvent.keyDown(box, { key: 'Escape' })).toBe(false);
+    expect(fireEvent.keyDown(box, { key: 'a' })).toBe(true);
+    expect(box.value).toBe('روي');
+    expect(screen.getByRole('button', { name: 'روي، مسقط' })).toBeTruthy();
+    expect(document.querySelector('.shop-map-dialog')).not.toBeNull();
+  });
+
   it('my location without geolocation, and a refused one, leave a message that a click empties', async () => {
     const geolocation = Object.getOwnPropertyDescriptor(navigator, 'geolocation');
     mount(null, null);

@@ -233,6 +233,10 @@ function MapDialog({ initial, onClose, onPick }: { initial: MapPoint | null; onC
               placeholder={t('component.search_place')}
               value={query}
               onInput={(event) => setQuery((event.target as HTMLInputElement).value)}
+              // The web view's own handling of Escape in a search field empties it.
+              onKeyDown={(event) => {
+                if (event.key === 'Escape') event.preventDefault();
+              }}
             />
             {searching && <span class="shop-map-search-busy">{t('component.locating')}</span>}
             {results.length > 0 && (

@@ -2,6 +2,7 @@ import './theme.css';
 import './kit.css';
 
 export { BRAND } from './brand';
+export { FileName, IsolatedNumbers, numberRuns, splitFileName } from './bidi_text';
 export { cx } from './classes';
 export { initials } from './initials';
 export { Icon, Icons, type IconName, type IconProps } from './icons';

@@ -122,8 +122,9 @@ export function NotificationCenter({ class: extra }: { class?: string }) {
                       <ToneIcon tone={n.tone} size={18} />
                     </span>
                     <div class="notif-entry__text">
-                      <div class="notif-entry__title">{n.title}</div>
-                      {n.detail && <div class="notif-entry__detail">{n.detail}</div>}
+                      {/* a text of the other language keeps its own order */}
+                      <div class="notif-entry__title"><bdi>{n.title}</bdi></div>
+                      {n.detail && <div class="notif-entry__detail"><bdi>{n.detail}</bdi></div>}
                       <div class="notif-entry__time">{relativeTime(n.createdAt, t, language)}</div>
                     </div>
                     <button

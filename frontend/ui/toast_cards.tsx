@@ -47,8 +47,9 @@ function ToastCard({ toast, onDismiss }: { toast: ToastItem; onDismiss: (id: str
         <ToneIcon tone={toast.tone} size={18} />
       </span>
       <div class="toast-card__text">
-        <div class="toast-card__title">{toast.title}</div>
-        {toast.detail && <div class="toast-card__detail">{toast.detail}</div>}
+        {/* a text of the other language keeps its own order */}
+        <div class="toast-card__title"><bdi>{toast.title}</bdi></div>
+        {toast.detail && <div class="toast-card__detail"><bdi>{toast.detail}</bdi></div>}
       </div>
       <button type="button" class="toast-card__close" aria-label={closeLabel} title={closeLabel} onClick={() => onDismiss(toast.id)}>
         {Icons.x({ size: 14 })}
