@@ -52,7 +52,7 @@ after(async () => {
 
 async function launch() {
   if (app) await app.stop();
-  app = await startHost({ home, program: wrapper, env: { KALVO_PROGRAM: programPath() } });
+  app = await startHost({ backend: dev, home, program: wrapper, env: { KALVO_PROGRAM: programPath() } });
   return app;
 }
 

@@ -14,7 +14,8 @@ export const READY_PRINTERS = [
   { id: 'sim-color', name: 'Simulated Colour', status: 'online', isDefault: false, supportsColor: true, supportsDuplex: true, queueCount: 0 },
 ];
 
-export async function startRoad({ port = 4000, host = {} } = {}) {
+// The stand-in on a free port (or `port`), and the program talking to it.
+export async function startRoad({ port = 0, host = {} } = {}) {
   const { startDevServer } = await import(join(repoRoot, 'devserver', 'control.js'));
   let dev;
   for (let attempt = 0; ; attempt++) {
@@ -36,7 +37,7 @@ export async function startRoad({ port = 4000, host = {} } = {}) {
   scenario();
   let app;
   try {
-    app = await startHost({ ...host, env: { PRINT_WORKER_SIM_SCENARIO: scenarioPath, ...host.env } });
+    app = await startHost({ backend: dev, ...host, env: { PRINT_WORKER_SIM_SCENARIO: scenarioPath, ...host.env } });
   } catch (err) {
     await dev.close();
     rmSync(work, { recursive: true, force: true });
