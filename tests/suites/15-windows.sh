@@ -50,10 +50,8 @@ export KALVO_TEST_THROWAWAY_PROFILE=1
 unset PRINT_WORKER_PATH PRINT_WORKER_SIM_SCENARIO
 
 # A kept prefix counts when its set-up finished and it still runs a program.
-prefix_works() {
-  [[ -f $ready ]] && [[ $(timeout 300 "$wine" cmd.exe /c echo kalvo-prefix 2>/dev/null | tr -d '\r') == kalvo-prefix ]]
-}
-if ! prefix_works; then
+runs_a_program() { [[ $(timeout 300 "$wine" cmd.exe /c echo kalvo-prefix 2>/dev/null | tr -d '\r') == kalvo-prefix ]]; }
+if ! [[ -f $ready ]] || ! runs_a_program; then
   [[ -e $prefix ]] && echo "15-windows: the Wine prefix is missing or broken; making it afresh"
   "$wineserver" -k 2>/dev/null
   rm -rf "$prefix"
@@ -64,7 +62,7 @@ if ! prefix_works; then
     finish
   fi
   timeout 300 "$wineserver" -w
-  prefix_works || { broken "wine's new prefix does not run a program"; finish; }
+  runs_a_program || { broken "wine's new prefix does not run a program"; finish; }
   touch "$ready"
 fi
 # One wine server for all the programs below, not one start per program.
