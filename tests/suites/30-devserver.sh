@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# suite: needs no build
 # The back-end stand-in's own tests (node's test runner).
 set -uo pipefail
 cd "$(dirname "$0")/../.."
