@@ -102,8 +102,12 @@ ApplicationContext build_context(EmbeddedAssetTable assets) {
     c.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
                       "icons/icon.ico"};
 
+#ifdef KALVO_DEV_BACKEND
+    c.stand_in = stand_in_from_environment();
+#endif
+    const std::string endpoint = c.stand_in ? on_stand_in(KALVO_UPDATER_ENDPOINT, *c.stand_in) : KALVO_UPDATER_ENDPOINT;
     c.service_settings["updater"] = nlohmann::json{
-        {"endpoints", nlohmann::json::array({KALVO_UPDATER_ENDPOINT})},
+        {"endpoints", nlohmann::json::array({endpoint})},
         {"pubkey", KALVO_UPDATER_PUBKEY},
         {"windows", {{"installMode", "passive"}}},
     };
@@ -116,7 +120,7 @@ ApplicationContext build_context(EmbeddedAssetTable assets) {
 
     c.default_window_icon = WindowIcon{window_icon_rgba(), kWindowIconSize, kWindowIconSize};
 
-    c.permissions = build_permissions();
+    c.permissions = build_permissions(c.stand_in ? c.stand_in->port : kStandInDefaultPort);
     return c;
 }
 

@@ -13,6 +13,7 @@
 
 #include "context/asset_table.hpp"
 #include "context/permissions.hpp"
+#include "context/stand_in.hpp"
 
 namespace kalvo::context {
 
@@ -87,6 +88,9 @@ struct ApplicationContext {
     WindowIcon default_window_icon{};
     EmbeddedAssetTable assets;
     Permissions permissions;
+    // A development build's back-end stand-in, from the environment at start
+    // (none in a production build, whose addresses are all fixed).
+    std::optional<StandIn> stand_in;
 };
 
 // Builds the whole context; a fixed value that does not parse is a

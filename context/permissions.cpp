@@ -24,13 +24,14 @@ std::vector<nlohmann::json> opener_default_urls() {
             url_entry("https://*")};
 }
 
-std::vector<nlohmann::json> http_allow_list() {
+std::vector<nlohmann::json> http_allow_list(int stand_in_port) {
+    const std::string port = std::to_string(stand_in_port);
     return {
         url_entry("https://" + std::string(kApiHost) + "/**"),
         url_entry("https://" + std::string(kWebHost) + "/**"),
         url_entry("https://www." + std::string(kWebHost) + "/**"),
-        url_entry("http://localhost:4000/**"),
-        url_entry("http://127.0.0.1:4000/**"),
+        url_entry("http://localhost:" + port + "/**"),
+        url_entry("http://127.0.0.1:" + port + "/**"),
         url_entry("https://" + std::string(kGeocoderHost) + "/**"),
     };
 }
@@ -102,7 +103,7 @@ std::string_view call_group_name(std::string_view manifest_group) {
     return manifest_group;
 }
 
-Permissions build_permissions() {
+Permissions build_permissions(int stand_in_port) {
     Permissions p;
     for (const auto& table : group_tables()) p.manifests.push_back(make_manifest(table));
 
@@ -115,7 +116,7 @@ Permissions build_permissions() {
     const std::vector<std::pair<std::string, int>> http_scopes = {
         {"fetch", 1}, {"fetch_cancel", 2}, {"fetch_send", 3}, {"fetch_read_body", 4}, {"fetch_cancel_body", 5}};
     for (const auto& [command, number] : http_scopes)
-        p.capability.command_scopes[number] = ResolvedScope{http_allow_list(), {}};
+        p.capability.command_scopes[number] = ResolvedScope{http_allow_list(stand_in_port), {}};
 
     for (const auto& [group, command] : granted) {
         ResolvedCommand rc{{"main"}, {}, true, std::nullopt};

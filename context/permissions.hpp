@@ -67,7 +67,9 @@ inline constexpr std::string_view kApiHost = "api.kalvo.om";
 inline constexpr std::string_view kWebHost = "kalvo.om";
 inline constexpr std::string_view kGeocoderHost = "nominatim.openstreetmap.org";
 
-Permissions build_permissions();
+// The HTTP scope admits the back-end stand-in on this machine at
+// `stand_in_port` (a development build's own; 4000 in every other build).
+Permissions build_permissions(int stand_in_port = 4000);
 
 enum class Verdict { Allowed, NotFound, NotAllowed };
 

@@ -1,28 +1,92 @@
 #!/usr/bin/env bash
-# The project's one test command: sets the machine up, builds everything and
-# runs every test suite under tests/suites/ in order, then prints the summary.
+# The project's one test command: sets the machine up, builds everything,
+# then runs every test suite under tests/suites/ at the same time (they share
+# nothing), each with its output kept apart: a suite's output is printed whole
+# when it fails. Prints how long each step and suite took, then the summary.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 export KALVO_ROOT=$PWD
 
+began=$EPOCHREALTIME
+since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", b - a }'; }
+
+step=$EPOCHREALTIME
 bash scripts/setup.sh || { echo "setup failed"; exit 1; }
-bash scripts/build.sh --dev || { echo "build failed"; exit 1; }
+echo "=== setup: $(since "$step") s"
+
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
+# Each suite names itself on this pipe when it ends, in the order they end.
+mkfifo "$results/ended"
+exec 3<>"$results/ended"
+started=()
+start_suite() {
+  local suite=$1 name
+  name=$(basename "$suite" .sh)
+  echo "=== suite $name started"
+  started+=("$name")
+  (
+    start=$EPOCHREALTIME
+    SUITE_RESULT="$results/$name.result" bash "$suite" > "$results/$name.out" 2>&1 < /dev/null 3>&-
+    echo "$? $(since "$start")" > "$results/$name.end"
+    echo "$name" >&3
+  ) &
+}
+
+# Suites that say "# suite: needs no build" start now, beside the build;
+# the Windows build, which only its suite uses, is made beside it too (its
+# suite builds again, at no cost then, and reports any failure).
+late=()
+for suite in tests/suites/*.sh; do
+  if grep -qx '# suite: needs no build' "$suite"; then start_suite "$suite"; else late+=("$suite"); fi
+done
+windows_build=""
+if [[ -f tests/suites/15-windows.sh ]]; then
+  bash scripts/build-windows.sh > "$results/windows-build.out" 2>&1 < /dev/null 3>&- &
+  windows_build=$!
+fi
+step=$EPOCHREALTIME
+if ! bash scripts/build.sh --dev 3>&-; then
+  echo "build failed"
+  late=()
+  failed_build=1
+fi
+echo "=== build: $(since "$step") s"
+# The longest suites first, so that they start at once; the Windows suite
+# once the Windows build beside the Linux one has ended.
+windows=()
+for i in "${!late[@]}"; do
+  [[ ${late[i]} == tests/suites/15-windows.sh ]] && { windows=("${late[i]}"); unset "late[i]"; }
+done
+for name in 50-host-e2e 40-browser-e2e; do
+  for i in "${!late[@]}"; do
+    [[ ${late[i]} == "tests/suites/$name.sh" ]] && { start_suite "${late[i]}"; unset "late[i]"; }
+  done
+done
+for suite in "${late[@]}"; do start_suite "$suite"; done
+if ((${#windows[@]})); then
+  [[ -n $windows_build ]] && wait "$windows_build"
+  start_suite "${windows[0]}"
+fi
 
 total_passed=0 total_failed=0 broken=()
-results=$(mktemp -d)
-for suite in tests/suites/*.sh; do
-  name=$(basename "$suite" .sh)
-  echo "=== suite $name"
-  export SUITE_RESULT="$results/$name"
-  bash "$suite"
-  rc=$?
-  read -r p f < "$SUITE_RESULT" 2>/dev/null || { p=0; f=0; }
+for _ in "${started[@]}"; do
+  read -r name <&3
+  read -r rc took < "$results/$name.end" 2>/dev/null || { rc=1; took=?; }
+  read -r p f < "$results/$name.result" 2>/dev/null || { p=0; f=0; }
   if ((rc != 0 && f == 0)); then f=1; fi   # a suite that broke without counting counts as one failure
-  ((rc != 0)) && broken+=("$name")
+  if ((rc != 0 || f != 0)); then
+    broken+=("$name")
+    echo "=== suite $name failed; its output:"
+    cat "$results/$name.out"
+  fi
   total_passed=$((total_passed + p)); total_failed=$((total_failed + f))
-  echo "=== suite $name: $p passed, $f failed"
+  echo "=== suite $name: $p passed, $f failed ($took s)"
 done
-rm -rf "$results"
+wait
+exec 3>&-
 ((${#broken[@]})) && echo "failing suites: ${broken[*]}"
+if ((${failed_build:-0})); then total_failed=$((total_failed + 1)); fi
+echo "=== time: $(since "$began") s in all"
 echo "tests: $total_passed passed, $total_failed failed"
 ((total_failed == 0))

@@ -9,7 +9,7 @@
 // ratio to it is printed last.
 import { startHost } from '../../tests/e2e/host/harness.js';
 import { runMinimal } from './minimal.js';
-import { fnv, patternBytes, scopeBase, scopePort, serve } from '../../tests/e2e/host/services_support.js';
+import { fnv, patternBytes, serve } from '../../tests/e2e/host/services_support.js';
 
 const SIZE = 20 * 1024 * 1024;
 const ROUNDS = Number(process.env.BENCH_ROUNDS || 5);
@@ -63,8 +63,9 @@ const server = await serve(
       res.end(pdf);
     },
   },
-  scopePort,
 );
+// The server plays the back-end stand-in, the one local address the HTTP scope admits.
+const scopeBase = server.base;
 // The baseline runs before and after the program, so that both see the
 // machine's load alike.
 const minimal = process.env.BENCH_MINIMAL;
@@ -76,7 +77,7 @@ const runBaseline = async () => {
 await runBaseline();
 
 const kalvo = {};
-const app = await startHost();
+const app = await startHost({ backend: scopeBase });
 try {
   // The first download starts once the front end shows its first screen:
   // until then the page's thread is busy starting, and calls wait for it.

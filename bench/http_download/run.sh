@@ -7,5 +7,4 @@ cd "$(dirname "$0")/../.."
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 bash bench/http_download/build_minimal.sh "$out/minimal-scheme"
-# The benchmark's server takes port 4000, like the end-to-end tests.
-BENCH_MINIMAL="$out/minimal-scheme" flock /tmp/kalvo-e2e.lock node --no-warnings bench/http_download/bench.js
+BENCH_MINIMAL="$out/minimal-scheme" node --no-warnings bench/http_download/bench.js

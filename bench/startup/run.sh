@@ -17,7 +17,7 @@ trap 'rm -rf "$out"' EXIT
 g++ -O2 -std=c++20 bench/startup/minimal_page.cpp -o "$out/minimal-page" $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1)
 export NO_AT_BRIDGE=1 CLK_TCK
 CLK_TCK=$(getconf CLK_TCK)
-flock /tmp/kalvo-e2e.lock dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
+dbus-run-session -- sh tests/e2e/host/x_session.sh 1600x1000x24 \
   node bench/startup/measure.mjs kalvo="$build/Kalvo" minimal="$out/minimal-page" 2>/dev/null >"$out/results"
 node -e '
 const [k, m] = require("fs").readFileSync(process.argv[1], "utf8").split("\n").filter((l) => l.startsWith("{")).map(JSON.parse);

@@ -138,6 +138,12 @@ window.__kalvoEmit = (channel, payload) => { if (port) port.postMessage({ kind: 
 )JS";
 }
 
+std::string stand_in_script(const std::string& origin, const std::string& stand_in_origin) {
+    return "(() => {\n" + guard(origin) + "Object.defineProperty(window, '__KALVO_DEV_BACKEND__', { value: " +
+           nlohmann::json(stand_in_origin).dump() +
+           ", writable: false, configurable: false, enumerable: false });\n})();\n";
+}
+
 std::string link_click_script() {
     return R"JS((() => {
 if (window.top !== window || !window.__KALVO__) return;

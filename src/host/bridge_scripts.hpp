@@ -15,6 +15,11 @@ std::string bridge_page_script(const std::string& origin);
 // (null where the host's handler is missing).
 std::string bridge_relay_script(const std::string& origin, const std::string& post_expression);
 
+// Main world: window.__KALVO_DEV_BACKEND__, the development build's
+// back-end stand-in (`stand_in_origin`), which the page's build-time
+// addresses give way to; never put into a production build's page.
+std::string stand_in_script(const std::string& origin, const std::string& stand_in_origin);
+
 // Main world: links meant for a new window (target "_blank", Ctrl or Shift
 // held) with an http, https, mailto or tel address go to the system opener.
 std::string link_click_script();

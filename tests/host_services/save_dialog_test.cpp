@@ -12,21 +12,14 @@
 namespace kalvo {
 namespace {
 
-// Types into the dialog once it shows: a path and Return, or Escape. GTK
-// closes the dialog on the last key's press, so xdotool may find the window
-// gone when it sends the release: BadWindow there is no fault (a key that
-// never arrived shows as a dialog that does not answer).
-std::future<testing::ChildResult> drive(const std::string& keys_or_path, bool cancel) {
-    return std::async(std::launch::async, [keys_or_path, cancel] {
-        const std::string window = "$(xdotool search --sync --onlyvisible --name '^Save As$' | head -n1)";
-        const std::string action = cancel ? "last Escape"
-                                          : "xdotool key --window \"$w\" ctrl+a && xdotool type --delay 5 --window \"$w\" \"$1\" && "
-                                            "sleep 0.3 && last Return";
-        const std::string last =
-            "last() { out=$(xdotool key --window \"$w\" \"$1\" 2>&1) || case $out in *BadWindow*) ;; *) echo \"$out\" >&2; return 1;; esac; }\n";
-        return testing::run_child({"sh", "-c", last + "w=" + window + " && xdotool windowfocus --sync \"$w\" && " + action, "sh",
-                                   keys_or_path},
-                                  {}, 60);
+// Answers the dialog once it shows (a path typed and Return, or Escape)
+// with the save-dialog driver the end-to-end tests use too.
+std::future<testing::ChildResult> drive(const std::string& path, bool cancel) {
+    return std::async(std::launch::async, [path, cancel] {
+        const std::string driver = std::string(KALVO_SOURCE_DIR) + "/tests/support/answer_save_dialog.sh";
+        return testing::run_child(cancel ? std::vector<std::string>{"sh", driver, "cancel"}
+                                         : std::vector<std::string>{"sh", driver, "type", path},
+                                  {}, 90);
     });
 }
 
@@ -36,16 +29,19 @@ TEST(SaveDialogScenario, UnderXvfb) {
     const std::filesystem::path folder = std::getenv("KALVO_SAVE_FOLDER");
     const SaveDialogRequest request{"orders.csv", "Excel CSV", {"csv"}};
 
+    // The driver returns once the dialog's window is gone from the server,
+    // which needs the dialog's destruction sent there first.
     auto typed = drive((folder / "export").string(), false);
     EXPECT_EQ(linux_host::run_save_dialog(nullptr, request), (folder / "export.csv").string());
-    EXPECT_EQ(typed.get().exit_code, 0);
-    // The first dialog's window must be gone from the server before the
-    // next search, or it could find the window being destroyed.
     gdk_display_sync(gdk_display_get_default());
+    const auto typed_run = typed.get();
+    EXPECT_EQ(typed_run.exit_code, 0) << typed_run.output;
 
     auto escaped = drive("", true);
     EXPECT_EQ(linux_host::run_save_dialog(nullptr, request), std::nullopt);
-    EXPECT_EQ(escaped.get().exit_code, 0);
+    gdk_display_sync(gdk_display_get_default());
+    const auto escaped_run = escaped.get();
+    EXPECT_EQ(escaped_run.exit_code, 0) << escaped_run.output;
 }
 
 TEST(SaveDialog, ChoosesAPathOrCancelsUnderXvfb) {

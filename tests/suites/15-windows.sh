@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
 # The native core built for Windows (scripts/build-windows.sh, mingw-w64) and
-# its tests run under Wine in a fresh prefix that is removed afterwards; then
-# the parity of the command harness with the Linux build (tests/windows/).
+# its tests run under Wine, in a prefix of this suite's own kept in the
+# Windows build folder (made once, and afresh only when missing or broken);
+# then the parity of the command harness with the Linux build (tests/windows/).
 # Needs no display: the programs are console programs.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
+source tests/suites/lib/counting.sh
 root=$PWD
 windows_build=$root/${KALVO_WINDOWS_BUILD_DIR:-build-windows}
 linux_build=$root/${KALVO_BUILD_DIR:-build}
 passed=0 failed=0
 finish() {
-  echo "$passed $failed" > "${SUITE_RESULT:-/dev/null}"
-  echo "15-windows: $passed passed, $failed failed"
-  ((failed == 0))
+  suite_finish 15-windows "$passed" "$failed" "$((failed != 0))"
   exit
 }
 broken() { echo "15-windows: $*"; failed=$((failed + 1)); }
@@ -35,38 +35,51 @@ if ! KALVO_WINDOWS_BUILD_DIR=$windows_build bash scripts/build-windows.sh > "$lo
 fi
 rm -f "$log"
 
-prefix=$(mktemp -d "${TMPDIR:-/tmp}/kalvo-wine.XXXXXX")
+prefix=$windows_build/wine-prefix
+ready=$prefix/.kalvo-ready
 work=$(mktemp -d "${TMPDIR:-/tmp}/kalvo-windows.XXXXXX")
 cleanup() {
   WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null
-  rm -rf "$prefix" "$work"
+  rm -rf "$work"
 }
 trap cleanup EXIT
-# No display, no debug output, no offer to install Mono or Gecko; the
-# profile is a throwaway one, so the tests may use its folders as their own.
+# No display, no debug output, no offer to install Mono or Gecko; the prefix
+# is this suite's alone, so the tests may use its profile's folders as their own.
 export WINEPREFIX=$prefix WINEDEBUG=-all DISPLAY= WAYLAND_DISPLAY= WINEDLLOVERRIDES="mscoree,mshtml="
 export KALVO_TEST_THROWAWAY_PROFILE=1
 unset PRINT_WORKER_PATH PRINT_WORKER_SIM_SCENARIO
 
-# A prefix's first start is slow on a loaded machine.
-if ! timeout 600 "$wine" wineboot --init > "$work/boot.log" 2>&1; then
-  cat "$work/boot.log"
-  broken "wine could not set up its prefix"
-  finish
+# A kept prefix counts when its set-up finished and it still runs a program.
+runs_a_program() { [[ $(timeout 300 "$wine" cmd.exe /c echo kalvo-prefix 2>/dev/null | tr -d '\r') == kalvo-prefix ]]; }
+if ! [[ -f $ready ]] || ! runs_a_program; then
+  [[ -e $prefix ]] && echo "15-windows: the Wine prefix is missing or broken; making it afresh"
+  "$wineserver" -k 2>/dev/null
+  rm -rf "$prefix"
+  # A prefix's first start is slow on a loaded machine.
+  if ! timeout 600 "$wine" wineboot --init > "$work/boot.log" 2>&1; then
+    cat "$work/boot.log"
+    broken "wine could not set up its prefix"
+    finish
+  fi
+  timeout 300 "$wineserver" -w
+  runs_a_program || { broken "wine's new prefix does not run a program"; finish; }
+  touch "$ready"
 fi
-timeout 300 "$wineserver" -w
+# One wine server for all the programs below, not one start per program.
+"$wineserver" -k 2>/dev/null
+"$wineserver" -p
 
 for program in "$windows_build"/tests/*_tests.exe; do
   name=$(basename "$program" .exe)
   out=$work/$name.out
   timeout 1200 "$wine" "$program" --gtest_brief=1 > "$out" 2>&1
   rc=$?
-  p=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\..*/\1/p' "$out" | tail -1)
-  f=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below.*/\1/p' "$out" | tail -1)
-  passed=$((passed + ${p:-0})); failed=$((failed + ${f:-0}))
-  if [[ -n $f ]] || ((rc != 0)); then cat "$out"; fi
-  if [[ -z $p && -z $f ]]; then broken "$name ended without a summary (exit $rc)"; fi
-  echo "$name: ${p:-0} passed, ${f:-0} failed"
+  counts=$(gtest_counts "$out")
+  read -r p f <<<"${counts:-0 0}"
+  passed=$((passed + p)); failed=$((failed + f))
+  if ((f != 0 || rc != 0)); then cat "$out"; fi
+  [[ -n $counts ]] || broken "$name ended without a summary (exit $rc)"
+  echo "$name: $p passed, $f failed"
 done
 
 if [[ -x $linux_build/tools/dispatch ]]; then

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# suite: needs no build
 # Front-end type check and unit/component tests (Vitest with jsdom).
 set -uo pipefail
 cd "$(dirname "$0")/../.."

@@ -1,12 +1,19 @@
 // Browser end-to-end harness: serves the built page (dist/) from a loopback
-// static server, runs the back-end stand-in, and drives Debian's Chromium
-// through playwright-core. It builds nothing: run the front-end build first.
+// static server, runs the back-end stand-in on a free port of its own, and
+// drives Debian's Chromium through playwright-core; the page is told the
+// stand-in's address before any of its scripts runs, as the desktop host
+// tells it. It builds nothing: run the front-end build first. Spec files run
+// side by side: nothing here is shared between them.
 //
 //   import { startStack } from './harness.js';
-//   const stack = await startStack();          // { page, site, dev, restartBackend, close }
+//   const stack = await startStack();          // { page, site, dev, stopBackend, startBackend, close }
 //   await stack.page.goto(stack.site.url);
-//   await stack.stopBackend(); await stack.startBackend();
+//   stack.dev.url                              // the stand-in's address
+//   await stack.stopBackend(); await stack.startBackend();   // the same address again
 //   await stack.close();
+//
+//   import { startBackend } from './harness.js';
+//   const dev = await startBackend();          // the stand-in alone (free port); dev.url, dev.close()
 //
 // Every request the page makes to a host other than the loopback is aborted,
 // so nothing reaches the internet.
@@ -19,6 +26,7 @@ import { fileURLToPath } from 'node:url';
 
 export const ROOT = resolve(fileURLToPath(new URL('.', import.meta.url)), '../../..');
 export const DIST = join(ROOT, 'dist');
+// The stand-in's port for `bash scripts/run.sh`; tests take a free one.
 export const BACKEND_PORT = 4000;
 export const CHROMIUM = process.env.KALVO_CHROMIUM || '/usr/bin/chromium';
 
@@ -62,8 +70,11 @@ export async function loadControl({ timeoutMs = 60_000 } = {}) {
   return import(path);
 }
 
-/** Starts the stand-in on its fixed port; retries briefly while a previous one lets go of it. */
-export async function startBackend({ port = BACKEND_PORT } = {}) {
+/**
+ * Starts the stand-in: on a free port, or on `port` (a restart on the port
+ * of an earlier one: retried briefly while that one lets go of it).
+ */
+export async function startBackend({ port = 0 } = {}) {
   const { startDevServer } = await loadControl();
   let lastError;
   for (let attempt = 0; attempt < 20; attempt++) {
@@ -90,8 +101,11 @@ const FLAGS = [
 
 const LOOPBACK = new Set(['127.0.0.1', 'localhost', '[::1]']);
 
-/** Chromium with a fresh profile; pages may reach loopback addresses only. */
-export async function launchBrowser() {
+/**
+ * Chromium with a fresh profile; pages may reach loopback addresses only.
+ * `backend`: the stand-in's address, handed to every page before its scripts.
+ */
+export async function launchBrowser({ backend } = {}) {
   const { chromium } = await import('playwright-core');
   const profile = mkdtempSync(join(tmpdir(), 'kalvo-e2e-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
@@ -101,6 +115,7 @@ export async function launchBrowser() {
     locale: 'ar-OM',
     timezoneId: 'Asia/Muscat',
   });
+  if (backend) await context.addInitScript((url) => { window.__KALVO_DEV_BACKEND__ = url; }, backend);
   await context.route('**/*', (route) => {
     const url = new URL(route.request().url());
     if (url.protocol === 'data:' || url.protocol === 'blob:' || LOOPBACK.has(url.hostname)) return route.continue();
@@ -121,7 +136,9 @@ export async function launchBrowser() {
 export async function startStack() {
   const site = await serveDist();
   let dev = await startBackend();
-  const browser = await launchBrowser();
+  // A restarted stand-in must be found where the page looks for it.
+  const port = Number(new URL(dev.url).port);
+  const browser = await launchBrowser({ backend: dev.url });
   const errors = [];
   browser.page.on('pageerror', (error) => errors.push(String(error)));
   const stack = {
@@ -137,7 +154,7 @@ export async function startStack() {
       dev = null;
     },
     async startBackend() {
-      if (!dev) dev = await startBackend();
+      if (!dev) dev = await startBackend({ port });
       return dev;
     },
     async close() {

@@ -21,7 +21,7 @@ before(async () => {
   dev = await startBackend();
   ids = (await dev.info()).ids;
   opener = openerHome();
-  app = await startHost({ home: opener.home, env: opener.env });
+  app = await startHost({ backend: dev, home: opener.home, env: opener.env });
   await pairThroughScreen({ app, dev });
 });
 
@@ -55,7 +55,7 @@ test('receipts: the PDF frame has no way to the host; confirm, reject and a new-
 
   await openReceipt(P.pdfReceipt);
   const src = await app.execute('return document.querySelector("iframe.receipt-viewer__frame").getAttribute("src")');
-  assert.match(src, /^http:\/\/127\.0\.0\.1:4000\/files\/receipts\/pay-2001\//);
+  assert.ok(src.startsWith(`${dev.url}/files/receipts/pay-2001/`), src);
   await dev.waitFor('requests', (r) => r.path.startsWith('/files/receipts/pay-2001/') && r.status === 200);
   let inside;
   for (const end = Date.now() + 15_000; Date.now() < end;) {

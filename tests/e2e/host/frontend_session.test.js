@@ -11,7 +11,7 @@ let app;
 
 before(async () => {
   dev = await startBackend();
-  app = await startHost();
+  app = await startHost({ backend: dev });
 });
 
 after(async () => {

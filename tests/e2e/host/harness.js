@@ -1,10 +1,15 @@
 // End-to-end harness for the desktop program: starts the real build/Kalvo
-// under Xvfb, inside its own D-Bus session, with HOME and the XDG folders in
-// a fresh temporary folder, and drives it through WebKitWebDriver (the W3C
-// WebDriver HTTP protocol, spoken with node's fetch).
+// on a virtual X display of its own (Xvfb), inside its own D-Bus session,
+// with HOME, TMPDIR and the XDG folders in a fresh temporary folder, and
+// drives it through WebKitWebDriver (the W3C WebDriver HTTP protocol, spoken
+// with node's fetch). Nothing is shared with another run: spec files run
+// side by side, each with its own stand-in on a port of its own.
 //
 //   import { startHost } from './harness.js';
-//   const app = await startHost({ env: { PRINT_WORKER_PATH: '/x' } });
+//   import { startBackend } from '../browser/harness.js';
+//   const dev = await startBackend();                     // the stand-in, on a free port; dev.url
+//   const app = await startHost({ backend: dev, env: { PRINT_WORKER_PATH: '/x' } });
+//   app.backend                                            // the stand-in's address the program was given
 //   await app.execute('return document.title');          // sync script, returns its value
 //   await app.executeAsync('arguments[0](42)');            // async script: call the last argument
 //   await app.invoke('os_label', {});                      // -> { ok: true, value } | { ok: false, error }
@@ -18,14 +23,17 @@
 //   app.home, app.dataDir                                  // the temporary HOME, the app's data folder
 //   await app.stop();                                      // ends the session, the program and the temp folder
 //
-// Options: env (extra environment of the program), screen (the virtual
-// screen's size, default "1600x1000"), keepHome (leave the temp
-// folder), home (reuse a folder from an earlier run: storage persists),
-// program (default <repo>/$KALVO_BUILD_DIR/Kalvo, KALVO_BUILD_DIR defaults to
-// "build"), timeoutMs (start-up limit, default 60 s), origin (the page's
-// origin to wait for; a development build shows http://localhost:1420), screen
-// (the virtual display, default "1600x1000x24").
-// Run specs with `flock /tmp/kalvo-e2e.lock node --test tests/e2e/host/`.
+// Options: backend (the back-end stand-in the development build talks to: its
+// client from startBackend(), or an address "http://127.0.0.1:<port>"; any
+// loopback server may play it, since the HTTP scope admits its port; without
+// one, a port where nothing listens), env (extra environment of the
+// program), keepHome (leave the temp folder), home (reuse a folder from an
+// earlier run: storage persists), program (default
+// <repo>/$KALVO_BUILD_DIR/Kalvo, KALVO_BUILD_DIR defaults to "build"),
+// timeoutMs (start-up limit, default 60 s), origin (the page's origin to
+// wait for; a development build shows http://localhost:1420), screen (the
+// virtual display, default "1600x1000x24").
+// Run specs with `node --test tests/e2e/host/` (in parallel, one process per file).
 import { spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, rmSync, existsSync, readdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
@@ -40,7 +48,10 @@ export const appTitle = 'كالفو — المكتبة';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-function freePort() {
+export const standInVariable = 'KALVO_DEV_BACKEND_URL';
+const xSession = join(repoRoot, 'tests/e2e/host/x_session.sh');
+
+export function freePort() {
   return new Promise((res, rej) => {
     const srv = createServer();
     srv.once('error', rej);
@@ -92,43 +103,64 @@ export async function startHost(options = {}) {
     XDG_STATE_HOME: join(home, '.local/state'),
     XDG_RUNTIME_DIR: join(home, 'runtime'),
   };
-  for (const dir of Object.values(xdg)) mkdirSync(dir, { recursive: true, mode: 0o700 });
-  const port = await freePort();
+  // The program's temporary files (the simulated worker's default folder
+  // among them) stay in this run's folder too.
+  const tmp = join(home, 'tmp');
+  for (const dir of [...Object.values(xdg), tmp]) mkdirSync(dir, { recursive: true, mode: 0o700 });
+  const given = options.backend;
+  const backend = typeof given === 'string' ? given.replace(/\/+$/, '')
+    : given?.url ? given.url : `http://127.0.0.1:${await freePort()}`;
   const env = {
     PATH: process.env.PATH,
     LANG: 'C.UTF-8',
     HOME: home,
+    TMPDIR: tmp,
     ...xdg,
     KALVO_WEBDRIVER: '1',
+    [standInVariable]: backend,
     // Addresses handed to the system opener must not start real programs here.
     BROWSER: 'true',
     WEBKIT_DISABLE_COMPOSITING_MODE: '1',
     ...(options.env || {}),
   };
-  const child = spawn('dbus-run-session', ['--', 'xvfb-run', '-a', '-s', `-screen 0 ${options.screen || '1600x1000x24'} -nolisten tcp`,
-    'WebKitWebDriver', `--port=${port}`, '--host=127.0.0.1'], { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
-  let log = '';
-  child.stdout.on('data', (d) => { log += d; });
-  child.stderr.on('data', (d) => { log += d; });
-  const exited = new Promise((r) => child.once('exit', r));
-
-  const base = `http://127.0.0.1:${port}`;
+  const screen = options.screen || '1600x1000x24';
   const deadline = Date.now() + (options.timeoutMs || 60000);
+  let child, exited, base, log = '', session;
   const stopProcessTree = async () => {
     try { process.kill(-child.pid, 'SIGTERM'); } catch { /* already gone */ }
     await Promise.race([exited, sleep(3000)]);
     try { process.kill(-child.pid, 'SIGKILL'); } catch { /* already gone */ }
   };
-  let session;
-  try {
-    for (;;) {
+  // WebKitWebDriver takes the port it is given; another program may take a
+  // free one first, and then the driver ends at once: start again on another.
+  for (let attempt = 1; ; attempt++) {
+    const port = await freePort();
+    base = `http://127.0.0.1:${port}`;
+    child = spawn('dbus-run-session', ['--', 'sh', xSession, screen,
+      'WebKitWebDriver', `--port=${port}`, '--host=127.0.0.1'], { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+    const own = child;
+    log = '';
+    own.stdout.on('data', (d) => { log += d; });
+    own.stderr.on('data', (d) => { log += d; });
+    exited = new Promise((r) => own.once('exit', r));
+    let ready = false;
+    while (!ready && own.exitCode === null && Date.now() <= deadline) {
       try {
         const status = await wd(base, 'GET', '/status');
-        if (status && status.ready !== false) break;
+        // Answered by this run's driver only if it still runs.
+        ready = status && status.ready !== false && own.exitCode === null;
       } catch { /* not listening yet */ }
-      if (Date.now() > deadline || child.exitCode !== null) throw new Error('WebKitWebDriver did not start');
-      await sleep(100);
+      if (!ready) await sleep(100);
     }
+    if (ready) break;
+    const early = own.exitCode !== null;
+    await stopProcessTree();
+    if (!early || attempt >= 3 || Date.now() > deadline) {
+      if (!options.keepHome && !options.home) rmSync(home, { recursive: true, force: true });
+      throw new Error(`WebKitWebDriver did not start\n${log}`);
+    }
+  }
+  try {
     const created = await wd(base, 'POST', '/session', {
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: [] } } },
     });
@@ -142,6 +174,7 @@ export async function startHost(options = {}) {
   const s = (method, path, body) => wd(base, method, `/session/${session}${path}`, body);
   const app = {
     home,
+    backend,
     dataDir: join(xdg.XDG_DATA_HOME, 'om.velmora.morvane'),
     log: () => log,
     execute: (script, args = []) => s('POST', '/execute/sync', { script, args }),

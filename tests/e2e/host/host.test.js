@@ -190,7 +190,8 @@ test('without a display the program stops with its fatal text and code 101', asy
   const run = spawnSync(programPath(), ['--ignored-argument'], {
     env: { PATH: process.env.PATH, HOME: app.home },
     encoding: 'utf8',
-    timeout: 20000,
+    // A bound on the program's end, generous for a loaded machine.
+    timeout: 120000,
   });
   assert.equal(run.status, 101);
   assert.match(run.stderr, /^error while running application: /m);

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync, readFileSync, rmSync, symlinkSync, linkSync, readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { startHost } from './harness.js';
-import { serve, scopePort } from './services_support.js';
+import { serve } from './services_support.js';
 
 let app;
 let server;
@@ -16,8 +16,9 @@ before(async () => {
   server = await serve({
     '/stall': (req, res) => { stalled.push(res); },
     '/ok': (req, res) => res.end('ok'),
-  }, scopePort);
-  app = await startHost();
+  });
+  // The server plays the back-end stand-in, the one local address the HTTP scope admits.
+  app = await startHost({ backend: server.base });
 });
 
 after(async () => {
@@ -27,7 +28,7 @@ after(async () => {
 });
 
 test('the HTTP service refuses what a browser forbids page script to send', async () => {
-  const url = `http://127.0.0.1:${scopePort}/ok`;
+  const url = `${server.base}/ok`;
   const cases = [
     [{ method: 'POST', headers: [['Content-Length', '0']], body: 'GET /smuggled HTTP/1.1\r\nHost: x\r\n\r\n' },
       'forbidden header: Content-Length cannot be set by the page'],
@@ -44,7 +45,7 @@ test('the HTTP service refuses what a browser forbids page script to send', asyn
 });
 
 test('stalled transfers are capped and a cancelled one frees its place', async () => {
-  const url = `http://127.0.0.1:${scopePort}/stall`;
+  const url = `${server.base}/stall`;
   const rids = [];
   let refusal = null;
   for (let i = 0; i < 40 && !refusal; i += 1) {
@@ -55,7 +56,7 @@ test('stalled transfers are capped and a cancelled one frees its place', async (
   assert.equal(refusal, 'too many requests at once: at most 32 may be in progress');
   assert.equal(rids.length, 32);
   for (const rid of rids) assert.equal((await app.invoke('plugin:http|fetch_cancel', { rid })).ok, true);
-  const again = await app.invoke('plugin:http|fetch', { url: `http://127.0.0.1:${scopePort}/ok` });
+  const again = await app.invoke('plugin:http|fetch', { url: `${server.base}/ok` });
   assert.equal(again.ok, true, again.error);
   assert.equal((await app.invoke('plugin:http|fetch_send', { rid: again.value })).ok, true);
 });

@@ -2,26 +2,14 @@
 // saves in the dialog's folder under a plain name with the export's extension.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
-import { promisify } from 'node:util';
 import { startHost } from './harness.js';
-import { displayOf, waitForDialogGone } from './services_support.js';
+import { answerSaveDialog, displayOf } from './services_support.js';
 
-const run = promisify(execFile);
 /** Waits for the dialog of the program of `home` and accepts the name it proposes. */
-async function acceptDialog(home) {
-  const { DISPLAY, XAUTHORITY } = displayOf(home);
-  const env = { ...process.env, DISPLAY, XAUTHORITY };
-  const xdotool = (args, timeout = 10000) => run('xdotool', args, { env, timeout });
-  const found = await xdotool(['search', '--sync', '--onlyvisible', '--name', '^Save As$'], 30000);
-  const dialog = found.stdout.trim().split('\n')[0];
-  await xdotool(['windowfocus', '--sync', dialog]);
-  await xdotool(['key', '--window', dialog, 'Return']);
-  await waitForDialogGone(env, dialog);
-}
+const acceptDialog = (home) => answerSaveDialog(displayOf(home), undefined);
 
 test('a proposed name never leaves the folder, hides nothing and keeps its extension', async (t) => {
   // The dialog opens in the program's working folder: a fresh one of this test.

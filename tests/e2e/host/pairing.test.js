@@ -81,7 +81,7 @@ after(async () => {
 
 async function launch(options = { home, program: wrapper }) {
   if (app) await app.stop();
-  app = await startHost({ ...options, env: { KALVO_PROGRAM: programPath() } });
+  app = await startHost({ backend: dev, ...options, env: { KALVO_PROGRAM: programPath() } });
   return app;
 }
 

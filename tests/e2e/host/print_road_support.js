@@ -30,9 +30,10 @@ kill "$keyring" 2>/dev/null
 exit "$status"
 `;
 
-// Options: port (the stand-in's), host (options of startHost), restartable
-// (a HOME of the road's own and a Secret Service, for road.restart()).
-export async function startRoad({ port = 4000, host = {}, restartable = false } = {}) {
+// The stand-in on a free port (or `port`), and the program talking to it.
+// Options: host (options of startHost), restartable (a HOME of the road's own
+// and a Secret Service, for road.restart()).
+export async function startRoad({ port = 0, host = {}, restartable = false } = {}) {
   const { startDevServer } = await import(join(repoRoot, 'devserver', 'control.js'));
   let dev;
   for (let attempt = 0; ; attempt++) {
@@ -52,7 +53,7 @@ export async function startRoad({ port = 4000, host = {}, restartable = false } 
   const scenario = (extra = {}) =>
     writeFileSync(scenarioPath, JSON.stringify({ printers: READY_PRINTERS, outputDir: printedDir, requestLog, ...extra }));
   scenario();
-  const hostOptions = { ...host, env: { PRINT_WORKER_SIM_SCENARIO: scenarioPath, ...host.env } };
+  const hostOptions = { backend: dev, ...host, env: { PRINT_WORKER_SIM_SCENARIO: scenarioPath, ...host.env } };
   if (restartable) {
     const wrapper = join(work, 'kalvo-with-keyring');
     writeFileSync(wrapper, KEYRING_WRAPPER);

@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startHost } from './harness.js';
-import { fnv, pageFetchAll, pageFnv, patternBytes, scopeBase, scopePort, serve } from './services_support.js';
+import { fnv, pageFetchAll, pageFnv, patternBytes, serve } from './services_support.js';
 
 const document = patternBytes(3 * 1024 * 1024 + 5);
 let app;
@@ -15,6 +15,7 @@ let home;
 let server;
 let outside;
 let slowClosed;
+let scopeBase; // the server the program takes for its back-end stand-in, which the HTTP scope admits
 // Answers to "/held" wait until the test lets them go.
 const held = { waiting: [], released: false };
 
@@ -62,12 +63,12 @@ before(async () => {
         },
         '/quick': (req, res) => res.end('quick'),
       },
-      scopePort,
     );
   });
   server = await server;
+  scopeBase = server.base;
   home = mkdtempSync(join(tmpdir(), 'kalvo-http-e2e-'));
-  app = await startHost({ home });
+  app = await startHost({ home, backend: scopeBase });
 });
 
 after(async () => {
@@ -203,7 +204,7 @@ test('cookies are kept in the data folder and survive a restart', async () => {
   assert.equal((await fetchAll({ url: `${scopeBase}/login` })).text, 'ok');
   assert.equal((await fetchAll({ url: `${scopeBase}/me` })).text, 'session=s3cr3t');
   await app.stop();
-  app = await startHost({ home });
+  app = await startHost({ home, backend: scopeBase });
   assert.equal((await fetchAll({ url: `${scopeBase}/me` })).text, 'session=s3cr3t');
   assert.equal(statSync(join(app.dataDir, '.cookies')).mode & 0o777, 0o600);
 });

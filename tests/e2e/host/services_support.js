@@ -1,15 +1,14 @@
-// Helpers of the platform-service specs: a loopback server on port 4000 (the
-// one local address the HTTP scope admits) and page scripts that drive the
-// HTTP service through the bridge as the page's own binding does.
+// Helpers of the platform-service specs: loopback servers (one of which may
+// play the back-end stand-in, the one local address the HTTP scope admits:
+// startHost({ backend: server.base })) and page scripts that drive the HTTP
+// service through the bridge as the page's own binding does.
 import { execFile } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { createServer } from 'node:http';
+import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
 const run = promisify(execFile);
-
-export const scopePort = 4000;
-export const scopeBase = `http://127.0.0.1:${scopePort}`;
 
 /** Deterministic bytes covering every value, `size` long. */
 export function patternBytes(size) {
@@ -27,7 +26,7 @@ export function fnv(bytes) {
 
 export const pageFnv = `const fnv = (bytes) => { let h = 0x811c9dc5; for (const b of bytes) h = Math.imul(h ^ b, 0x01000193) >>> 0; return h; };`;
 
-/** Starts a server with `routes` (path -> (req, res) handler) on `port`. */
+/** Starts a server with `routes` (path -> (req, res) handler) on `port` (default: a free one). */
 export async function serve(routes, port = 0) {
   const sockets = new Set();
   const server = createServer((req, res) => {
@@ -49,6 +48,7 @@ export async function serve(routes, port = 0) {
   });
   return {
     port: server.address().port,
+    base: `http://127.0.0.1:${server.address().port}`,
     url: (path) => `http://127.0.0.1:${server.address().port}${path}`,
     close: () =>
       new Promise((resolve) => {
@@ -133,37 +133,23 @@ export async function waitForDialogGone(env, window, timeoutMs = 15000) {
   }
 }
 
+// The one save-dialog driver, shared with the native save-dialog test.
+const dialogDriver = fileURLToPath(new URL('../../support/answer_save_dialog.sh', import.meta.url));
+
 /**
- * Waits for the program's save dialog on `display`, then types a path and
- * Return, or (path null) presses Escape. GTK closes the dialog on the last
- * key's press, so xdotool may find the window gone when it sends the
- * release (BadWindow): then the dialog counts as answered if none is shown
- * any more, and is searched for and answered again if one is.
+ * Waits for the program's save dialog on `display` and answers it: types
+ * `path` and Return, or (path null) presses Escape, or (path undefined)
+ * accepts the proposed name; returns once the dialog's window is gone
+ * (tests/support/answer_save_dialog.sh, which also handles a window that
+ * goes while its last key is sent).
  */
-export async function answerSaveDialog(display, path, timeoutMs = 30000) {
-  const env = { ...process.env, DISPLAY: display.DISPLAY, XAUTHORITY: display.XAUTHORITY };
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const find = await run('xdotool', ['search', '--sync', '--onlyvisible', '--name', '^Save As$'], { env, timeout: timeoutMs });
-    const window = find.stdout.trim().split('\n')[0];
-    try {
-      await run('xdotool', ['windowfocus', '--sync', window], { env, timeout: 10000 });
-      if (path === null) {
-        await run('xdotool', ['key', '--window', window, 'Escape'], { env, timeout: 10000 });
-      } else {
-        await run('xdotool', ['key', '--window', window, 'ctrl+a'], { env, timeout: 10000 });
-        await run('xdotool', ['type', '--delay', '5', '--window', window, path], { env, timeout: 30000 });
-        await new Promise((r) => setTimeout(r, 300));
-        await run('xdotool', ['key', '--window', window, 'Return'], { env, timeout: 10000 });
-      }
-    } catch (error) {
-      if (!String(error.stderr).includes('BadWindow') || Date.now() > deadline) throw error;
-      // The window went while xdotool still spoke to it, after its key or
-      // before: answered if no dialog is shown any more, else start again.
-      if (!(await dialogsShown(env)).length) return;
-      continue;
-    }
-    await waitForDialogGone(env, window);
-    return;
+export async function answerSaveDialog(display, path, timeoutMs = 60000) {
+  const env = { ...process.env, DISPLAY: display.DISPLAY, XAUTHORITY: display.XAUTHORITY,
+    KALVO_DIALOG_TIMEOUT: String(Math.ceil(timeoutMs / 1000)) };
+  const args = path === null ? ['cancel'] : path === undefined ? ['accept'] : ['type', path];
+  try {
+    await run('sh', [dialogDriver, ...args], { env, timeout: timeoutMs + 30000 });
+  } catch (error) {
+    throw new Error(`the save dialog was not answered: ${error.stderr || error.message}`);
   }
 }
