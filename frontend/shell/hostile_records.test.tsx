@@ -159,7 +159,8 @@ describe('a field of the wrong type', () => {
     }
     const content = document.querySelector('.shell__content')!;
     expect(content).not.toBeNull();
-    for (const text of texts) expect(content.textContent).toContain(text);
+    // Dialogs are drawn over the whole window, outside the content area.
+    for (const text of texts) expect(document.body.textContent).toContain(text);
     expect(document.body.textContent).not.toMatch(/\[object |NaN|undefined/);
     expect(document.querySelector('.sidebar')!.textContent).toContain('مكتبة النور'.slice(0, field === 'name' && kind === 'store' ? 0 : 11));
   });

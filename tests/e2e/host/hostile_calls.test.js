@@ -44,20 +44,31 @@ test('the HTTP service refuses what a browser forbids page script to send', asyn
   }
 });
 
-test('stalled transfers are capped and a cancelled one frees its place', async () => {
+async function until(condition, what, timeoutMs = 20000) {
+  const deadline = Date.now() + timeoutMs;
+  while (!condition()) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+test('stalled transfers past the cap wait their turn and a cancelled one frees its place', async () => {
   const url = `${server.base}/stall`;
   const rids = [];
-  let refusal = null;
-  for (let i = 0; i < 40 && !refusal; i += 1) {
+  for (let i = 0; i < 40; i += 1) {
     const answer = await app.invoke('plugin:http|fetch', { url });
-    if (answer.ok) rids.push(answer.value);
-    else refusal = answer.error;
+    assert.equal(answer.ok, true, answer.error);
+    rids.push(answer.value);
   }
-  assert.equal(refusal, 'too many requests at once: at most 32 may be in progress');
-  assert.equal(rids.length, 32);
-  for (const rid of rids) assert.equal((await app.invoke('plugin:http|fetch_cancel', { rid })).ok, true);
+  // Two places stay free for the health probe.
+  await until(() => stalled.length >= 30, '30 transfers in progress');
+  const running = stalled.length;
+  assert.equal(running, 30);
+  assert.equal((await app.invoke('plugin:http|fetch_cancel', { rid: rids[0] })).ok, true);
+  await until(() => stalled.length === running + 1, 'the next waiting transfer to start');
   const again = await app.invoke('plugin:http|fetch', { url: `${server.base}/ok` });
   assert.equal(again.ok, true, again.error);
+  for (const rid of rids.slice(1)) assert.equal((await app.invoke('plugin:http|fetch_cancel', { rid })).ok, true);
   assert.equal((await app.invoke('plugin:http|fetch_send', { rid: again.value })).ok, true);
 });
 

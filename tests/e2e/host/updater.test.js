@@ -138,5 +138,5 @@ test('the same version offers nothing and the settings button says so; unreadabl
   assert.ok(dropped.error.startsWith(`error sending request for url (${manifest}): `), dropped.error);
   await dev.fail({ op: 'updateManifest', status: 503, times: 1 });
   await click(app, '.settings-page .ui-page-header__actions button', 'تحديث');
-  await app.waitFor(`return [...document.querySelectorAll('.toast-card--danger .toast-card__title')].some((e) => e.textContent === 'تعذر التحقق من التحديثات. تحقق من الاتصال بالإنترنت وحاول مجدداً.')`, 30_000);
+  await app.waitFor(`return [...document.querySelectorAll('.toast-card--danger .toast-card__title')].some((e) => e.textContent.replaceAll('\u200c', '') === 'تعذر التحقق من التحديثات. تحقق من الاتصال بالإنترنت وحاول مجدداً.')`, 30_000);
 });
