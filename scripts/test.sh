@@ -40,9 +40,14 @@ late=()
 for suite in tests/suites/*.sh; do
   if grep -qx '# suite: needs no build' "$suite"; then start_suite "$suite"; else late+=("$suite"); fi
 done
+# So are the Windows suite's Wine prefix, and (one after the other in a
+# folder of their own) the Windows build.
 windows_build=""
 if [[ -f tests/suites/15-windows.sh ]]; then
-  bash scripts/build-windows.sh > "$results/windows-build.out" 2>&1 < /dev/null 3>&- &
+  {
+    bash tests/suites/15-windows.sh --prefix-only
+    bash scripts/build-windows.sh
+  } > "$results/windows-build.out" 2>&1 < /dev/null 3>&- &
   windows_build=$!
 fi
 step=$EPOCHREALTIME

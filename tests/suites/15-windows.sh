@@ -4,6 +4,7 @@
 # Windows build folder (made once, and afresh only when missing or broken);
 # then the parity of the command harness with the Linux build (tests/windows/).
 # Needs no display: the programs are console programs.
+#   bash tests/suites/15-windows.sh [--prefix-only]
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tests/suites/lib/counting.sh
@@ -26,15 +27,7 @@ done
 wineserver=$(dirname "$wine")/wineserver
 [[ -x $wineserver ]] || wineserver=$(command -v wineserver || echo wineserver)
 
-log=$(mktemp)
-if ! KALVO_WINDOWS_BUILD_DIR=$windows_build bash scripts/build-windows.sh > "$log" 2>&1; then
-  tail -40 "$log"
-  rm -f "$log"
-  broken "the Windows build failed"
-  finish
-fi
-rm -f "$log"
-
+mkdir -p "$windows_build"
 prefix=$windows_build/wine-prefix
 ready=$prefix/.kalvo-ready
 work=$(mktemp -d "${TMPDIR:-/tmp}/kalvo-windows.XXXXXX")
@@ -65,6 +58,18 @@ if ! [[ -f $ready ]] || ! runs_a_program; then
   runs_a_program || { broken "wine's new prefix does not run a program"; finish; }
   touch "$ready"
 fi
+# With --prefix-only, the prefix is all (the test command makes it beside the builds).
+if [[ ${1:-} == --prefix-only ]]; then exit 0; fi
+
+log=$(mktemp)
+if ! KALVO_WINDOWS_BUILD_DIR=$windows_build bash scripts/build-windows.sh > "$log" 2>&1; then
+  tail -40 "$log"
+  rm -f "$log"
+  broken "the Windows build failed"
+  finish
+fi
+rm -f "$log"
+
 # One wine server for all the programs below, not one start per program.
 "$wineserver" -k 2>/dev/null
 "$wineserver" -p
