@@ -6,7 +6,7 @@
 // compare with.
 import { readdirSync, readFileSync, readlinkSync } from 'node:fs';
 import { startHost, programPath } from '../../tests/e2e/host/harness.js';
-import { scopeBase, scopePort, serve } from '../../tests/e2e/host/services_support.js';
+import { serve } from '../../tests/e2e/host/services_support.js';
 
 const SIZE = 1024 * 1024 * 1024;
 const PIECE = Buffer.alloc(1024 * 1024, 0x61);
@@ -33,7 +33,6 @@ const server = await serve(
       pump();
     },
   },
-  scopePort,
 );
 
 // The Kalvo process started for this run: the program, under this run's home.
@@ -50,7 +49,7 @@ function programPid(home) {
 
 const rss = (pid) => Number(/VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) * 1024;
 
-const app = await startHost({ program });
+const app = await startHost({ program, backend: server.base });
 try {
   await app.waitFor('return !!document.querySelector("#root *")', 60000);
   const pid = programPid(app.home);
@@ -66,7 +65,7 @@ try {
       const head = await k.invoke('plugin:http|fetch_send', { rid });
       window.__unread = { rid, status: head.status };
     })().catch((e) => { window.__unread = { error: String(e) }; });
-  `, [`${scopeBase}/huge.bin`]);
+  `, [`${server.base}/huge.bin`]);
   await app.waitFor('return window.__unread !== null', 30000);
   const head = await app.execute('return window.__unread');
   if (head.error) throw new Error(head.error);

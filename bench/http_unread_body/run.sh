@@ -5,4 +5,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 # The benchmark's server takes port 4000, like the end-to-end tests.
-flock /tmp/kalvo-e2e.lock node --no-warnings bench/http_unread_body/bench.js
+node --no-warnings bench/http_unread_body/bench.js

@@ -5,5 +5,5 @@
 #   bash bench/print_burst/run.sh [burst|flapping|kills ...]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-# The stand-in takes port 4000, like the end-to-end tests.
-flock /tmp/kalvo-e2e.lock node --no-warnings bench/print_burst/run.mjs "$@"
+# The stand-in takes a free port, like the end-to-end tests.
+node --no-warnings bench/print_burst/run.mjs "$@"

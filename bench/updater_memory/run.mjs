@@ -40,8 +40,8 @@ const pageRun = `
 `;
 
 const { startDevServer } = await import(join(repoRoot, 'devserver', 'control.js'));
-const dev = await startDevServer({ port: 4000 });
-const app = await startHost();
+const dev = await startDevServer({ port: 0 });
+const app = await startHost({ backend: dev });
 const rows = [];
 try {
   await app.waitFor('return !!document.querySelector("#root *")', 60000);
