@@ -9,26 +9,10 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startBackend } from '../browser/harness.js';
 import { programPath, startHost } from './harness.js';
+import { KEYRING_WRAPPER } from './print_road_support.js';
 
 const TOKEN_KEY = 'nadr.deviceToken';
 const SLUG_FIELD = 'input[placeholder="مثال: al-noor"]';
-
-// Runs the program with an unlocked Secret Service on its D-Bus session. The
-// keyring file lives under $XDG_DATA_HOME, so a later run with the same HOME
-// finds what an earlier one stored.
-const WRAPPER = `#!/bin/sh
-printf pw | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
-keyring=$!
-i=0
-until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \\
-    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; do
-  i=$((i + 1)); [ "$i" -gt 300 ] && break; sleep 0.1
-done
-"$KALVO_PROGRAM" "$@"
-status=$?
-kill "$keyring" 2>/dev/null
-exit "$status"
-`;
 
 // The same keyring started without its password, so its collection stays
 // locked; the session bus can start the system's prompter on the display, as
@@ -66,7 +50,7 @@ before(async () => {
   dev = await startBackend();
   home = mkdtempSync(join(tmpdir(), 'kalvo-e2e-pairing-'));
   wrapper = join(mkdtempSync(join(tmpdir(), 'kalvo-e2e-wrapper-')), 'kalvo-with-keyring');
-  writeFileSync(wrapper, WRAPPER);
+  writeFileSync(wrapper, KEYRING_WRAPPER);
   chmodSync(wrapper, 0o755);
   writeFileSync(join(wrapper, '..', 'kalvo-with-locked-keyring'), LOCKED_WRAPPER);
   chmodSync(join(wrapper, '..', 'kalvo-with-locked-keyring'), 0o755);

@@ -14,9 +14,10 @@ export const READY_PRINTERS = [
   { id: 'sim-color', name: 'Simulated Colour', status: 'online', isDefault: false, supportsColor: true, supportsDuplex: true, queueCount: 0 },
 ];
 
-// Runs the program with an unlocked Secret Service on its D-Bus session, so
-// that the pairing survives a restart on the same HOME.
-const KEYRING_WRAPPER = `#!/bin/sh
+// Runs the program with an unlocked Secret Service on its D-Bus session. The
+// keyring file lives under $XDG_DATA_HOME, so a later run with the same HOME
+// finds what an earlier one stored (the pairing survives a restart).
+export const KEYRING_WRAPPER = `#!/bin/sh
 printf pw | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
 keyring=$!
 i=0
