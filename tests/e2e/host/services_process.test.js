@@ -42,8 +42,10 @@ test('restart re-executes the program in the same process, which shows its windo
   const before = displayOf(app.home);
   const stack = stackOf(before.pid);
   // The call never answers on success: the page goes away with the old image.
-  // Asked for a moment later, so that this script's own answer gets out first.
-  await app.execute("setTimeout(() => window.__KALVO__.invoke('plugin:process|restart', {}), 300); return true;");
+  // Asked for a moment later, so that this script's own answer usually gets
+  // out first; on a busy machine the restart can overtake that answer, and
+  // what counts is the new image below.
+  await app.execute("setTimeout(() => window.__KALVO__.invoke('plugin:process|restart', {}), 300); return true;").catch(() => {});
   const replaced = await replacedImage(app.home, before.pid, stack, Date.now() + 30000);
   assert.notEqual(replaced.stack, stack, 'the program image was replaced');
   assert.equal(replaced.found?.pid, before.pid, 'the new image runs in the same process, with the same HOME');
