@@ -8,11 +8,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "host/services/http_types.hpp"
 #include "host/services/token_store_service.hpp"
+#include "host/services/updater_service.hpp"
 #include "lib/command_call.hpp"
 
 namespace kalvo::host {
@@ -80,6 +83,18 @@ std::optional<std::string> reveal_in_folder(const std::string& path);
 // Runs the modal save dialog over `window` (may be null); the chosen path,
 // or no value when the operator cancelled.
 std::optional<std::string> show_save_dialog(HostWindow* window, const SaveDialogRequest& request);
+
+// Creates `folder` when missing and makes sure it is a folder of this user
+// that nobody else can write; the error text otherwise.
+std::optional<std::string> prepare_private_folder(const std::filesystem::path& folder);
+
+// A new file in `folder` (prepared as above) that only this user can reach,
+// created for one download; the error text when it cannot be made.
+std::variant<services::DownloadFile, std::string> create_private_download(const std::filesystem::path& folder);
+
+// Runs the verified installer at `installer` with `args` and waits for it to
+// end; the error text when it could not start or did not succeed.
+std::optional<std::string> run_installer(const std::filesystem::path& installer, const std::vector<std::string>& args);
 
 // Starts this program anew in place of the running one; returns only on
 // failure, with its text.

@@ -1,5 +1,6 @@
 // The engines of the platform services on this platform: libcurl, the
-// Secret Service, libnotify, GIO and GTK's file chooser.
+// Secret Service, libnotify, GIO, GTK's file chooser and the updater's
+// private files.
 #include "host/linux/host_window.hpp"
 #include "host/linux/http_curl.hpp"
 #include "host/linux/notification_libnotify.hpp"
@@ -7,6 +8,7 @@
 #include "host/linux/process_exec.hpp"
 #include "host/linux/save_dialog_gtk.hpp"
 #include "host/linux/token_store_libsecret.hpp"
+#include "host/linux/update_files.hpp"
 #include "host/platform.hpp"
 
 namespace kalvo::host {
@@ -33,6 +35,18 @@ std::optional<std::string> reveal_in_folder(const std::string& path) { return li
 std::optional<std::string> show_save_dialog(HostWindow* window, const SaveDialogRequest& request) {
     GtkWindow* parent = window != nullptr && window->window != nullptr ? GTK_WINDOW(window->window) : nullptr;
     return linux_host::run_save_dialog(parent, request);
+}
+
+std::optional<std::string> prepare_private_folder(const std::filesystem::path& folder) {
+    return linux_host::prepare_private_folder(folder);
+}
+
+std::variant<services::DownloadFile, std::string> create_private_download(const std::filesystem::path& folder) {
+    return linux_host::create_private_download(folder);
+}
+
+std::optional<std::string> run_installer(const std::filesystem::path& installer, const std::vector<std::string>& args) {
+    return linux_host::run_installer(installer, args);
 }
 
 std::string restart_program() { return linux_host::restart_self(); }

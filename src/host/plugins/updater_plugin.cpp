@@ -1,14 +1,11 @@
-// "plugin:updater|..." on this platform: the updater service on the curl
+// "plugin:updater|...": the updater service on the platform's transfer
 // engine, its downloads in the application folder's "updates" folder, and
-// the installer run in place of the Windows NSIS installer's passive mode.
+// the verified installer run by the platform in its passive mode.
 #include <memory>
-#include <mutex>
 
-#include "host/linux/http_curl.hpp"
-#include "host/service_replies.hpp"
-#include "host/linux/update_files.hpp"
 #include "host/platform.hpp"
 #include "host/service.hpp"
+#include "host/service_replies.hpp"
 #include "host/services/updater_service.hpp"
 #include "lib/platform/folders.hpp"
 
@@ -17,7 +14,7 @@ namespace {
 
 // Tried in this order: the NSIS installer's key, then the plain platform key.
 const std::vector<std::string> kPlatformKeys = {"windows-x86_64-nsis", "windows-x86_64"};
-// The passive install mode: progress shown, no questions asked.
+// The NSIS installer's passive mode: progress shown, no questions asked.
 const std::vector<std::string> kPassiveArgs = {"/P"};
 
 std::string origin_of(const std::string& url) {
@@ -49,15 +46,11 @@ std::shared_ptr<services::UpdaterService> make_service(const context::Applicatio
     settings.current_version = app.version;
     settings.platform_keys = kPlatformKeys;
     const auto folder = platform::application_folder() / "updates";
-    linux_host::CurlEngineSettings engine;
-    engine.cookie_file = folder / ".cookies";
-    linux_host::prepare_private_folder(folder);  // a failure shows when a download is stored
-    settings.start = linux_host::make_curl_engine(engine);
+    prepare_private_folder(folder);  // a failure shows when a download is stored
+    settings.start = http_engine(folder / ".cookies");
     settings.url_check = updater_url_check(settings.endpoint);
-    settings.create_download = [folder] { return linux_host::create_private_download(folder); };
-    settings.run_installer = [](const std::filesystem::path& installer) {
-        return linux_host::run_installer(installer, kPassiveArgs);
-    };
+    settings.create_download = [folder] { return create_private_download(folder); };
+    settings.run_installer = [](const std::filesystem::path& installer) { return run_installer(installer, kPassiveArgs); };
     settings.emit = [](const std::string& channel, nlohmann::json payload) { emit_to_page(channel, std::move(payload)); };
     return services::make_updater_service(std::move(settings));
 }
