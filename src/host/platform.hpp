@@ -4,6 +4,7 @@
 // built on these functions alone.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -58,6 +59,10 @@ void emit_to_page(const std::string& channel, nlohmann::json payload);
 
 // Runs `task` on the main thread: at once when called there, else queued.
 void run_on_main_thread(std::function<void()> task);
+
+// Runs `task` on the main thread every `period` from now on, for as long as
+// the program runs. From any thread.
+void run_every(std::chrono::seconds period, std::function<void()> task);
 
 // Asks the event loop to end the program with `code`. From any thread.
 void quit_program(int code);

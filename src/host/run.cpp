@@ -1,5 +1,6 @@
 #include "host/run.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -51,6 +52,8 @@ void run() {
     add_notification_service(host.registry);
     add_token_store_service(host.registry);
     add_builtin_services(host.registry);
+    // Uploads that no call claims are let go even when the page posts nothing more.
+    run_every(std::chrono::seconds(10), [] { drop_expired_uploads(host.uploads); });
 
     // The one managed value, empty until the first printing command.
     host.worker_slot = &worker_slot;

@@ -240,11 +240,6 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
 
 void install_app_scheme(WebKitWebContext* web_context, HostState* host) {
     webkit_web_context_register_uri_scheme(web_context, "kalvo", on_request, host, nullptr);
-    // Uploads that no call claims are let go even when the page posts nothing more.
-    g_timeout_add_seconds(10, [](gpointer data) -> gboolean {
-        drop_expired_uploads(static_cast<HostState*>(data)->uploads);
-        return G_SOURCE_CONTINUE;
-    }, host);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
     webkit_security_manager_register_uri_scheme_as_secure(security, "kalvo");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "kalvo");

@@ -1,8 +1,7 @@
 // "plugin:http|...": the HTTP service on the platform's transfer engine, with
 // response bodies (whole streams, or chunks) served from the app's own scheme.
+#include <chrono>
 #include <memory>
-
-#include <glib.h>
 
 #include "context/url_scope.hpp"
 #include "host/platform.hpp"
@@ -45,10 +44,9 @@ void add_http_service(ServiceRegistry& registry) {
     }
     registry.add(std::move(http));
     // Parts the page never fetches are let go even when no other body is read.
-    g_timeout_add_seconds(10, [](gpointer data) -> gboolean {
-        services::http_drop_stale_parts(*static_cast<services::HttpService*>(data), std::chrono::steady_clock::now());
-        return G_SOURCE_CONTINUE;
-    }, service.get());
+    run_every(std::chrono::seconds(10), [service] {
+        services::http_drop_stale_parts(*service, std::chrono::steady_clock::now());
+    });
 
     registry.add_route(kBodyRoute, [service](SchemeRequest request, std::function<void(SchemeResponse)> respond) {
         SchemeResponse response;
