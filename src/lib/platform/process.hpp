@@ -119,10 +119,16 @@ public:
     int pid() const;  // the system's process id; -1 once reaped
 
     struct Native;
-    explicit ChildProcess(std::unique_ptr<Native> native);
+    // Ends a child that still runs (killed, then reaped) and frees its
+    // handles: each system's half defines it.
+    struct Release {
+        void operator()(Native* native) const noexcept;
+    };
+    using NativePtr = std::unique_ptr<Native, Release>;
+    explicit ChildProcess(NativePtr native);
 
 private:
-    std::unique_ptr<Native> native_;
+    NativePtr native_;
 };
 
 // Starts argv[0] with the arguments argv[1..]. The system's error text when

@@ -16,6 +16,7 @@
 
 #include "lib/platform/line_buffer.hpp"
 #include "lib/platform/os_error.hpp"
+#include "lib/platform/process_native.hpp"
 
 extern char** environ;
 
@@ -198,20 +199,9 @@ LineRead ChildOutput::read_line(std::string& line, std::size_t longest, const Re
     }
 }
 
-ChildProcess::ChildProcess() = default;
-ChildProcess::ChildProcess(std::unique_ptr<Native> native) : native_(std::move(native)) {}
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept = default;
-
-ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
-    if (this != &other) {
-        if (native_) kill_and_reap(*native_);
-        native_ = std::move(other.native_);
-    }
-    return *this;
-}
-
-ChildProcess::~ChildProcess() {
-    if (native_) kill_and_reap(*native_);
+void ChildProcess::Release::operator()(Native* native) const noexcept {
+    kill_and_reap(*native);
+    delete native;
 }
 
 bool ChildProcess::running() const { return native_ && native_->pid > 0; }
@@ -339,7 +329,7 @@ json::Result<ChildProcess> spawn(const std::vector<std::string>& argv, Search se
     in_read.reset();
     out_write.reset();
     ::fcntl(in_write.get(), F_SETFL, O_NONBLOCK);
-    auto child = std::make_unique<ChildProcess::Native>();
+    ChildProcess::NativePtr child(new ChildProcess::Native);
     child->pid = pid;
     // Lets wait_until sleep until the exit rather than poll for it.
     child->pidfd = OwnedFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
@@ -348,36 +338,26 @@ json::Result<ChildProcess> spawn(const std::vector<std::string>& argv, Search se
     return R::ok(ChildProcess(std::move(child)));
 }
 
-json::Result<Captured> run_and_capture(const std::vector<std::string>& argv, Deadline deadline, Search search) {
-    using R = json::Result<Captured>;
-    auto child = spawn(argv, search);
-    if (!child) return R::fail(std::move(child.error));
-    child->close_input();
-    ChildOutput output = child->take_output();
+json::Result<std::size_t> read_output(ChildOutput& output, char* into, std::size_t size, Deadline deadline) {
+    using R = json::Result<std::size_t>;
     const int fd = output.native()->fd.get();
-    Captured captured;
-    char buf[8192];
     while (true) {
         pollfd p{fd, POLLIN, 0};
-        int ready = ::poll(&p, 1, poll_timeout(deadline));
+        const int ready = ::poll(&p, 1, poll_timeout(deadline));
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) return R::fail(last_os_error_text());
         if (ready == 0) {
-            if (Clock::now() >= deadline) return R::fail(os_error_text(ETIMEDOUT));  // child killed when dropped
+            if (Clock::now() >= deadline) return R::fail(timed_out_text());
             continue;
         }
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        const ssize_t n = ::read(fd, into, size);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return R::fail(last_os_error_text());
-        if (n == 0) break;
-        captured.output.append(buf, static_cast<std::size_t>(n));
+        return R::ok(static_cast<std::size_t>(n));
     }
-    WaitResult waited = child->wait_until(deadline);
-    if (waited.outcome == WaitOutcome::failed) return R::fail(std::move(waited.error));
-    if (waited.outcome == WaitOutcome::still_running) return R::fail(os_error_text(ETIMEDOUT));
-    captured.exit_code = waited.exit_code;
-    return R::ok(std::move(captured));
 }
+
+std::string timed_out_text() { return os_error_text(ETIMEDOUT); }
 
 json::Result<std::string> running_program_path() {
     std::error_code ec;

@@ -14,6 +14,7 @@
 
 #include "lib/platform/line_buffer.hpp"
 #include "lib/platform/os_error.hpp"
+#include "lib/platform/process_native.hpp"
 #include "lib/platform/windows/handle.hpp"
 #include "lib/platform/windows/wide.hpp"
 
@@ -304,20 +305,9 @@ LineRead ChildOutput::read_line(std::string& line, std::size_t longest, const Re
     }
 }
 
-ChildProcess::ChildProcess() = default;
-ChildProcess::ChildProcess(std::unique_ptr<Native> native) : native_(std::move(native)) {}
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept = default;
-
-ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
-    if (this != &other) {
-        if (native_) kill_and_reap(*native_);
-        native_ = std::move(other.native_);
-    }
-    return *this;
-}
-
-ChildProcess::~ChildProcess() {
-    if (native_) kill_and_reap(*native_);
+void ChildProcess::Release::operator()(Native* native) const noexcept {
+    kill_and_reap(*native);
+    delete native;
 }
 
 bool ChildProcess::running() const { return native_ && native_->pid >= 0; }
@@ -433,7 +423,7 @@ json::Result<ChildProcess> spawn(const std::vector<std::string>& argv, Search se
                           &startup.StartupInfo, &info))
         return R::fail(last_os_error_text());
     OwnedHandle thread(info.hThread);
-    auto child = std::make_unique<ChildProcess::Native>();
+    ChildProcess::NativePtr child(new ChildProcess::Native);
     child->process = OwnedHandle(info.hProcess);
     child->pid = static_cast<int>(info.dwProcessId);
     child->job = make_job();
@@ -448,28 +438,18 @@ json::Result<ChildProcess> spawn(const std::vector<std::string>& argv, Search se
     return R::ok(ChildProcess(std::move(child)));
 }
 
-json::Result<Captured> run_and_capture(const std::vector<std::string>& argv, Deadline deadline, Search search) {
-    using R = json::Result<Captured>;
-    auto child = spawn(argv, search);
-    if (!child) return R::fail(std::move(child.error));
-    child->close_input();
-    ChildOutput output = child->take_output();
+json::Result<std::size_t> read_output(ChildOutput& output, char* into, std::size_t size, Deadline deadline) {
+    using R = json::Result<std::size_t>;
     ChildOutput::Native& n = *output.native();
+    // The event is made when the output is taken; its failure shows here.
     if (!n.event) return R::fail(last_os_error_text());
-    Captured captured;
-    while (true) {
-        const IoResult got = read_some(n.pipe.get(), n.event.get(), n.buffer.bytes, sizeof n.buffer.bytes, deadline,
-                                       nullptr);
-        if (got.error != 0) return R::fail(code_text(got.error));  // the child is killed when dropped
-        if (got.bytes == 0) break;
-        captured.output.append(n.buffer.bytes, got.bytes);
-    }
-    WaitResult waited = child->wait_until(deadline);
-    if (waited.outcome == WaitOutcome::failed) return R::fail(std::move(waited.error));
-    if (waited.outcome == WaitOutcome::still_running) return R::fail(code_text(WAIT_TIMEOUT));
-    captured.exit_code = waited.exit_code;
-    return R::ok(std::move(captured));
+    const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD));
+    const IoResult got = read_some(n.pipe.get(), n.event.get(), into, asked, deadline, nullptr);
+    if (got.error != 0) return R::fail(code_text(got.error));
+    return R::ok(got.bytes);
 }
+
+std::string timed_out_text() { return code_text(WAIT_TIMEOUT); }
 
 json::Result<std::string> running_program_path() {
     std::vector<wchar_t> buffer(MAX_PATH + 1);
