@@ -5,12 +5,6 @@
 
 namespace kalvo::host {
 
-#ifdef KALVO_DEV_URL
-constexpr bool kFromDevServer = true;
-#else
-constexpr bool kFromDevServer = false;
-#endif
-
 std::string page_origin() { return kFromDevServer ? "http://localhost:1420" : app_origin(); }
 
 std::string start_url(const context::ApplicationContext& context) {

@@ -8,6 +8,13 @@
 
 namespace kalvo::host {
 
+// Whether this build loads the page from the development server.
+#ifdef KALVO_DEV_URL
+inline constexpr bool kFromDevServer = true;
+#else
+inline constexpr bool kFromDevServer = false;
+#endif
+
 // The origin the bridge serves.
 std::string page_origin();
 

@@ -1,7 +1,8 @@
 // What a platform layer (src/host/linux/, one day src/host/windows/) gives
 // the host: the window with its web view and event loop, and the engines
 // behind the platform services. Everything else of the host is neutral and
-// built on these functions alone.
+// built on these functions alone. Each function names the file of
+// src/host/linux/ that implements it there.
 #pragma once
 
 #include <chrono>
@@ -34,75 +35,97 @@ struct RunOutcome {
 
 // Opens window "main" from the context, runs `startup_hook` once and then the
 // event loop until the program ends; how it ended.
+// Linux: app_window.cpp
 RunOutcome run_application(HostState& host, bool (*startup_hook)(HostState&));
 
 // Asks `window` to maximise; the outcome is not looked at.
+// Linux: app_window.cpp
 void maximize_window(HostWindow* window);
 
 // The label `window` was created with ("main" when there is no window).
+// Linux: app_window.cpp
 std::string window_label(HostWindow* window);
 
 // The title of `window` ("" when there is none).
+// Linux: app_window.cpp
 std::string window_title(HostWindow* window);
 
 // Whether `window` is maximised.
+// Linux: app_window.cpp
 bool window_is_maximized(HostWindow* window);
 
 // The script expression that, in the bridge's isolated world, gives the
 // function posting one message to the host and giving a promise of the
 // reply text, or null where the host's handler is missing.
+// Linux: script_bridge.cpp
 std::string bridge_post_expression();
 
 // Sends an event to the page: window.__KALVO__.listen(channel, cb) receives
 // `payload`. From any thread.
+// Linux: script_bridge.cpp
 void emit_to_page(const std::string& channel, nlohmann::json payload);
 
 // Runs `task` on the main thread: at once when called there, else queued.
+// Linux: main_thread.cpp
 void run_on_main_thread(std::function<void()> task);
 
 // Runs `task` on the main thread every `period` from now on, for as long as
 // the program runs. From any thread.
+// Linux: main_thread.cpp
 void run_every(std::chrono::seconds period, std::function<void()> task);
 
 // Asks the event loop to end the program with `code`. From any thread.
+// Linux: main_thread.cpp
 void quit_program(int code);
 
 // --- Engines of the platform services ---
 
 // The HTTP transfer engine, its cookies kept in `cookie_file`.
+// Linux: http_curl.cpp
 services::HttpStart http_engine(const std::filesystem::path& cookie_file);
 
 // The system's secret store.
+// Linux: token_store_libsecret.cpp
 services::SecretBackend secret_store();
 
 // Shows one desktop notification; an error text on failure.
+// Linux: notification_libnotify.cpp
 std::optional<std::string> show_notification(const std::string& title, const std::string& body);
 
 // Opens an address or an absolute path with its default program; an error
 // text on failure.
+// Linux: opener_gio.cpp
 std::optional<std::string> open_with_default_program(const std::string& target);
 
 // Shows the file at `path` in its folder; an error text on failure.
+// Linux: opener_gio.cpp
 std::optional<std::string> reveal_in_folder(const std::string& path);
 
 // Runs the modal save dialog over `window` (may be null); the chosen path,
 // or no value when the operator cancelled.
+// Linux: app_window.cpp (the dialog itself: save_dialog_gtk.cpp)
 std::optional<std::string> show_save_dialog(HostWindow* window, const SaveDialogRequest& request);
+
+// Starts this program anew in place of the running one; returns only on
+// failure, with its text.
+// Linux: process_exec.cpp
+std::string restart_program();
+
+// --- The updater's files ---
 
 // Creates `folder` when missing and makes sure it is a folder of this user
 // that nobody else can write; the error text otherwise.
+// Linux: update_files.cpp
 std::optional<std::string> prepare_private_folder(const std::filesystem::path& folder);
 
 // A new file in `folder` (prepared as above) that only this user can reach,
 // created for one download; the error text when it cannot be made.
+// Linux: update_files.cpp
 std::variant<services::DownloadFile, std::string> create_private_download(const std::filesystem::path& folder);
 
 // Runs the verified installer at `installer` with `args` and waits for it to
 // end; the error text when it could not start or did not succeed.
+// Linux: update_files.cpp
 std::optional<std::string> run_installer(const std::filesystem::path& installer, const std::vector<std::string>& args);
-
-// Starts this program anew in place of the running one; returns only on
-// failure, with its text.
-std::string restart_program();
 
 }  // namespace kalvo::host

@@ -5,7 +5,7 @@
 
 #include "host/linux/rendering_choice.hpp"
 
-using namespace kalvo::host::linux_host;
+using namespace kalvo::host;
 
 namespace {
 

@@ -34,8 +34,8 @@ TEST(CurlFailureText, NamesEveryNetworkFailureAsOne) {
     ASSERT_FALSE(fixture["cases"].empty());
     for (const auto& c : fixture["cases"]) {
         const auto code = static_cast<CURLcode>(c["code"].get<int>());
-        EXPECT_TRUE(linux_host::is_network_failure(code)) << c["kind"];
-        EXPECT_EQ(linux_host::curl_failure_text(code, url, c["detail"].get<std::string>()), c["text"].get<std::string>())
+        EXPECT_TRUE(host::is_network_failure(code)) << c["kind"];
+        EXPECT_EQ(host::curl_failure_text(code, url, c["detail"].get<std::string>()), c["text"].get<std::string>())
             << c["kind"];
     }
 }
@@ -53,19 +53,19 @@ TEST(CurlFailureText, KeepsTheTextOfARequestThatCannotBeMade) {
         {CURLE_ABORTED_BY_CALLBACK, "", "Operation was aborted by an application callback"},
     };
     for (const auto& c : cases) {
-        EXPECT_FALSE(linux_host::is_network_failure(c.code)) << c.text;
-        EXPECT_EQ(linux_host::curl_failure_text(c.code, "http://127.0.0.1:4000/x", c.detail), c.text);
+        EXPECT_FALSE(host::is_network_failure(c.code)) << c.text;
+        EXPECT_EQ(host::curl_failure_text(c.code, "http://127.0.0.1:4000/x", c.detail), c.text);
     }
 }
 
 struct Engine {
     Engine() {
-        linux_host::CurlEngineSettings engine;
+        host::CurlEngineSettings engine;
         const auto folder = std::filesystem::temp_directory_path() / ("kalvo-http-failures-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         engine.cookie_file = folder / ".cookies";
         services::HttpServiceSettings settings;
-        settings.start = linux_host::make_curl_engine(engine);
+        settings.start = host::make_curl_engine(engine);
         settings.body_path = "kalvo://localhost/__kalvo/http-body/";
         service = services::make_http_service(std::move(settings));
     }

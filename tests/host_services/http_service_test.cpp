@@ -65,10 +65,10 @@ services::UrlCheck allow_prefix(const std::string& prefix) {
 struct Client {
     explicit Client(const std::filesystem::path& folder, size_t chunk_bytes = 1 << 20,
                     const std::function<void(services::HttpServiceSettings&)>& adjust = nullptr) {
-        linux_host::CurlEngineSettings engine;
+        host::CurlEngineSettings engine;
         engine.cookie_file = folder / ".cookies";
         services::HttpServiceSettings settings;
-        settings.start = linux_host::make_curl_engine(engine);
+        settings.start = host::make_curl_engine(engine);
         settings.body_path = kBodyPath;
         settings.chunk_bytes = chunk_bytes;
         if (adjust) adjust(settings);

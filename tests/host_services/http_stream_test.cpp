@@ -29,10 +29,10 @@ struct Service {
     explicit Service(size_t max_buffered = 8 << 20) {
         const auto folder = std::filesystem::temp_directory_path() / ("kalvo-http-stream-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
-        linux_host::CurlEngineSettings engine;
+        host::CurlEngineSettings engine;
         engine.cookie_file = folder / ".cookies";
         services::HttpServiceSettings settings;
-        settings.start = linux_host::make_curl_engine(engine);
+        settings.start = host::make_curl_engine(engine);
         settings.body_path = kBodyPath;
         settings.chunk_bytes = 64 * 1024;
         settings.max_buffered = max_buffered;
@@ -153,7 +153,7 @@ TEST(HttpStream, ABodyLargerThanOnePartArrivesByteForByte) {
     EXPECT_EQ(body->length, payload.size());
 
     Reader reader;
-    g_autoptr(GInputStream) stream = linux_host::body_input_stream_new(std::move(*body));
+    g_autoptr(GInputStream) stream = host::body_input_stream_new(std::move(*body));
     std::string received;
     char buffer[8192];
     for (;;) {
@@ -179,7 +179,7 @@ TEST(HttpStream, AStreamReadSlowerThanTheServerSendsHoldsOnlyItsBound) {
     auto body = services::http_open_stream(*http.service, answer["stream"].get<std::string>());
     ASSERT_TRUE(body.has_value());
     Reader reader;
-    g_autoptr(GInputStream) stream = linux_host::body_input_stream_new(std::move(*body));
+    g_autoptr(GInputStream) stream = host::body_input_stream_new(std::move(*body));
     std::string received;
     char buffer[4096];
     for (;;) {
@@ -202,7 +202,7 @@ TEST(HttpStream, ACancelMidStreamEndsTheReadWithTheCancellationText) {
     auto body = services::http_open_stream(*http.service, answer["stream"].get<std::string>());
     ASSERT_TRUE(body.has_value());
     Reader reader;
-    g_autoptr(GInputStream) stream = linux_host::body_input_stream_new(std::move(*body));
+    g_autoptr(GInputStream) stream = host::body_input_stream_new(std::move(*body));
     std::vector<char> buffer(1 << 20);
     EXPECT_GT(reader.read(stream, buffer.data(), buffer.size()).size, 0);
     // The page cancels while a read is asked for.
@@ -223,7 +223,7 @@ TEST(HttpStream, AReaderThatCancelsItsReadIsAnsweredAtOnce) {
     const auto [rid, answer] = http.stream_of(slow.server.url("/slow"));
     auto body = services::http_open_stream(*http.service, answer["stream"].get<std::string>());
     Reader reader;
-    g_autoptr(GInputStream) stream = linux_host::body_input_stream_new(std::move(*body));
+    g_autoptr(GInputStream) stream = host::body_input_stream_new(std::move(*body));
     std::vector<char> buffer(1 << 20);
     // Past the first burst, a read mostly waits for the next few bytes.
     while (reader.read(stream, buffer.data(), buffer.size()).size > 16) {
@@ -243,7 +243,7 @@ TEST(HttpStream, ABodyThePageNeverReadsIsReleased) {
         const auto [rid, answer] = http.stream_of(slow.server.url("/slow"));
         auto body = services::http_open_stream(*http.service, answer["stream"].get<std::string>());
         Reader reader;
-        GInputStream* stream = linux_host::body_input_stream_new(std::move(*body));
+        GInputStream* stream = host::body_input_stream_new(std::move(*body));
         char buffer[8192];
         EXPECT_GT(reader.read(stream, buffer, sizeof buffer).size, 0);
         g_object_unref(stream);

@@ -25,7 +25,7 @@ testing::Answer call(const std::shared_ptr<services::Notifications>& service, co
 
 std::shared_ptr<services::Notifications> libnotify_service() {
     return services::make_notifications([](const std::string& title, const std::string& body) {
-        return linux_host::show_notification("Kalvo", title, body);
+        return host::show_notification("Kalvo", title, body);
     });
 }
 

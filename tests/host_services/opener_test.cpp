@@ -6,7 +6,7 @@
 #include <fstream>
 #include <thread>
 
-#include "host/linux/opener_gio.hpp"
+#include "host/platform.hpp"
 #include "host/services/opener_service.hpp"
 #include "support/answers.hpp"
 #include "support/child.hpp"
@@ -25,7 +25,7 @@ bool web_mail_or_phone(const std::string& url) {
 }
 
 testing::Answer call(const std::string& command, const json& args) {
-    const services::OpenerPlatform platform{linux_host::open_with_default, linux_host::reveal_in_folder};
+    const services::OpenerPlatform platform{host::open_with_default_program, host::reveal_in_folder};
     testing::Pending pending;
     EXPECT_TRUE(services::opener_command(platform, command, args, web_mail_or_phone, pending.reply()));
     return pending.get();
@@ -71,7 +71,7 @@ TEST(OpenerScenario, DefaultPrograms) {
     EXPECT_TRUE(call("reveal_item_in_dir", {{"paths", {(home / "report.html").string()}}}).ok);
     EXPECT_EQ(call("reveal_item_in_dir", {{"path", (home / "missing.pdf").string()}}).value,
               "no such file or folder: " + (home / "missing.pdf").string());
-    EXPECT_EQ(linux_host::open_with_default((home / "report.html").string()), std::nullopt);
+    EXPECT_EQ(host::open_with_default_program((home / "report.html").string()), std::nullopt);
 
     // The launched programs run side by side, so their lines come in any order.
     auto lines = opened(4);

@@ -12,7 +12,7 @@ namespace {
 int replaced_exit(const std::string& program, const std::vector<std::string>& argv) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        linux_host::replace_process(program, argv);
+        host::replace_process(program, argv);
         ::_exit(99);  // only reached when the exec failed
     }
     int status = 0;
@@ -30,7 +30,7 @@ TEST(Process, TheNewProgramStartsWithoutTheOldDescriptors) {
 
 TEST(Process, AFailedRestartIsReportedAsText) {
     EXPECT_EQ(replaced_exit("/nonexistent/Kalvo", {"Kalvo"}), 99);
-    EXPECT_EQ(linux_host::replace_process("/nonexistent/Kalvo", {"Kalvo"}),
+    EXPECT_EQ(host::replace_process("/nonexistent/Kalvo", {"Kalvo"}),
               "could not restart the program: No such file or directory");
 }
 

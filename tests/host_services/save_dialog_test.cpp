@@ -32,13 +32,13 @@ TEST(SaveDialogScenario, UnderXvfb) {
     // The driver returns once the dialog's window is gone from the server,
     // which needs the dialog's destruction sent there first.
     auto typed = drive((folder / "export").string(), false);
-    EXPECT_EQ(linux_host::run_save_dialog(nullptr, request), (folder / "export.csv").string());
+    EXPECT_EQ(host::run_save_dialog(nullptr, request), (folder / "export.csv").string());
     gdk_display_sync(gdk_display_get_default());
     const auto typed_run = typed.get();
     EXPECT_EQ(typed_run.exit_code, 0) << typed_run.output;
 
     auto escaped = drive("", true);
-    EXPECT_EQ(linux_host::run_save_dialog(nullptr, request), std::nullopt);
+    EXPECT_EQ(host::run_save_dialog(nullptr, request), std::nullopt);
     gdk_display_sync(gdk_display_get_default());
     const auto escaped_run = escaped.get();
     EXPECT_EQ(escaped_run.exit_code, 0) << escaped_run.output;

@@ -29,7 +29,7 @@ const std::string kKey = "nadr.deviceToken";
 // The scenarios below run in a child of their own, on a private bus.
 #define SCENARIO(name)                                                          \
     if (!testing::in_scenario("TokenStoreScenario." #name)) GTEST_SKIP() << "runs inside its scenario"; \
-    auto store = services::make_token_store(linux_host::libsecret_backend())
+    auto store = services::make_token_store(host::libsecret_backend())
 
 TEST(TokenStoreScenario, MemoryOnly) {
     SCENARIO(MemoryOnly);
@@ -74,7 +74,7 @@ TEST(TokenStoreScenario, Silent) {
             if (const char* keyring = std::getenv("KALVO_STOPPED_KEYRING")) ::kill(std::atoi(keyring), SIGKILL);
         }
     } end_keyring;
-    auto store = services::make_token_store(linux_host::libsecret_backend(std::chrono::milliseconds(1000)));
+    auto store = services::make_token_store(host::libsecret_backend(std::chrono::milliseconds(1000)));
     const auto answer_of = [&](const std::string& command, const json& args) {
         testing::Pending pending;
         services::token_store_command(store, command, args, pending.reply());

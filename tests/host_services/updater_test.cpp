@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "host/linux/http_curl.hpp"
-#include "host/linux/update_files.hpp"
+#include "host/platform.hpp"
 #include "host/services/updater_service.hpp"
 #include "support/answers.hpp"
 #include "support/loopback_server.hpp"
@@ -188,7 +188,7 @@ struct Harness {
         s.platform_keys = kKeys;
         s.start = web.start();
         s.url_check = [](const std::string&) { return std::optional<std::string>(); };
-        s.create_download = [this] { return linux_host::create_private_download(folder); };
+        s.create_download = [this] { return host::create_private_download(folder); };
         s.run_installer = [this](const std::filesystem::path& path) -> std::optional<std::string> {
             std::ifstream in(path, std::ios::binary);
             std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -400,16 +400,16 @@ struct RealUpdater {
 
     RealUpdater(const std::string& endpoint, std::uint64_t cap = services::kMaxInstallerBytes)
         : folder(fresh_folder(::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        linux_host::CurlEngineSettings engine;
+        host::CurlEngineSettings engine;
         engine.cookie_file = folder / ".cookies";
         services::UpdaterSettings s;
         s.endpoint = endpoint;
         s.pubkey = trusted_keys().pubkey;
         s.current_version = "0.2.11";
         s.platform_keys = kKeys;
-        s.start = linux_host::make_curl_engine(engine);
+        s.start = host::make_curl_engine(engine);
         s.url_check = [](const std::string&) { return std::optional<std::string>(); };
-        s.create_download = [this] { return linux_host::create_private_download(folder / "updates"); };
+        s.create_download = [this] { return host::create_private_download(folder / "updates"); };
         s.run_installer = [this](const std::filesystem::path& path) -> std::optional<std::string> {
             installed.push_back(path.string());
             return std::nullopt;
@@ -492,8 +492,8 @@ TEST(UpdateFiles, TheFolderIsPrivateAndEachDownloadANewFile) {
     const auto folder = base / "updates";
     std::filesystem::create_directories(folder);
     ::chmod(folder.c_str(), 0777);
-    auto a = linux_host::create_private_download(folder);
-    auto b = linux_host::create_private_download(folder);
+    auto a = host::create_private_download(folder);
+    auto b = host::create_private_download(folder);
     ASSERT_TRUE(std::holds_alternative<services::DownloadFile>(a) && std::holds_alternative<services::DownloadFile>(b));
     struct stat info{};
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
@@ -513,7 +513,7 @@ TEST(UpdateFiles, TheFolderIsPrivateAndEachDownloadANewFile) {
     // A link in place of the folder is refused, not followed.
     const auto link = base / "linked";
     std::filesystem::create_directory_symlink(folder, link);
-    auto refused = linux_host::create_private_download(link);
+    auto refused = host::create_private_download(link);
     ASSERT_TRUE(std::holds_alternative<std::string>(refused));
     EXPECT_EQ(std::get<std::string>(refused), "the update folder is not a folder");
 }
@@ -524,13 +524,13 @@ TEST(UpdateFiles, TheInstallerRunsWithThePassiveArgumentAndItsExitIsAwaited) {
     const auto installer = folder / "setup.exe";
     std::ofstream(installer) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << marker.string() << "'\nexit 0\n";
     ::chmod(installer.c_str(), 0600);
-    EXPECT_EQ(linux_host::run_installer(installer, {"/P"}), std::nullopt);
+    EXPECT_EQ(host::run_installer(installer, {"/P"}), std::nullopt);
     std::ifstream in(marker);
     std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(seen, "/P\n");
 
     std::ofstream(installer) << "#!/bin/sh\nexit 3\n";
-    EXPECT_EQ(linux_host::run_installer(installer, {"/P"}), "the installer failed with exit code 3");
+    EXPECT_EQ(host::run_installer(installer, {"/P"}), "the installer failed with exit code 3");
 }
 
 }  // namespace

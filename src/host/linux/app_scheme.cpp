@@ -19,12 +19,12 @@ namespace {
 std::pair<GInputStream*, gint64> body_stream(SchemeResponse& response) {
     if (response.stream) {
         const gint64 length = response.stream->length ? static_cast<gint64>(*response.stream->length) : -1;
-        return {linux_host::body_input_stream_new(std::move(*response.stream)), length};
+        return {body_input_stream_new(std::move(*response.stream)), length};
     }
     if (!response.slices.empty()) {
         gint64 length = 0;
         for (const auto& slice : response.slices) length += static_cast<gint64>(slice.size);
-        return {linux_host::slices_input_stream_new(std::move(response.slices)), length};
+        return {slices_input_stream_new(std::move(response.slices)), length};
     }
     auto* kept = new std::vector<std::uint8_t>(std::move(response.body));
     g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
@@ -41,9 +41,7 @@ void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
     // Module scripts are checked against the header, not only the response type.
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_replace(headers, "Content-Type", response.content_type.c_str());
-#ifdef KALVO_DEV_URL
-    soup_message_headers_replace(headers, "Access-Control-Allow-Origin", page_origin().c_str());
-#endif
+    if (kFromDevServer) soup_message_headers_replace(headers, "Access-Control-Allow-Origin", page_origin().c_str());
     for (const auto& [name, value] : response.headers)
         soup_message_headers_replace(headers, name.c_str(), value.c_str());
     webkit_uri_scheme_response_set_http_headers(reply, headers);

@@ -6,6 +6,7 @@
 #include "host/linux/gl_renderer_probe.hpp"
 #include "host/linux/host_window.hpp"
 #include "host/linux/rendering_choice.hpp"
+#include "host/linux/save_dialog_gtk.hpp"
 #include "lib/platform/folders.hpp"
 #include "lib/platform/process.hpp"
 
@@ -35,18 +36,18 @@ WebKitWebContext* make_web_context(const context::ApplicationContext& app) {
 
 // Decided once, before the web context exists: Skia's CPU painting is chosen
 // by the web process's environment, compositing by the view's settings.
-linux_host::RenderingMode decide_rendering(linux_host::GlRendererProbe& probe) {
-    const auto renderer = linux_host::finish_gl_renderer_probe(probe);
-    const auto choice = linux_host::choose_rendering(std::getenv("KALVO_RENDERING"), renderer);
-    std::fprintf(stderr, "kalvo: rendering: %s (%s)\n", std::string(linux_host::rendering_mode_name(choice.mode)).c_str(),
+RenderingMode decide_rendering(GlRendererProbe& probe) {
+    const auto renderer = finish_gl_renderer_probe(probe);
+    const auto choice = choose_rendering(std::getenv("KALVO_RENDERING"), renderer);
+    std::fprintf(stderr, "kalvo: rendering: %s (%s)\n", std::string(rendering_mode_name(choice.mode)).c_str(),
                  choice.reason.c_str());
     std::fflush(stderr);
-    if (choice.mode == linux_host::RenderingMode::Cpu) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", TRUE);
+    if (choice.mode == RenderingMode::Cpu) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", TRUE);
     return choice.mode;
 }
 
-void apply_rendering(WebKitSettings* web_settings, linux_host::RenderingMode mode) {
-    if (mode == linux_host::RenderingMode::NoCompositing)
+void apply_rendering(WebKitSettings* web_settings, RenderingMode mode) {
+    if (mode == RenderingMode::NoCompositing)
         webkit_settings_set_hardware_acceleration_policy(web_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
@@ -87,8 +88,8 @@ void set_icon(GtkWindow* window, const context::WindowIcon& icon) {
 }
 
 bool create_main_window(HostState& host, const context::WindowSettings& settings,
-                        linux_host::GlRendererProbe& probe, std::string& error) {
-    const linux_host::RenderingMode rendering = decide_rendering(probe);
+                        GlRendererProbe& probe, std::string& error) {
+    const RenderingMode rendering = decide_rendering(probe);
     g_window.label = settings.label;
     g_window.host = &host;
     g_window.automation = automation_requested();
@@ -106,9 +107,7 @@ bool create_main_window(HostState& host, const context::WindowSettings& settings
     g_autoptr(WebKitSettings) web_settings = webkit_settings_new();
     webkit_settings_set_enable_javascript(web_settings, !settings.javascript_disabled);
     apply_rendering(web_settings, rendering);
-#ifdef KALVO_DEV_URL
-    webkit_settings_set_enable_developer_extras(web_settings, TRUE);
-#endif
+    if (kFromDevServer) webkit_settings_set_enable_developer_extras(web_settings, TRUE);
     g_window.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", g_window.web_context,
                                                  "user-content-manager", content, "settings", web_settings,
                                                  "is-controlled-by-automation", g_window.automation ? TRUE : FALSE,
@@ -183,12 +182,18 @@ void maximize_window(HostWindow* window) {
     if (window && window->window) gtk_window_maximize(GTK_WINDOW(window->window));
 }
 
+// Modal to window "main" when it exists.
+std::optional<std::string> show_save_dialog(HostWindow* window, const SaveDialogRequest& request) {
+    GtkWindow* parent = window != nullptr && window->window != nullptr ? GTK_WINDOW(window->window) : nullptr;
+    return run_save_dialog(parent, request);
+}
+
 RunOutcome run_application(HostState& host, bool (*startup_hook)(HostState&)) {
     // The renderer is asked for while the toolkit starts, unless the setting decides.
-    linux_host::GlRendererProbe probe;
-    if (!linux_host::rendering_is_forced(std::getenv("KALVO_RENDERING"))) probe = linux_host::start_gl_renderer_probe();
+    GlRendererProbe probe;
+    if (!rendering_is_forced(std::getenv("KALVO_RENDERING"))) probe = start_gl_renderer_probe();
     if (!gtk_init_check(nullptr, nullptr)) {
-        linux_host::finish_gl_renderer_probe(probe);
+        finish_gl_renderer_probe(probe);
         return {RunOutcome::BuildFailed, "cannot open the display", 0};
     }
 
@@ -202,7 +207,7 @@ RunOutcome run_application(HostState& host, bool (*startup_hook)(HostState&)) {
         std::string error;
         if (!create_main_window(host, *settings, probe, error)) return {RunOutcome::SetupFailed, error, 0};
     }
-    linux_host::finish_gl_renderer_probe(probe);
+    finish_gl_renderer_probe(probe);
     startup_hook(host);
     gtk_main();
     linger_for_storage();

@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-namespace kalvo::linux_host {
+namespace kalvo::host {
 namespace {
 
 struct StreamState {
@@ -20,7 +20,7 @@ struct StreamState {
 };
 
 }  // namespace
-}  // namespace kalvo::linux_host
+}  // namespace kalvo::host
 
 G_BEGIN_DECLS
 #define KALVO_TYPE_BODY_INPUT_STREAM (kalvo_body_input_stream_get_type())
@@ -29,12 +29,12 @@ G_END_DECLS
 
 struct _KalvoBodyInputStream {
     GInputStream parent;
-    kalvo::linux_host::StreamState* state;
+    kalvo::host::StreamState* state;
 };
 
 G_DEFINE_TYPE(KalvoBodyInputStream, kalvo_body_input_stream, G_TYPE_INPUT_STREAM)
 
-namespace kalvo::linux_host {
+namespace kalvo::host {
 namespace {
 
 using services::StreamRead;
@@ -132,7 +132,7 @@ gboolean close_fn(GInputStream* stream, GCancellable*, GError**) {
 }
 
 }  // namespace
-}  // namespace kalvo::linux_host
+}  // namespace kalvo::host
 
 static void kalvo_body_input_stream_finalize(GObject* object) {
     auto* self = KALVO_BODY_INPUT_STREAM(object);
@@ -144,15 +144,15 @@ static void kalvo_body_input_stream_finalize(GObject* object) {
 static void kalvo_body_input_stream_class_init(KalvoBodyInputStreamClass* klass) {
     G_OBJECT_CLASS(klass)->finalize = kalvo_body_input_stream_finalize;
     auto* stream_class = G_INPUT_STREAM_CLASS(klass);
-    stream_class->read_fn = kalvo::linux_host::read_fn;
-    stream_class->read_async = kalvo::linux_host::read_async;
-    stream_class->read_finish = kalvo::linux_host::read_finish;
-    stream_class->close_fn = kalvo::linux_host::close_fn;
+    stream_class->read_fn = kalvo::host::read_fn;
+    stream_class->read_async = kalvo::host::read_async;
+    stream_class->read_finish = kalvo::host::read_finish;
+    stream_class->close_fn = kalvo::host::close_fn;
 }
 
 static void kalvo_body_input_stream_init(KalvoBodyInputStream* self) { self->state = nullptr; }
 
-namespace kalvo::linux_host {
+namespace kalvo::host {
 
 GInputStream* body_input_stream_new(services::BodyStream body) {
     auto* stream = KALVO_BODY_INPUT_STREAM(g_object_new(KALVO_TYPE_BODY_INPUT_STREAM, nullptr));
@@ -173,4 +173,4 @@ GInputStream* slices_input_stream_new(std::vector<services::BodySlice> slices) {
     return stream;
 }
 
-}  // namespace kalvo::linux_host
+}  // namespace kalvo::host

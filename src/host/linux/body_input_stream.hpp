@@ -10,7 +10,7 @@
 #include "host/services/body_buffer.hpp"
 #include "host/services/body_stream.hpp"
 
-namespace kalvo::linux_host {
+namespace kalvo::host {
 
 // A stream whose reads are answered by `body`: at once when bytes are
 // there, else when they arrive. Closing or dropping it lets `body` go.
@@ -19,4 +19,4 @@ GInputStream* body_input_stream_new(services::BodyStream body);
 // A memory stream over the slices, each one kept alive until read.
 GInputStream* slices_input_stream_new(std::vector<services::BodySlice> slices);
 
-}  // namespace kalvo::linux_host
+}  // namespace kalvo::host

@@ -4,7 +4,7 @@
 
 #include "lib/platform/private_files.hpp"
 
-namespace kalvo::linux_host {
+namespace kalvo::host {
 namespace {
 
 constexpr std::size_t kMaxJarBytes = 4 * 1024 * 1024;
@@ -62,4 +62,4 @@ void save_cookie_jar(CookieJar& jar, CURLSH* share) {
     if (!platform::replace_private_file(jar.file.parent_path(), jar.file.filename().string(), text)) jar.written = text;
 }
 
-}  // namespace kalvo::linux_host
+}  // namespace kalvo::host

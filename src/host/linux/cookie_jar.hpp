@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-namespace kalvo::linux_host {
+namespace kalvo::host {
 
 struct CookieJar {
     std::filesystem::path file;
@@ -26,4 +26,4 @@ void load_cookie_jar(CookieJar& jar, CURLSH* share);
 // last written; a failure leaves the file as it was.
 void save_cookie_jar(CookieJar& jar, CURLSH* share);
 
-}  // namespace kalvo::linux_host
+}  // namespace kalvo::host

@@ -1,6 +1,6 @@
 #include "host/linux/curl_failure.hpp"
 
-namespace kalvo::linux_host {
+namespace kalvo::host {
 
 bool is_network_failure(CURLcode code) {
     switch (code) {
@@ -39,4 +39,4 @@ std::string curl_failure_text(CURLcode code, const std::string& url, const std::
     return "network error: error sending request for url (" + url + "): " + text;
 }
 
-}  // namespace kalvo::linux_host
+}  // namespace kalvo::host

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace kalvo::linux_host {
+namespace kalvo::host {
 
 // True for the failures of the network itself: no connection, a connection
 // cut or answered with nothing, a name that does not resolve, a TLS
@@ -19,4 +19,4 @@ bool is_network_failure(CURLcode code);
 // buffer, or empty for its generic text of `code`.
 std::string curl_failure_text(CURLcode code, const std::string& url, const std::string& detail);
 
-}  // namespace kalvo::linux_host
+}  // namespace kalvo::host

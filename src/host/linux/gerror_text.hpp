@@ -5,11 +5,11 @@
 
 #include <string>
 
-namespace kalvo::linux_host {
+namespace kalvo::host {
 
 // The error's message, or `fallback` when there is no error or no message.
 inline std::string gerror_text(const GError* error, const char* fallback) {
     return error != nullptr && error->message != nullptr ? error->message : fallback;
 }
 
-}  // namespace kalvo::linux_host
+}  // namespace kalvo::host

@@ -5,7 +5,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
-namespace kalvo::host::linux_host {
+namespace kalvo::host {
 
 namespace {
 
@@ -66,4 +66,4 @@ std::optional<std::string> finish_gl_renderer_probe(GlRendererProbe& probe) {
     return renderer;
 }
 
-}  // namespace kalvo::host::linux_host
+}  // namespace kalvo::host

@@ -7,7 +7,7 @@
 
 #include <glib.h>
 
-namespace kalvo::host::linux_host {
+namespace kalvo::host {
 
 struct GlRendererProbe {
     GThread* thread = nullptr;  // null: the probe could not start
@@ -20,4 +20,4 @@ GlRendererProbe start_gl_renderer_probe();
 // Waits for the probe; no value when EGL gave no answer.
 std::optional<std::string> finish_gl_renderer_probe(GlRendererProbe& probe);
 
-}  // namespace kalvo::host::linux_host
+}  // namespace kalvo::host

@@ -17,9 +17,10 @@
 
 #include "host/linux/cookie_jar.hpp"
 #include "host/linux/curl_failure.hpp"
+#include "host/platform.hpp"
 #include "host/services/http_status.hpp"
 
-namespace kalvo::linux_host {
+namespace kalvo::host {
 namespace {
 
 using services::HeaderList;
@@ -424,4 +425,10 @@ services::HttpStart make_curl_engine(const CurlEngineSettings& settings) {
     };
 }
 
-}  // namespace kalvo::linux_host
+services::HttpStart http_engine(const std::filesystem::path& cookie_file) {
+    CurlEngineSettings settings;
+    settings.cookie_file = cookie_file;
+    return make_curl_engine(settings);
+}
+
+}  // namespace kalvo::host

@@ -6,7 +6,7 @@
 
 #include "host/services/http_types.hpp"
 
-namespace kalvo::linux_host {
+namespace kalvo::host {
 
 struct CurlEngineSettings {
     std::filesystem::path cookie_file;  // loaded once at start, rewritten after every transfer
@@ -18,4 +18,4 @@ struct CurlEngineSettings {
 // The engine lives as long as any copy of the function or any transfer.
 services::HttpStart make_curl_engine(const CurlEngineSettings& settings);
 
-}  // namespace kalvo::linux_host
+}  // namespace kalvo::host

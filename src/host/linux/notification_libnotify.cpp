@@ -6,8 +6,9 @@
 #include <mutex>
 
 #include "host/linux/gerror_text.hpp"
+#include "host/platform.hpp"
 
-namespace kalvo::linux_host {
+namespace kalvo::host {
 
 std::string escape_markup(const std::string& text) {
     g_autofree gchar* escaped = g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size()));
@@ -28,4 +29,8 @@ std::optional<std::string> show_notification(const std::string& app_name, const 
     return gerror_text(error, "the notification was not shown");
 }
 
-}  // namespace kalvo::linux_host
+std::optional<std::string> show_notification(const std::string& title, const std::string& body) {
+    return show_notification("Kalvo", title, body);
+}
+
+}  // namespace kalvo::host

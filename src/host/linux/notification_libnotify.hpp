@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace kalvo::linux_host {
+namespace kalvo::host {
 
 // Shows one notification under `app_name`. The body is escaped, since
 // notification servers read markup in it; the summary is plain text by the
@@ -15,4 +15,4 @@ std::optional<std::string> show_notification(const std::string& app_name, const 
 // The body as the server gets it: markup characters escaped.
 std::string escape_markup(const std::string& text);
 
-}  // namespace kalvo::linux_host
+}  // namespace kalvo::host

@@ -1,12 +1,13 @@
-#include "host/linux/opener_gio.hpp"
-
+// Opening addresses and files with their default programs, and showing a file
+// in its folder, through GIO and the desktop's file manager.
 #include <gio/gio.h>
 
 #include <filesystem>
 
 #include "host/linux/gerror_text.hpp"
+#include "host/platform.hpp"
 
-namespace kalvo::linux_host {
+namespace kalvo::host {
 namespace {
 
 std::string uri_of_path(const std::string& path) {
@@ -17,7 +18,7 @@ std::string uri_of_path(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> open_with_default(const std::string& target) {
+std::optional<std::string> open_with_default_program(const std::string& target) {
     const bool is_path = !target.empty() && target.front() == '/';
     const std::string uri = is_path ? uri_of_path(target) : target;
     if (!is_path && g_uri_peek_scheme(uri.c_str()) == nullptr) return "not an address or an absolute path: " + target;
@@ -28,6 +29,8 @@ std::optional<std::string> open_with_default(const std::string& target) {
     return std::nullopt;
 }
 
+// Asks the file manager to show `path` selected in its folder; opens the
+// folder itself when no file manager answers.
 std::optional<std::string> reveal_in_folder(const std::string& path) {
     std::error_code failure;
     if (path.empty() || path.front() != '/' || !std::filesystem::exists(path, failure)) {
@@ -44,7 +47,7 @@ std::optional<std::string> reveal_in_folder(const std::string& path) {
             &error);
         if (answer != nullptr) return std::nullopt;
     }
-    return open_with_default(std::filesystem::path(path).parent_path().string());
+    return open_with_default_program(std::filesystem::path(path).parent_path().string());
 }
 
-}  // namespace kalvo::linux_host
+}  // namespace kalvo::host

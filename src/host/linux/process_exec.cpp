@@ -8,9 +8,10 @@
 
 #include <cstring>
 
+#include "host/platform.hpp"
 #include "lib/platform/process.hpp"
 
-namespace kalvo::linux_host {
+namespace kalvo::host {
 
 std::string replace_process(const std::string& program, const std::vector<std::string>& argv) {
     std::vector<char*> args;
@@ -28,10 +29,12 @@ std::string replace_process(const std::string& program, const std::vector<std::s
     return std::string("could not restart the program: ") + std::strerror(errno);
 }
 
-std::string restart_self() {
+// The program's own executable again, with no arguments (the command line is
+// never read).
+std::string restart_program() {
     const auto self = platform::running_program_path();
     if (!self) return "could not find the program's own executable: " + self.error;
     return replace_process(*self, {*self});
 }
 
-}  // namespace kalvo::linux_host
+}  // namespace kalvo::host

@@ -6,15 +6,11 @@
 #include <string>
 #include <vector>
 
-namespace kalvo::linux_host {
+namespace kalvo::host {
 
 // Replaces this process with `program` run with `argv`; returns only when
 // that failed, with the system's error text. Every open descriptor but the
 // three standard streams is closed in the new program.
 std::string replace_process(const std::string& program, const std::vector<std::string>& argv);
 
-// Runs this program's own executable again, with no arguments (the command
-// line is never read).
-std::string restart_self();
-
-}  // namespace kalvo::linux_host
+}  // namespace kalvo::host

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace kalvo::host::linux_host {
+namespace kalvo::host {
 
 namespace {
 
@@ -53,4 +53,4 @@ RenderingChoice choose_rendering(const char* setting, const std::optional<std::s
     return {RenderingMode::Gpu, "GL renderer \"" + *renderer + "\"" + note};
 }
 
-}  // namespace kalvo::host::linux_host
+}  // namespace kalvo::host

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace kalvo::host::linux_host {
+namespace kalvo::host {
 
 enum class RenderingMode { Gpu, Cpu, NoCompositing };
 
@@ -34,4 +34,4 @@ bool rendering_is_forced(const char* setting);
 
 std::string_view rendering_mode_name(RenderingMode mode);
 
-}  // namespace kalvo::host::linux_host
+}  // namespace kalvo::host

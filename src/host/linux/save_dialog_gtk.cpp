@@ -2,7 +2,7 @@
 
 #include "lib/commands/save_dialog_rules.hpp"
 
-namespace kalvo::linux_host {
+namespace kalvo::host {
 
 std::optional<std::string> run_save_dialog(GtkWindow* parent, const SaveDialogRequest& request) {
     // The page gives no title; the platform's usual one keeps the dialog
@@ -31,4 +31,4 @@ std::optional<std::string> run_save_dialog(GtkWindow* parent, const SaveDialogRe
     return chosen;
 }
 
-}  // namespace kalvo::linux_host
+}  // namespace kalvo::host

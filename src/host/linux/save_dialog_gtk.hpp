@@ -8,7 +8,7 @@
 
 #include "lib/command_call.hpp"
 
-namespace kalvo::linux_host {
+namespace kalvo::host {
 
 inline constexpr const char* kSaveDialogTitle = "Save As";
 
@@ -16,4 +16,4 @@ inline constexpr const char* kSaveDialogTitle = "Save As";
 // chosen path, or no value when cancelled. `parent` may be null.
 std::optional<std::string> run_save_dialog(GtkWindow* parent, const SaveDialogRequest& request);
 
-}  // namespace kalvo::linux_host
+}  // namespace kalvo::host

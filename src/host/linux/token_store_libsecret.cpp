@@ -7,9 +7,10 @@
 #include <thread>
 
 #include "host/linux/gerror_text.hpp"
+#include "host/platform.hpp"
 #include "lib/platform/folders.hpp"
 
-namespace kalvo::linux_host {
+namespace kalvo::host {
 namespace {
 
 constexpr const char* kLocked = "the secret store is locked";
@@ -166,4 +167,6 @@ services::SecretBackend libsecret_backend(std::chrono::milliseconds limit) {
     return backend;
 }
 
-}  // namespace kalvo::linux_host
+services::SecretBackend secret_store() { return libsecret_backend(); }
+
+}  // namespace kalvo::host

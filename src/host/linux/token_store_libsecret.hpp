@@ -9,10 +9,10 @@
 
 #include "host/services/token_store_service.hpp"
 
-namespace kalvo::linux_host {
+namespace kalvo::host {
 
 inline constexpr std::chrono::milliseconds kSecretStoreLimit{10'000};
 
 services::SecretBackend libsecret_backend(std::chrono::milliseconds limit = kSecretStoreLimit);
 
-}  // namespace kalvo::linux_host
+}  // namespace kalvo::host

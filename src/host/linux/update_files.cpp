@@ -1,5 +1,6 @@
-#include "host/linux/update_files.hpp"
-
+// The updater's files on this platform: downloads go into a folder that only
+// this user can write, each into a file created anew (never a shared
+// temporary name); a verified installer is run once and awaited.
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/close_range.h>
@@ -12,9 +13,10 @@
 #include <cstring>
 #include <memory>
 
+#include "host/platform.hpp"
 #include "lib/platform/private_files.hpp"
 
-namespace kalvo::linux_host {
+namespace kalvo::host {
 namespace {
 
 std::string system_error(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
@@ -46,6 +48,7 @@ struct OpenFile {
 
 }  // namespace
 
+// The folder is made with mode 0700 and must be a real folder, not a link.
 std::optional<std::string> prepare_private_folder(const std::filesystem::path& folder) {
     // The folders on the way are the program's own, none of them a link.
     if (auto error = platform::make_private_folder(folder.parent_path())) return "could not create the folder: " + *error;
@@ -59,6 +62,8 @@ std::optional<std::string> prepare_private_folder(const std::filesystem::path& f
     return std::nullopt;
 }
 
+// Opened exclusively and without following links, readable and writable by
+// this user only.
 std::variant<services::DownloadFile, std::string> create_private_download(const std::filesystem::path& folder) {
     if (auto error = prepare_private_folder(folder)) return *error;
     auto file = std::make_shared<OpenFile>();
@@ -105,6 +110,7 @@ std::variant<services::DownloadFile, std::string> create_private_download(const 
     return download;
 }
 
+// The installer is made executable by this user first.
 std::optional<std::string> run_installer(const std::filesystem::path& installer, const std::vector<std::string>& args) {
     // Only a file of ours inside our own folder is started.
     struct stat info{};
@@ -137,4 +143,4 @@ std::optional<std::string> run_installer(const std::filesystem::path& installer,
     return "the installer ended by signal " + std::to_string(WTERMSIG(status));
 }
 
-}  // namespace kalvo::linux_host
+}  // namespace kalvo::host
