@@ -5,11 +5,11 @@ import { PaymentReview } from '../back_office/payment_review';
 import { PricingPage } from '../back_office/pricing_page';
 import { ReportsPage } from '../back_office/reports_page';
 import { SettingsPage } from '../settings/settings_page';
-import { AccountPage } from '../account/account_page';
-import { OrdersList } from '../counter/orders_list';
-import { PickupDesk } from '../counter/pickup_desk';
-import { PrintersPage } from '../counter/printers_page';
-import { QueueBoard } from '../counter/queue_board';
+import { AccountPage } from './account_page';
+import { OrdersList } from '../orders/orders_list';
+import { PickupDesk } from '../orders/pickup_desk';
+import { PrintersPage } from '../orders/printers_page';
+import { QueueBoard } from '../orders/queue_board';
 import { ROUTES } from './nav_items';
 import { Redirect } from '../services/router';
 

@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
-import { newestAnswer } from '../orders/newest_answer';
+import { newestAnswer } from './newest_answer';
 import { isNoAnswerFailure } from '../services/api';
 import { ApiClient } from '../services/api_client';
 import type { Order } from '../services/records';
