@@ -13,20 +13,9 @@ const BASE: Record<string, readonly string[]> = {
 const FEATURE_MAY_USE = ['i18n', 'services', 'ui'];
 const TOP = new Set(['shell', '']);
 
-// Modules of one feature that other features may use: shared rules and pieces.
+// Modules of one feature that other features may use: the printers page lists
+// and tests printers through the print agent.
 const SHARED = new Set([
-  'orders/dashboard_rules.ts',
-  'orders/document_preview.tsx',
-  'orders/newest_answer.ts',
-  'orders/order_panel.tsx',
-  'orders/order_rules.ts',
-  'orders/orders.css',
-  'orders/preview_rules.ts',
-  'orders/print_result_view.tsx',
-  'orders/run_order_action.ts',
-  'orders/sort_header.tsx',
-  'orders/sorting.ts',
-  'orders/stat_card.tsx',
   'print_agent/agent.ts',
 ]);
 
@@ -69,7 +58,8 @@ describe('folder edges', () => {
     ['i18n/language.tsx', 'services/api.ts', false],
     ['orders/dashboard.tsx', 'shell/nav_items.ts', false],
     ['back_office/reports_page.tsx', 'orders/dashboard.tsx', false],
-    ['back_office/reports_page.tsx', 'orders/stat_card.tsx', true],
+    ['orders/printers_page.tsx', 'print_agent/agent.ts', true],
+    ['orders/printers_page.tsx', 'print_agent/channel.ts', false],
     ['settings/settings_page.tsx', 'services/api.ts', true],
     ['ui/store_identity.tsx', 'i18n/language.tsx', true],
     ['shell/screens.tsx', 'orders/dashboard.tsx', true],

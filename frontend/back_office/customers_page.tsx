@@ -1,14 +1,13 @@
 import { useEffect, useMemo, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { ApiClient, asList } from '../services/api_client';
+import { failureText } from '../services/failure_text';
 import type { Customer } from '../services/records';
 import { useAuth } from '../services/session';
 import { Card, EmptyState, Icons, PageHeader, StatChip, TextInput } from '../ui';
-import { useCurrentAnswer } from './current_answer';
+import { useCurrentAnswer } from '../services/current_answer';
 import { customerTotal, filterCustomers, lastOrderDate } from './customer_rules';
 import './back_office.css';
-
-const failure = (err: unknown) => (err instanceof Error ? err.message : typeof err === 'string' ? err : '').trim();
 
 export function CustomersPage() {
   const { token } = useAuth();
@@ -31,7 +30,7 @@ export function CustomersPage() {
       },
       (err) => {
         if (!current()) return;
-        setError(failure(err) || t('customers.load_failed'));
+        setError(failureText(err, t('customers.load_failed')));
         setLoading(false);
       },
     );

@@ -2,11 +2,12 @@ import { useCallback, useEffect, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { errorText } from '../services/api';
 import { ApiClient, asList } from '../services/api_client';
+import { failureText } from '../services/failure_text';
 import type { Payment, RejectionReason, VerificationDetail, VerificationItem } from '../services/records';
 import { useAuth } from '../services/session';
 import { localizeMoney, paymentMethodLabel, paymentStatusLabel, paymentStatusTone } from '../services/vocabulary';
 import { Badge, Button, Card, EmptyState, Icons, PageHeader, StatChip } from '../ui';
-import { useCurrentAnswer, useStillShown } from './current_answer';
+import { useCurrentAnswer, useStillShown } from '../services/current_answer';
 import { muscatDateTime } from './date_time';
 import { ReceiptReviewDialog, type RejectForm } from './receipt_review_dialog';
 import { isOpenablePayment } from './receipt_rules';
@@ -14,11 +15,6 @@ import { methodOf } from './report_rules';
 import './back_office.css';
 
 type Tab = 'verify' | 'all';
-
-const failure = (err: unknown) => {
-  const text = err instanceof Error ? err.message : typeof err === 'string' ? err : '';
-  return text.trim();
-};
 
 export function PaymentReview() {
   const { token } = useAuth();
@@ -51,7 +47,7 @@ export function PaymentReview() {
       setError(null);
     } catch (err) {
       if (!current()) return;
-      setError(failure(err) || t('payments.load_failed'));
+      setError(failureText(err, t('payments.load_failed')));
     }
     setLoading(false);
   }, [token, t]);

@@ -8,7 +8,7 @@ import { useAuth } from '../services/session';
 import { useToast } from '../ui/toast';
 import { colorModeLabel, finishingName, localizeMoney } from '../services/vocabulary';
 import { Badge, Button, Card, EmptyState, Icons, PageHeader } from '../ui';
-import { useCurrentAnswer, useStillShown } from './current_answer';
+import { useCurrentAnswer, useStillShown } from '../services/current_answer';
 import { PriceRow } from './price_row';
 import {
   finishEntries, isRowBusy, priceMarker, priceToSend, ruleEntries, switchMarker, unsavedCount, withActive, withMarker,

@@ -4,7 +4,7 @@ import type { Order, Payment, Stats } from '../services/records';
 import {
   localizeMoney, orderLabel, orderStatusLabel, orderTotalText, paymentMethodLabel, paymentStatusLabel,
 } from '../services/vocabulary';
-import { countText as count } from '../orders/dashboard_rules';
+import { countText as count } from '../services/figure_texts';
 import type { Sheet } from './csv';
 import { muscatDateTime } from './date_time';
 

@@ -2,21 +2,20 @@ import type { ComponentChildren } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { ApiClient, asList } from '../services/api_client';
+import { failureText } from '../services/failure_text';
 import type { Order, Payment, Stats } from '../services/records';
 import { useAuth } from '../services/session';
 import { useToast } from '../ui/toast';
 import {
   localizeMoney, orderLabel, orderStatusLabel, orderTotalText, paymentStatusLabel,
 } from '../services/vocabulary';
-import { countText, deltaHint } from '../orders/dashboard_rules';
-import { AmountText, StatCard } from '../orders/stat_card';
+import { countText, deltaHint } from '../services/figure_texts';
+import { AmountText, StatCard, StatHint } from '../ui/stat_card';
 import { Badge, Button, Card, EmptyState, Icons, PageHeader } from '../ui';
-import { useCurrentAnswer, useStillShown } from './current_answer';
+import { useCurrentAnswer, useStillShown } from '../services/current_answer';
 import { exportSheetsCsv, openPrintableReport } from './exports';
 import { exportSheets, methodOf, reportInput, TABLE_LIMIT } from './report_rules';
 import './back_office.css';
-
-const failure = (err: unknown) => (err instanceof Error ? err.message : typeof err === 'string' ? err : '').trim();
 
 interface TableCardProps {
   name: string;
@@ -73,7 +72,7 @@ export function ReportsPage() {
       setError(null);
     } catch (err) {
       if (!current()) return;
-      setError(failure(err) || t('reports.load_failed'));
+      setError(failureText(err, t('reports.load_failed')));
     }
     setLoading(false);
   };
@@ -88,7 +87,7 @@ export function ReportsPage() {
       const result = await exportSheetsCsv(t('reports.file_name'), exportSheets(stats, orders, payments, t, language));
       if (shown() && result === 'saved') push({ title: t('reports.excel_saved'), tone: 'success' });
     } catch (err) {
-      if (shown()) push({ title: t('reports.excel_failed'), detail: failure(err) || null, tone: 'danger' });
+      if (shown()) push({ title: t('reports.excel_failed'), detail: failureText(err) || null, tone: 'danger' });
     }
     if (shown()) setExporting(null);
   };
@@ -101,7 +100,7 @@ export function ReportsPage() {
       if (result === 'opened') push({ title: t('reports.pdf_opened'), detail: t('reports.pdf_opened_detail'), tone: 'success' });
       else if (result === 'saved') push({ title: t('reports.pdf_saved'), tone: 'success' });
     } catch (err) {
-      if (shown()) push({ title: t('reports.pdf_failed'), detail: failure(err) || null, tone: 'danger' });
+      if (shown()) push({ title: t('reports.pdf_failed'), detail: failureText(err) || null, tone: 'danger' });
     }
     if (shown()) setExporting(null);
   };
@@ -111,9 +110,6 @@ export function ReportsPage() {
 
   const currency = t('common.currency_omr');
   const delta = deltaHint(stats?.orders_delta_percent, t('reports.vs_yesterday'));
-  const hint = (arrow: string | null, text: string) => (
-    <span class="stat-hint">{arrow && <span class="stat-hint__arrow">{arrow}</span>}<span>{text}</span></span>
-  );
 
   return (
     <div class="page-fit reports" data-screen="reports">
@@ -137,7 +133,7 @@ export function ReportsPage() {
       <div class="reports__body scroll-y">
         <div class="reports__stats">
           <StatCard label={t('reports.today_orders')} value={countText(stats?.today_orders)} icon={<Icons.bag size={20} />}
-            tone="primary" hint={hint(delta.arrow, delta.text)} hintPositive={delta.positive} />
+            tone="primary" hint={<StatHint arrow={delta.arrow} text={delta.text} />} hintPositive={delta.positive} />
           <StatCard label={t('reports.today_revenue')} value={<AmountText amount={localizeMoney(stats?.today_revenue_display, language)} />}
             icon={<Icons.wallet size={20} />} tone="success"
             hint={t('reports.yesterday', { value: localizeMoney(stats?.yesterday_revenue_display, language) })} />

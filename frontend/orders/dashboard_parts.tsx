@@ -3,10 +3,11 @@ import { relativeTime, useLanguage } from '../i18n/language';
 import type { Order, Stats } from '../services/records';
 import { localizeMoney, orderLabel, orderStatusLabel, orderStatusTone } from '../services/vocabulary';
 import { Badge, Icons } from '../ui';
-import { countText, deltaHint } from './dashboard_rules';
-import { SortHeader } from './sort_header';
-import { DEFAULT_DIR, nextSort, serviceLabel, sortOrders, type SortDir, type SortKey } from './sorting';
-import { AmountText, StatCard } from './stat_card';
+import { countText, deltaHint } from '../services/figure_texts';
+import { SortHeader } from '../ui/sort_header';
+import { nextSort, type SortDir } from '../ui/sorting';
+import { AmountText, StatCard, StatHint } from '../ui/stat_card';
+import { DEFAULT_DIR, serviceLabel, sortOrders, type SortKey } from './sorting';
 
 export function useWide(minWidth: number): boolean {
   const query = `(min-width: ${minWidth}px)`;
@@ -20,15 +21,6 @@ export function useWide(minWidth: number): boolean {
   return wide;
 }
 
-function Hint({ arrow, text }: { arrow: string | null; text: string }) {
-  return (
-    <span class="stat-hint">
-      {arrow && <span class="stat-hint__arrow">{arrow}</span>}
-      <span>{text}</span>
-    </span>
-  );
-}
-
 export function DashboardStats({ stats }: { stats: Stats | null }) {
   const { t, language } = useLanguage();
   const delta = deltaHint(stats?.orders_delta_percent, t('dashboard.percent_yesterday'));
@@ -36,9 +28,9 @@ export function DashboardStats({ stats }: { stats: Stats | null }) {
   return (
     <div class="dashboard__stats">
       <StatCard label={t('dashboard.today_orders')} value={countText(stats?.today_orders)} icon={<Icons.bag size={20} />}
-        hint={<Hint arrow={delta.arrow} text={delta.text} />} hintPositive={delta.positive} />
+        hint={<StatHint arrow={delta.arrow} text={delta.text} />} hintPositive={delta.positive} />
       <StatCard label={t('dashboard.today_revenue')} value={<AmountText amount={localizeMoney(revenue, language)} />}
-        icon={<Icons.wallet size={20} />} tone="success" hint={<Hint arrow="↑" text={t('dashboard.compared_yesterday')} />} hintPositive />
+        icon={<Icons.wallet size={20} />} tone="success" hint={<StatHint arrow="↑" text={t('dashboard.compared_yesterday')} />} hintPositive />
       <StatCard label={t('dashboard.printing')} value={countText(stats?.printing_count)} icon={<Icons.printer size={20} />}
         tone="info" hint={t('dashboard.printing_hint')} />
       <StatCard label={t('dashboard.ready')} value={countText(stats?.ready_count)} icon={<Icons.tag size={20} />}

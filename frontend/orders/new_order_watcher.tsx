@@ -5,7 +5,7 @@ import { ApiClient } from '../services/api_client';
 import { CONNECTION_RESTORED_EVENT, ORDERS_CHANGED_EVENT } from '../services/events';
 import { useAuth } from '../services/session';
 import { useToast } from '../ui/toast';
-import { newestAnswer } from './newest_answer';
+import { newestAnswer } from '../services/newest_answer';
 import { applyPoll } from './new_orders';
 
 export const WATCH_INTERVAL_MS = 20_000;

@@ -1,7 +1,7 @@
 import { useMemo, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
-import { SortHeader } from './sort_header';
-import { nextSort, type SortDir } from './sorting';
+import { SortHeader } from '../ui/sort_header';
+import { nextSort, type SortDir } from '../ui/sorting';
 import type { Order } from '../services/records';
 import { orderNumberText, orderStatusLabel, orderStatusTone, orderTotalText, paymentStatusLabel } from '../services/vocabulary';
 import { Badge, Card, EmptyState, Icons, PageHeader, StatChip } from '../ui';

@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
-import { newestAnswer } from './newest_answer';
+import { newestAnswer } from '../services/newest_answer';
 import { isNoAnswerFailure } from '../services/api';
 import { ApiClient } from '../services/api_client';
 import type { Order } from '../services/records';
@@ -8,7 +8,7 @@ import { useAuth } from '../services/session';
 import { useToast } from '../ui/toast';
 import { orderStatusLabel, orderStatusTone } from '../services/vocabulary';
 import { Badge, Button, Card, EmptyState, Icons, PageHeader, TextInput } from '../ui';
-import { failureText } from './failure_text';
+import { failureText } from '../services/failure_text';
 import { pickupAction, pickupNumber, pickupResults, type PickupAction } from './pickup_rules';
 import { activeOrdersAnswer } from './use_polled_orders';
 import './counter.css';

@@ -1,30 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import { t } from '../i18n/language';
 import type { Order } from '../services/records';
-import { compareNumber, compareText, nextSort, serviceLabel, sortOrders } from './sorting';
+import { serviceLabel, sortOrders } from './sorting';
 
 const ar = (key: string) => t(key, undefined, 'ar');
 const o = (id: string, extra: Partial<Order> = {}): Order => ({ id, status: 'queued', payment_status: 'paid', created_at: '2026-01-01T00:00:00Z', ...extra });
 
 describe('sorting helpers', () => {
-  it.each([
-    ['time', 'desc', 'time', 'desc', { key: 'time', dir: 'asc' }],
-    ['time', 'asc', 'time', 'desc', { key: 'time', dir: 'desc' }],
-    ['time', 'desc', 'customer', 'asc', { key: 'customer', dir: 'asc' }],
-    ['customer', 'asc', 'time', 'desc', { key: 'time', dir: 'desc' }],
-    ['customer', 'asc', 'phone', undefined, { key: 'phone', dir: 'asc' }],
-  ] as const)('nextSort %s %s click %s', (key, dir, clicked, def, expected) => {
-    expect(nextSort(key, dir, clicked, def)).toEqual(expected);
-  });
-
-  it('compares text numerically, without case, in both directions', () => {
-    expect(compareText('طلب 2', 'طلب 10', 'asc')).toBeLessThan(0);
-    expect(compareText('طلب 2', 'طلب 10', 'desc')).toBeGreaterThan(0);
-    expect(compareText('ali', 'ALI', 'asc')).toBe(0);
-    expect(compareNumber(1, 5, 'asc')).toBe(-4);
-    expect(compareNumber(1, 5, 'desc')).toBe(4);
-  });
-
   it('names the service by any colour item', () => {
     expect(serviceLabel(o('a', { items: [{ color_mode: 'bw' }, { color_mode: 'color' }] }), ar)).toBe('طباعة ملونة');
     expect(serviceLabel(o('a', { items: [{ color_mode: 'grayscale' }] }), ar)).toBe('طباعة مستندات');

@@ -1,25 +1,10 @@
+// The dashboard's live-orders table: its sortable columns and the texts they sort by.
 import type { Language, Translate } from '../i18n/language';
 import type { Order } from '../services/records';
 import { orderLabel, orderStatusLabel } from '../services/vocabulary';
+import { compareNumber, compareText, type SortDir } from '../ui/sorting';
 
-export type SortDir = 'asc' | 'desc';
 export type SortKey = 'order' | 'customer' | 'phone' | 'service' | 'status' | 'time';
-
-export function nextSort<K extends string>(key: K, dir: SortDir, clicked: K, defaultDir: SortDir = 'asc'): { key: K; dir: SortDir } {
-  if (clicked === key) return { key, dir: dir === 'asc' ? 'desc' : 'asc' };
-  return { key: clicked, dir: defaultDir };
-}
-
-const collator = new Intl.Collator('ar', { sensitivity: 'base', numeric: true });
-
-export function compareText(a: string, b: string, dir: SortDir): number {
-  const c = collator.compare(a, b);
-  return dir === 'desc' ? -c : c;
-}
-
-export function compareNumber(a: number, b: number, dir: SortDir): number {
-  return dir === 'desc' ? b - a : a - b;
-}
 
 export function serviceLabel(order: Order, t: Translate): string {
   const items = Array.isArray(order.items) ? order.items : [];

@@ -8,7 +8,7 @@ import { useAuth } from '../services/session';
 import { useMounted } from '../services/use_mounted';
 import { useToast } from '../ui/toast';
 import { keepSelection } from './dashboard_rules';
-import { newestAnswer } from './newest_answer';
+import { newestAnswer } from '../services/newest_answer';
 import { runOrderAction, type OrderActionName } from './run_order_action';
 
 export const DASHBOARD_RELOAD_MS = 20_000;

@@ -2,11 +2,11 @@
 // outlive the period (the request limit is longer than it): an answer is
 // applied unless a later load's answer has been applied already.
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { newestAnswer } from './newest_answer';
+import { newestAnswer } from '../services/newest_answer';
 import { ApiClient, asList } from '../services/api_client';
 import type { Order } from '../services/records';
 import { useAuth } from '../services/session';
-import { failureText } from './failure_text';
+import { failureText } from '../services/failure_text';
 
 export type ActiveOrdersAnswer = { orders: Order[] } | { failure: string } | null;
 

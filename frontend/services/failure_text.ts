@@ -1,6 +1,7 @@
 /**
- * The text a failure already carries, trimmed and unmapped; else the fallback.
- * For failures whose texts are the program's own (order actions, print jobs).
+ * The text a failure already carries, trimmed and unmapped; else the
+ * fallback. The request layer's failures carry operator texts already, and
+ * so do the program's own (order actions, print jobs, exports, the updater).
  */
 export function failureText(error: unknown, fallback = ''): string {
   const text = error instanceof Error ? error.message : typeof error === 'string' ? error : '';

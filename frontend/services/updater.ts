@@ -2,6 +2,7 @@
 // host's updater, their user texts and the progress line. The texts here are
 // Arabic in both interface languages.
 import { t } from '../i18n/language';
+import { failureText } from './failure_text';
 import { isInHost, restartApp, updaterCheck, updaterDownloadAndInstall, type UpdaterEvent } from './host';
 
 export type UpdateCheckResult =
@@ -17,7 +18,8 @@ export interface DownloadProgress {
 
 const ar = (key: string) => t(key, undefined, 'ar');
 
-function failureText(failure: unknown): string {
+// Any thrown value as text, numbers included: a bare 404 means no release.
+function thrownText(failure: unknown): string {
   if (failure instanceof Error) return failure.message;
   if (failure === null || failure === undefined) return '';
   return String(failure);
@@ -25,7 +27,7 @@ function failureText(failure: unknown): string {
 
 /** Whether a failed check only means that no release is offered. */
 export function isNoUpdateError(failure: unknown): boolean {
-  const text = failureText(failure).toLowerCase();
+  const text = thrownText(failure).toLowerCase();
   return (
     text.includes('could not fetch a valid release json') ||
     text.includes('release not found') ||
@@ -39,7 +41,7 @@ const NETWORK_WORDS = ['network', 'dns', 'timed out', 'timeout', 'connection', '
 
 /** The user text of a failed check. The host rejects with a plain text, the bridge with an error object. */
 export function updateErrorText(failure: unknown): string {
-  const text = (failure instanceof Error ? failure.message : typeof failure === 'string' ? failure : '').toLowerCase();
+  const text = failureText(failure).toLowerCase();
   if (text && NETWORK_WORDS.some((word) => text.includes(word))) return ar('updater.error_network');
   return ar('updater.error_later');
 }

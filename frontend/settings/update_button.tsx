@@ -2,6 +2,7 @@
 // operator's confirmation and the install with its progress on the button.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
+import { failureText } from '../services/failure_text';
 import { isInHost } from '../services/host';
 import { checkForUpdate, downloadProgressText, installUpdate, type DownloadProgress } from '../services/updater';
 import { Button } from '../ui/kit';
@@ -38,8 +39,7 @@ export function UpdateButton({ toast }: { toast: Toast }) {
         toast(t('settings.update_installed'), 'success');
       }
     } catch (failure) {
-      const text = failure instanceof Error ? failure.message.trim() : typeof failure === 'string' ? failure.trim() : '';
-      toast(text || t('settings.update_failed'), 'danger');
+      toast(failureText(failure, t('settings.update_failed')), 'danger');
     } finally {
       running.current = false;
       if (mounted.current) {

@@ -1,6 +1,5 @@
 import type { ComponentChildren } from 'preact';
-import { Card } from '../ui';
-import { amountParts } from './dashboard_rules';
+import { Card } from './kit';
 
 export type StatTone = 'primary' | 'success' | 'info' | 'warning';
 
@@ -26,6 +25,25 @@ export function StatCard({ label, value, hint, icon, tone = 'primary', hintPosit
       )}
     </Card>
   );
+}
+
+/** A card's hint with the arrow of a change, when there is one. */
+export function StatHint({ arrow, text }: { arrow: string | null; text: string }) {
+  return (
+    <span class="stat-hint">
+      {arrow && <span class="stat-hint__arrow">{arrow}</span>}
+      <span>{text}</span>
+    </span>
+  );
+}
+
+// The leading figure of a money text, shown large, and the rest (the currency), small.
+export function amountParts(amount: string | null | undefined): { figure: string; rest: string } {
+  const trimmed = (amount ?? '').trim();
+  if (trimmed === '') return { figure: '—', rest: '' };
+  const m = /^[0-9.,]+/.exec(trimmed);
+  if (!m) return { figure: trimmed, rest: '' };
+  return { figure: m[0], rest: trimmed.slice(m[0].length).trim() };
 }
 
 export function AmountText({ amount }: { amount: string }) {
