@@ -2,8 +2,8 @@
 // turns every server, network or native failure into a short operator text.
 import { apiBase, apiRoot, REQUEST_TIMEOUT_MS, siteBase } from './config';
 import { connectionMonitor } from './connection_monitor';
-import { hostFetch, isInHost } from './host';
 import type { Store } from './records';
+import { webRequest } from './web_request';
 
 export { apiBase, apiRoot, APP_VERSION, REQUEST_TIMEOUT_MS, siteBase } from './config';
 
@@ -155,9 +155,7 @@ export async function timedFetch(url: string, request: TimedRequest = {}, timeou
   }
   const timer = setTimeout(() => controller.abort(), timeoutMs);
   try {
-    const response = isInHost()
-      ? await hostFetch(url, { method: request.method, headers: request.headers, body: request.body, signal: controller.signal })
-      : await fetch(url, { ...request, signal: controller.signal });
+    const response = await webRequest(url, { method: request.method, headers: request.headers, body: request.body, signal: controller.signal });
     report(true);
     return response;
   } catch (error) {

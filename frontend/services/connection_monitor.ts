@@ -2,7 +2,7 @@
 // plus every REST answer or failure reported by the request layer.
 import { apiBase } from './config';
 import { CONNECTION_LOST_EVENT, CONNECTION_RESTORED_EVENT } from './events';
-import { hostFetch, isInHost } from './host';
+import { webRequest } from './web_request';
 
 export type ConnectionStatus = 'checking' | 'online' | 'offline';
 
@@ -30,8 +30,10 @@ export async function probeHealth(): Promise<boolean> {
   const headers = { Accept: 'application/json', 'Cache-Control': 'no-store' };
   try {
     // High priority: the probe never waits behind other transfers of the host.
-    if (isInHost()) await hostFetch(url, { method: 'GET', headers, signal: controller.signal, priority: 'high' });
-    else await fetch(url, { method: 'GET', headers, cache: 'no-store', signal: controller.signal });
+    await webRequest(url, { method: 'GET', headers, signal: controller.signal }, {
+      host: { priority: 'high' },
+      page: { cache: 'no-store' },
+    });
     return true;
   } catch {
     return false;

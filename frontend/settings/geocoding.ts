@@ -2,7 +2,7 @@
 // store's four address fields. Nothing here fails: a failure gives no places
 // or no address parts.
 import { APP_VERSION, siteBase } from '../services/config';
-import { hostFetch, isInHost } from '../services/host';
+import { webRequest } from '../services/web_request';
 import { GOOGLE_MAPS_BASE, NOMINATIM_BASE } from './map_config';
 
 export type GeoLanguage = 'ar' | 'en';
@@ -84,10 +84,13 @@ export function placeFromNominatim(hit: NominatimHit): GeoPlace {
 export async function geocoderGet(url: string, language: GeoLanguage, signal?: AbortSignal): Promise<unknown> {
   const headers: Record<string, string> = { Accept: 'application/json', 'Accept-Language': language };
   try {
-    // The host's requests cannot be cut short; the caller drops a late answer.
-    const response = isInHost()
-      ? await hostFetch(url, { method: 'GET', headers: { ...headers, 'User-Agent': geocoderUserAgent() } })
-      : await fetch(url, { method: 'GET', headers, signal });
+    // The host is given no abort signal: an abandoned request runs to its
+    // end and the caller drops its answer. The page's fetch sets its own
+    // User-Agent.
+    const response = await webRequest(url, { method: 'GET', headers }, {
+      host: { headers: { ...headers, 'User-Agent': geocoderUserAgent() } },
+      page: { signal },
+    });
     if (response.status < 200 || response.status > 299) return null;
     return JSON.parse(await response.text());
   } catch {
