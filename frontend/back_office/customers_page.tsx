@@ -1,11 +1,11 @@
-import { useEffect, useMemo, useState } from 'preact/hooks';
+import { useMemo, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { ApiClient, asList } from '../services/api_client';
 import { failureText } from '../services/failure_text';
 import type { Customer } from '../services/records';
 import { useAuth } from '../services/session';
+import { useLoader } from '../services/use_loader';
 import { Card, EmptyState, Icons, PageHeader, StatChip, TextInput } from '../ui';
-import { useCurrentAnswer } from '../services/current_answer';
 import { customerTotal, filterCustomers, lastOrderDate } from './customer_rules';
 import './back_office.css';
 
@@ -16,25 +16,21 @@ export function CustomersPage() {
   const [query, setQuery] = useState('');
   const [error, setError] = useState<string | null>(null);
   const [loading, setLoading] = useState(true);
-  const begin = useCurrentAnswer();
 
-  useEffect(() => {
-    if (!token) return;
-    const current = begin();
-    ApiClient.customers(token).then(
-      (answer) => {
-        if (!current()) return;
-        setCustomers(asList<Customer>(answer));
-        setError(null);
-        setLoading(false);
-      },
-      (err) => {
-        if (!current()) return;
-        setError(failureText(err, t('customers.load_failed')));
-        setLoading(false);
-      },
-    );
-  }, [token]);
+  useLoader({
+    rule: 'latest-start',
+    read: () => (token ? ApiClient.customers(token) : null),
+    apply: (answer) => {
+      setCustomers(asList<Customer>(answer));
+      setError(null);
+      setLoading(false);
+    },
+    fail: (err) => {
+      setError(failureText(err, t('customers.load_failed')));
+      setLoading(false);
+    },
+    restartOn: [token],
+  });
 
   const rows = useMemo(() => filterCustomers(customers, query), [customers, query]);
   const currency = t('common.currency_omr');

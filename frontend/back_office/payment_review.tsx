@@ -1,13 +1,14 @@
-import { useCallback, useEffect, useState } from 'preact/hooks';
+import { useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { errorText } from '../services/api';
 import { ApiClient, asList } from '../services/api_client';
 import { failureText } from '../services/failure_text';
 import type { Payment, RejectionReason, VerificationDetail, VerificationItem } from '../services/records';
 import { useAuth } from '../services/session';
+import { useLoader } from '../services/use_loader';
+import { useMounted } from '../services/use_mounted';
 import { localizeMoney, paymentMethodLabel, paymentStatusLabel, paymentStatusTone } from '../services/vocabulary';
 import { Badge, Button, Card, EmptyState, Icons, PageHeader, StatChip } from '../ui';
-import { useCurrentAnswer, useStillShown } from '../services/current_answer';
 import { muscatDateTime } from './date_time';
 import { ReceiptReviewDialog, type RejectForm } from './receipt_review_dialog';
 import { isOpenablePayment } from './receipt_rules';
@@ -31,51 +32,46 @@ export function PaymentReview() {
   const [dialogError, setDialogError] = useState<string | null>(null);
   const [reject, setReject] = useState<RejectForm>({ open: false, reason: 'wrong_amount', note: '' });
   const [viewer, setViewer] = useState<string | null>(null);
-  const beginLoad = useCurrentAnswer();
-  const beginDetail = useCurrentAnswer();
-  const shown = useStillShown();
+  const shown = useMounted();
 
-  const load = useCallback(async () => {
-    if (!token) return;
-    const current = beginLoad();
-    setLoading(true);
-    try {
-      const [history, waiting] = await Promise.all([ApiClient.payments(token), ApiClient.paymentVerificationQueue(token)]);
-      if (!current()) return;
+  const { reload: load } = useLoader({
+    rule: 'latest-start',
+    read: () => (token ? Promise.all([ApiClient.payments(token), ApiClient.paymentVerificationQueue(token)]) : null),
+    start: () => setLoading(true),
+    apply: ([history, waiting]) => {
       setPayments(asList<Payment>(history));
       setQueue(asList<VerificationItem>(waiting));
       setError(null);
-    } catch (err) {
-      if (!current()) return;
+      setLoading(false);
+    },
+    fail: (err) => {
       setError(failureText(err, t('payments.load_failed')));
-    }
-    setLoading(false);
-  }, [token, t]);
+      setLoading(false);
+    },
+    restartOn: [token],
+  });
 
-  useEffect(() => {
-    void load();
-  }, [token]);
-
-  const open = async (paymentId: string | number) => {
-    if (!token) return;
-    const current = beginDetail();
-    setDetailLoading(true);
-    setDetailError(null);
-    setDialogError(null);
-    setReject((r) => ({ ...r, open: false }));
-    try {
-      const answer = await ApiClient.paymentVerificationDetail(token, paymentId);
-      if (!current()) return;
+  const { reload: open } = useLoader<VerificationDetail, string | number>({
+    rule: 'latest-start',
+    read: (paymentId) => (token && paymentId !== undefined ? ApiClient.paymentVerificationDetail(token, paymentId) : null),
+    start: () => {
+      setDetailLoading(true);
+      setDetailError(null);
+      setDialogError(null);
+      setReject((r) => ({ ...r, open: false }));
+    },
+    apply: (answer) => {
       setDetail(answer);
       setViewer(answer?.active_receipt?.file_url ?? null);
       setTab('verify');
-    } catch (err) {
-      if (!current()) return;
+      setDetailLoading(false);
+    },
+    fail: (err) => {
       setDetail(null);
       setDetailError(errorText(err, t('payments.load_failed')));
-    }
-    setDetailLoading(false);
-  };
+      setDetailLoading(false);
+    },
+  });
 
   const close = () => {
     if (detailLoading) return;

@@ -1,14 +1,15 @@
 import type { ComponentChildren } from 'preact';
-import { useEffect, useState } from 'preact/hooks';
+import { useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { errorText } from '../services/api';
 import { ApiClient } from '../services/api_client';
 import type { FinishingPrice, Pricing, PricingRule } from '../services/records';
 import { useAuth } from '../services/session';
+import { useLoader } from '../services/use_loader';
+import { useMounted } from '../services/use_mounted';
 import { useToast } from '../ui/toast';
 import { colorModeLabel, finishingName, localizeMoney } from '../services/vocabulary';
 import { Badge, Button, Card, EmptyState, Icons, PageHeader } from '../ui';
-import { useCurrentAnswer, useStillShown } from '../services/current_answer';
 import { PriceRow } from './price_row';
 import {
   finishEntries, isRowBusy, priceMarker, priceToSend, ruleEntries, switchMarker, unsavedCount, withActive, withMarker,
@@ -53,30 +54,25 @@ export function PricingPage() {
   const [running, setRunning] = useState<ReadonlySet<string>>(new Set());
   const [rules, setRules] = useState<Entries>({});
   const [finishing, setFinishing] = useState<Entries>({});
-  const beginLoad = useCurrentAnswer();
-  const shown = useStillShown();
+  const shown = useMounted();
 
-  const load = async () => {
-    if (!token) return;
-    const current = beginLoad();
-    try {
-      const answer = await ApiClient.pricing(token);
-      if (!current()) return;
+  const { reload } = useLoader({
+    rule: 'latest-start',
+    read: () => (token ? ApiClient.pricing(token) : null),
+    apply: (answer) => {
       const next: Pricing = { rules: Array.isArray(answer?.rules) ? answer.rules : [], finishing: Array.isArray(answer?.finishing) ? answer.finishing : [] };
       setPricing(next);
       setRules(ruleEntries(next));
       setFinishing(finishEntries(next));
       setError(null);
-    } catch (err) {
-      if (!current()) return;
+      setLoading(false);
+    },
+    fail: (err) => {
       setError(errorText(err, t('pricing.load_failed')));
-    }
-    setLoading(false);
-  };
-
-  useEffect(() => {
-    void load();
-  }, [token]);
+      setLoading(false);
+    },
+    restartOn: [token],
+  });
 
   const toast = (title: string, tone: 'success' | 'danger') => push({ title, tone, osNotify: false });
   const mark = (marker: string, on: boolean) => setRunning((r) => withMarker(r, marker, on));
@@ -95,7 +91,7 @@ export function PricingPage() {
       else await ApiClient.updateFinishing(token, id, { price_baisa: price });
       if (!shown()) return;
       toast(t(kind === 'rule' ? 'pricing.rule_saved' : 'pricing.finish_saved'), 'success');
-      void load();
+      void reload();
     } catch (err) {
       if (!shown()) return;
       toast(errorText(err, t('pricing.save_failed')), 'danger');
@@ -151,7 +147,7 @@ export function PricingPage() {
           <>
             {unsaved > 0 ? <Badge tone="warning">{t('pricing.unsaved', { count: unsaved })}</Badge>
               : <Badge tone="success">{t('pricing.synced')}</Badge>}
-            <Button variant="secondary" onClick={() => void load()}>
+            <Button variant="secondary" onClick={() => void reload()}>
               <Icons.refresh size={14} />
               {t('pricing.refresh')}
             </Button>

@@ -1,10 +1,12 @@
 import type { ComponentChildren } from 'preact';
-import { useEffect, useState } from 'preact/hooks';
+import { useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { ApiClient, asList } from '../services/api_client';
 import { failureText } from '../services/failure_text';
 import type { Order, Payment, Stats } from '../services/records';
 import { useAuth } from '../services/session';
+import { useLoader } from '../services/use_loader';
+import { useMounted } from '../services/use_mounted';
 import { useToast } from '../ui/toast';
 import {
   localizeMoney, orderLabel, orderStatusLabel, orderTotalText, paymentStatusLabel,
@@ -12,7 +14,6 @@ import {
 import { countText, deltaHint } from '../services/figure_texts';
 import { AmountText, StatCard, StatHint } from '../ui/stat_card';
 import { Badge, Button, Card, EmptyState, Icons, PageHeader } from '../ui';
-import { useCurrentAnswer, useStillShown } from '../services/current_answer';
 import { exportSheetsCsv, openPrintableReport } from './exports';
 import { exportSheets, methodOf, reportInput, TABLE_LIMIT } from './report_rules';
 import './back_office.css';
@@ -57,29 +58,24 @@ export function ReportsPage() {
   const [error, setError] = useState<string | null>(null);
   const [loading, setLoading] = useState(true);
   const [exporting, setExporting] = useState<null | 'excel' | 'pdf'>(null);
-  const begin = useCurrentAnswer();
-  const shown = useStillShown();
+  const shown = useMounted();
 
-  const load = async () => {
-    if (!token) return;
-    const current = begin();
-    try {
-      const [s, list, paid] = await Promise.all([ApiClient.stats(token), ApiClient.orders(token), ApiClient.payments(token)]);
-      if (!current()) return;
+  const { reload } = useLoader({
+    rule: 'latest-start',
+    read: () => (token ? Promise.all([ApiClient.stats(token), ApiClient.orders(token), ApiClient.payments(token)]) : null),
+    apply: ([s, list, paid]) => {
       setStats(s && typeof s === 'object' ? s : null);
       setOrders(asList<Order>(list));
       setPayments(asList<Payment>(paid));
       setError(null);
-    } catch (err) {
-      if (!current()) return;
+      setLoading(false);
+    },
+    fail: (err) => {
       setError(failureText(err, t('reports.load_failed')));
-    }
-    setLoading(false);
-  };
-
-  useEffect(() => {
-    void load();
-  }, [token]);
+      setLoading(false);
+    },
+    restartOn: [token],
+  });
 
   const exportExcel = async () => {
     setExporting('excel');
@@ -124,7 +120,7 @@ export function ReportsPage() {
               <Icons.reports size={15} />
               {exporting === 'pdf' ? t('reports.exporting') : t('reports.export_pdf')}
             </Button>
-            <Button variant="ghost" onClick={() => void load()}>
+            <Button variant="ghost" onClick={() => void reload()}>
               <Icons.refresh size={14} />
               {t('reports.refresh')}
             </Button>

@@ -1,11 +1,11 @@
-import { useEffect, useRef } from 'preact/hooks';
+import { useRef } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { takeAnnouncedOrders } from '../services/announced_orders';
 import { ApiClient } from '../services/api_client';
 import { CONNECTION_RESTORED_EVENT, ORDERS_CHANGED_EVENT } from '../services/events';
 import { useAuth } from '../services/session';
+import { useLoader } from '../services/use_loader';
 import { useToast } from '../ui/toast';
-import { newestAnswer } from '../services/newest_answer';
 import { applyPoll } from './new_orders';
 
 export const WATCH_INTERVAL_MS = 20_000;
@@ -24,20 +24,13 @@ export function NewOrderWatcher({ known }: { known?: KnownIds }) {
   const own = useRef<Set<string> | null>(null);
   const ids: KnownIds = known ?? own;
 
-  useEffect(() => {
-    if (!token) return undefined;
-    const polls = newestAnswer();
-    const poll = async () => {
-      const mayApply = polls.start();
-      let answer: unknown;
-      try {
-        answer = await ApiClient.orders(token);
-      } catch {
-        return; // silent: the banner and the connection line show the outage
-      }
-      // A poll whose answer comes after a later poll's is dropped: it may
-      // predate orders the later one has already seen or forgotten.
-      if (!mayApply()) return;
+  // A failed poll is no answer (the banner and the connection line show the
+  // outage); a poll answered after a later poll's answer is dropped, as it
+  // may predate orders the later one has already seen or forgotten.
+  useLoader({
+    rule: 'newest-answer',
+    read: () => (token ? ApiClient.orders(token) : null),
+    apply: (answer) => {
       const result = applyPoll(ids.current, answer);
       ids.current = result.known;
       // Orders the realtime channel has announced already are only noted.
@@ -52,19 +45,11 @@ export function NewOrderWatcher({ known }: { known?: KnownIds }) {
           durationMs: 6_000,
         });
       }
-    };
-    void poll();
-    const timer = setInterval(() => void poll(), WATCH_INTERVAL_MS);
-    const onEvent = () => void poll();
-    window.addEventListener(CONNECTION_RESTORED_EVENT, onEvent);
-    window.addEventListener(ORDERS_CHANGED_EVENT, onEvent);
-    return () => {
-      polls.stop();
-      clearInterval(timer);
-      window.removeEventListener(CONNECTION_RESTORED_EVENT, onEvent);
-      window.removeEventListener(ORDERS_CHANGED_EVENT, onEvent);
-    };
-  }, [token, push, t]);
+    },
+    restartOn: [token, push, t],
+    everyMs: WATCH_INTERVAL_MS,
+    onEvents: [CONNECTION_RESTORED_EVENT, ORDERS_CHANGED_EVENT],
+  });
 
   return null;
 }

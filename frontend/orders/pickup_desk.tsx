@@ -1,16 +1,16 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
-import { newestAnswer } from '../services/newest_answer';
 import { isNoAnswerFailure } from '../services/api';
-import { ApiClient } from '../services/api_client';
+import { ApiClient, asList } from '../services/api_client';
 import type { Order } from '../services/records';
 import { useAuth } from '../services/session';
+import { useLoader } from '../services/use_loader';
+import { useMounted } from '../services/use_mounted';
 import { useToast } from '../ui/toast';
 import { orderStatusLabel, orderStatusTone } from '../services/vocabulary';
 import { Badge, Button, Card, EmptyState, Icons, PageHeader, TextInput } from '../ui';
 import { failureText } from '../services/failure_text';
 import { pickupAction, pickupNumber, pickupResults, type PickupAction } from './pickup_rules';
-import { activeOrdersAnswer } from './use_polled_orders';
 import './counter.css';
 
 interface RowProps {
@@ -52,57 +52,41 @@ export function PickupDesk() {
   const [query, setQuery] = useState('');
   const [orders, setOrders] = useState<Order[]>([]);
   const [error, setError] = useState<string | null>(null);
-  const [loading, setLoading] = useState(false);
   // Per order, so one row's request never frees another row's button.
   const [busy, setBusy] = useState<ReadonlySet<string>>(new Set());
   // Orders paid at this desk whose handover has not gone through yet.
   const [paidHere, setPaidHere] = useState<ReadonlySet<string>>(new Set());
   const running = useRef(new Set<string>());
-  const loads = useRef(newestAnswer());
-  // loads running: a slow one may still be on its way after a later one answered
-  const pending = useRef(0);
-  const alive = useRef(true);
+  const shown = useMounted();
   const field = useRef<HTMLInputElement>(null);
 
-  const load = async (announce: boolean) => {
-    if (!token) return;
-    const mayApply = loads.current.start();
-    pending.current += 1;
-    setLoading(true);
-    if (announce) setError(null);
-    const answer = await activeOrdersAnswer(token, mayApply);
-    pending.current -= 1;
-    if (alive.current && pending.current === 0) setLoading(false);
-    if (answer === null) return;
-    if ('orders' in answer) {
-      setOrders(answer.orders);
+  useEffect(() => field.current?.focus(), [token]);
+
+  // A search the operator asks for (announced) clears the error at once and
+  // toasts its failure; the desk's own loads do neither.
+  const { reload: load, running: loading } = useLoader<unknown, boolean>({
+    rule: 'newest-answer',
+    read: () => (token ? ApiClient.orders(token) : null),
+    start: (announce) => {
+      if (announce) setError(null);
+    },
+    apply: (answer) => {
+      setOrders(asList<Order>(answer));
       setError(null);
-    } else {
-      const text = answer.failure || t('pickup.search_failed');
+    },
+    fail: (err, announce) => {
+      const text = failureText(err, t('pickup.search_failed'));
       setError(text);
       setOrders([]);
       if (announce) push({ title: text, tone: 'danger', osNotify: false });
-    }
-  };
-  const loadRef = useRef(load);
-  loadRef.current = load;
-
-  useEffect(() => {
-    alive.current = true;
-    const tracker = newestAnswer();
-    loads.current = tracker;
-    field.current?.focus();
-    void loadRef.current(false);
-    return () => {
-      alive.current = false;
-      tracker.stop();
-    };
-  }, [token]);
+    },
+    restartOn: [token],
+  });
 
   const mark = (id: string, on: boolean) => {
     if (on) running.current.add(id);
     else running.current.delete(id);
-    if (alive.current) setBusy(new Set(running.current));
+    if (shown()) setBusy(new Set(running.current));
   };
   const rememberPaid = (id: string, paid: boolean) =>
     setPaidHere((prev) => {
@@ -124,13 +108,13 @@ export function PickupDesk() {
       await ApiClient.markCollected(token, id);
       rememberPaid(id, false);
       push({ title: t(payFirst ? 'pickup.paid_collected_ok' : 'pickup.collected_ok'), tone: 'success', osNotify: false });
-      if (alive.current) void loadRef.current(true);
+      if (shown()) void load(true);
     } catch (err) {
-      push({ title: failureText(err) || t(payFirst ? 'pickup.pay_collect_failed' : 'pickup.collect_failed'), tone: 'danger', osNotify: false });
+      push({ title: failureText(err, t(payFirst ? 'pickup.pay_collect_failed' : 'pickup.collect_failed')), tone: 'danger', osNotify: false });
       // Without an answer the payment or the handover may have gone through:
       // the row is read again before its button is offered again, so that a
       // second press does not meet "already paid".
-      if (isNoAnswerFailure(err) && alive.current) await loadRef.current(false);
+      if (isNoAnswerFailure(err) && shown()) await load(false);
     } finally {
       mark(id, false);
     }

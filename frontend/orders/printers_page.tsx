@@ -1,8 +1,10 @@
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useRef, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { listPrinters, testPrint } from '../print_agent/agent';
 import type { PrinterInfo } from '../print_agent/agent';
 import { errorText } from '../services/api';
+import { useLoader } from '../services/use_loader';
+import { useMounted } from '../services/use_mounted';
 import { useToast } from '../ui/toast';
 import { Badge, Button, Card, EmptyState, Icons, PageHeader, StatChip } from '../ui';
 import { isPrinterReady, printerBadges, printerList, testButtonLabel } from './printers_rules';
@@ -43,33 +45,27 @@ export function PrintersPage() {
   const [error, setError] = useState<string | null>(null);
   const [loading, setLoading] = useState(true);
   const [testingId, setTestingId] = useState<string | null>(null);
-  const alive = useRef(true);
   const testing = useRef(false);
+  const shown = useMounted();
 
-  const load = async () => {
-    setLoading(true);
-    setError(null);
-    try {
-      const list = printerList(await listPrinters());
-      if (!alive.current) return;
-      setPrinters(list);
-    } catch (err) {
-      if (!alive.current) return;
+  const { reload } = useLoader({
+    rule: 'latest-start',
+    read: () => listPrinters(),
+    start: () => {
+      setLoading(true);
+      setError(null);
+    },
+    apply: (answer) => {
+      setPrinters(printerList(answer));
+      setLoading(false);
+    },
+    fail: (err) => {
       setError(errorText(err, t('printers.read_failed'), language));
       setPrinters([]);
-    }
-    setLoading(false);
-  };
-  const loadRef = useRef(load);
-  loadRef.current = load;
-
-  useEffect(() => {
-    alive.current = true;
-    void loadRef.current();
-    return () => {
-      alive.current = false;
-    };
-  }, []);
+      setLoading(false);
+    },
+    restartOn: [],
+  });
 
   const runTest = async (printer: PrinterInfo) => {
     if (testing.current) return;
@@ -86,7 +82,7 @@ export function PrintersPage() {
       push({ title: errorText(err, t('printers.test_failed'), language), tone: 'danger', osNotify: false });
     } finally {
       testing.current = false;
-      if (alive.current) setTestingId(null);
+      if (shown()) setTestingId(null);
     }
   };
 
@@ -109,7 +105,7 @@ export function PrintersPage() {
           <>
             {/* no count before the list has arrived: an empty list would read as no printers */}
             <StatChip value={loading ? '—' : printers.length} label={t('printers.count_label')} />
-            <Button variant="secondary" disabled={loading || testingId !== null} onClick={() => void loadRef.current()}>
+            <Button variant="secondary" disabled={loading || testingId !== null} onClick={() => void reload()}>
               <Icons.refresh size={14} />
               {t('printers.refresh')}
             </Button>

@@ -1,21 +1,21 @@
-import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
+import { useRef, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { failureText } from '../services/failure_text';
 import { ApiClient } from '../services/api_client';
 import { ORDERS_CHANGED_EVENT } from '../services/events';
 import type { Order, Stats } from '../services/records';
 import { useAuth } from '../services/session';
+import { useLoader } from '../services/use_loader';
 import { useMounted } from '../services/use_mounted';
 import { useToast } from '../ui/toast';
 import { keepSelection } from './dashboard_rules';
-import { newestAnswer } from '../services/newest_answer';
 import { runOrderAction, type OrderActionName } from './run_order_action';
 
 export const DASHBOARD_RELOAD_MS = 20_000;
 
-// The dashboard's data: stats and active orders, reloaded every 20 s and on
-// each orders-changed event; an answer is dropped once a later load's answer
-// has been applied.
+// The dashboard's data: stats and active orders, reloaded every 20 s, on each
+// orders-changed event and after an action; an answer is dropped once a
+// later load's answer has been applied.
 export function useDashboard() {
   const { token } = useAuth();
   const { t } = useLanguage();
@@ -29,51 +29,33 @@ export function useDashboard() {
   const [busy, setBusy] = useState(false);
 
   const running = useRef(false);
-  const loads = useRef(newestAnswer());
   const selectedRef = useRef<string | null>(null);
   selectedRef.current = selectedId;
 
-  const load = useCallback(async () => {
-    if (!token) return;
-    const mayApply = loads.current.start();
-    try {
-      const [s, list] = await Promise.all([ApiClient.stats(token), ApiClient.orders(token)]);
-      if (!mayApply()) return;
+  const { reload } = useLoader({
+    rule: 'newest-answer',
+    read: () => (token ? Promise.all([ApiClient.stats(token), ApiClient.orders(token)]) : null),
+    apply: ([s, list]) => {
       const rows = Array.isArray(list) ? (list as Order[]) : [];
       setStats(s ?? null);
       setOrders(rows);
       setSelectedId(keepSelection(rows, selectedRef.current));
       setError(null);
       setLoading(false);
-    } catch (err) {
-      if (!mayApply()) return;
+    },
+    fail: (err) => {
       setError(failureText(err, t('dashboard.load_failed')));
       setLoading(false);
-    }
-  }, [token, t]);
-
-  const loadRef = useRef(load);
-  loadRef.current = load;
-
-  useEffect(() => {
-    const tracker = newestAnswer();
-    loads.current = tracker;
-    void loadRef.current();
-    const timer = setInterval(() => void loadRef.current(), DASHBOARD_RELOAD_MS);
-    const onChanged = () => void loadRef.current();
-    window.addEventListener(ORDERS_CHANGED_EVENT, onChanged);
-    return () => {
-      tracker.stop();
-      clearInterval(timer);
-      window.removeEventListener(ORDERS_CHANGED_EVENT, onChanged);
-    };
-  }, [token]);
+    },
+    restartOn: [token],
+    everyMs: DASHBOARD_RELOAD_MS,
+    onEvents: [ORDERS_CHANGED_EVENT],
+  });
 
   const selected = orders.find((o) => o.id === selectedId) ?? null;
   const act = (kind: OrderActionName) =>
     void runOrderAction(kind, {
-      token, order: selected, running, setBusy, push, t, alive: mounted,
-      reload: () => loadRef.current(),
+      token, order: selected, running, setBusy, push, t, alive: mounted, reload,
     });
 
   return { stats, orders, selected, selectedId, setSelectedId, error, loading, busy, act };

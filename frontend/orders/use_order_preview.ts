@@ -1,5 +1,6 @@
-import { useEffect, useState } from 'preact/hooks';
+import { useState } from 'preact/hooks';
 import { listPrinters } from '../print_agent/agent';
+import { useLoader } from '../services/use_loader';
 import { clampIndex } from './order_rules';
 
 export type PreviewMode = 'view' | 'print' | 'retry';
@@ -15,18 +16,14 @@ interface PreviewState {
 // order that is no longer shown, or after the panel has gone, is dropped.
 export function usePrinterCount(orderId: string | null): number | null {
   const [count, setCount] = useState<number | null>(null);
-  useEffect(() => {
-    setCount(null);
-    if (orderId === null) return undefined;
-    let current = true;
-    listPrinters().then(
-      (list) => current && setCount(list.length),
-      () => current && setCount(0),
-    );
-    return () => {
-      current = false;
-    };
-  }, [orderId]);
+  useLoader({
+    rule: 'latest-start',
+    reset: () => setCount(null),
+    read: () => (orderId === null ? null : listPrinters()),
+    apply: (list) => setCount(list.length),
+    fail: () => setCount(0),
+    restartOn: [orderId],
+  });
   return count;
 }
 

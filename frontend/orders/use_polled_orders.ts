@@ -1,24 +1,12 @@
 // The active orders of a board that refreshes itself by a timer. Loads may
-// outlive the period (the request limit is longer than it): an answer is
+// outlive the period (the request limit is longer than it), so an answer is
 // applied unless a later load's answer has been applied already.
-import { useEffect, useRef, useState } from 'preact/hooks';
-import { newestAnswer } from '../services/newest_answer';
+import { useState } from 'preact/hooks';
 import { ApiClient, asList } from '../services/api_client';
+import { failureText } from '../services/failure_text';
 import type { Order } from '../services/records';
 import { useAuth } from '../services/session';
-import { failureText } from '../services/failure_text';
-
-export type ActiveOrdersAnswer = { orders: Order[] } | { failure: string } | null;
-
-/** The active orders, or the failure's own text ('' when it carries none); null when a later load's answer came first. */
-export async function activeOrdersAnswer(token: string, mayApply: () => boolean): Promise<ActiveOrdersAnswer> {
-  try {
-    const orders = asList<Order>(await ApiClient.orders(token));
-    return mayApply() ? { orders } : null;
-  } catch (err) {
-    return mayApply() ? { failure: failureText(err) } : null;
-  }
-}
+import { useLoader } from '../services/use_loader';
 
 export interface PolledOrders {
   orders: Order[];
@@ -31,28 +19,22 @@ export function usePolledOrders(periodMs: number, fallback: string): PolledOrder
   const [orders, setOrders] = useState<Order[]>([]);
   const [error, setError] = useState<string | null>(null);
   const [loading, setLoading] = useState(true);
-  const fallbackRef = useRef(fallback);
-  fallbackRef.current = fallback;
 
-  useEffect(() => {
-    if (!token) return;
-    const loads = newestAnswer();
-    const load = async () => {
-      const answer = await activeOrdersAnswer(token, loads.start());
-      if (answer === null) return;
-      if ('orders' in answer) {
-        setOrders(answer.orders);
-        setError(null);
-      } else setError(answer.failure || fallbackRef.current);
+  useLoader({
+    rule: 'newest-answer',
+    read: () => (token ? ApiClient.orders(token) : null),
+    apply: (answer) => {
+      setOrders(asList<Order>(answer));
+      setError(null);
       setLoading(false);
-    };
-    void load();
-    const timer = setInterval(() => void load(), periodMs);
-    return () => {
-      loads.stop();
-      clearInterval(timer);
-    };
-  }, [token, periodMs]);
+    },
+    fail: (err) => {
+      setError(failureText(err, fallback));
+      setLoading(false);
+    },
+    restartOn: [token, periodMs],
+    everyMs: periodMs,
+  });
 
   return { orders, error, loading };
 }

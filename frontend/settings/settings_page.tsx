@@ -8,6 +8,7 @@ import { ApiClient } from '../services/api_client';
 import { APP_VERSION } from '../services/config';
 import type { StoreUpdate } from '../services/records';
 import { useAuth } from '../services/session';
+import { useMounted } from '../services/use_mounted';
 import { useToast } from '../ui/toast';
 import { pickupPolicyLabel, priorityLabel, retentionLabel } from '../services/vocabulary';
 import { Badge, Button, Card, PageHeader, TextInput } from '../ui/kit';
@@ -50,8 +51,7 @@ export function SettingsPage() {
   const lastLoad = useRef<string | null>(null);
   const savingRef = useRef(false);
   const policyRef = useRef(false);
-  const mounted = useRef(true);
-  useEffect(() => () => void (mounted.current = false), []);
+  const mounted = useMounted();
 
   const toast = (title: string, tone: 'success' | 'danger') => push({ title, tone, osNotify: false });
 
@@ -93,13 +93,13 @@ export function SettingsPage() {
         updateStore: (body) => ApiClient.updateStore(token, body),
         setDeviceSecurity: (body) => ApiClient.setDeviceSecurity(token, body),
         refreshMe,
-        onSecuritySaved: () => mounted.current && setForm((f) => ({ ...f, password: '', confirmPassword: '' })),
+        onSecuritySaved: () => mounted() && setForm((f) => ({ ...f, password: '', confirmPassword: '' })),
       });
       if (outcome.ok) toast(t('settings.all_saved'), 'success');
       else toast(errorText(outcome.error, t('store.save_failed')), 'danger');
     } finally {
       savingRef.current = false;
-      if (mounted.current) setSaving(false);
+      if (mounted()) setSaving(false);
     }
   };
 
@@ -118,7 +118,7 @@ export function SettingsPage() {
       await refreshMe().catch(() => {});
     } finally {
       policyRef.current = false;
-      if (mounted.current) setPolicySaving(false);
+      if (mounted()) setPolicySaving(false);
     }
   };
 

@@ -1,10 +1,11 @@
 // The settings screen's update button: a check that always answers, then the
 // operator's confirmation and the install with its progress on the button.
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useRef, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { failureText } from '../services/failure_text';
 import { isInHost } from '../services/host';
 import { checkForUpdate, downloadProgressText, installUpdate, type DownloadProgress } from '../services/updater';
+import { useMounted } from '../services/use_mounted';
 import { Button } from '../ui/kit';
 import { Icons } from '../ui/icons';
 
@@ -15,8 +16,7 @@ export function UpdateButton({ toast }: { toast: Toast }) {
   const [updating, setUpdating] = useState(false);
   const [progress, setProgress] = useState<DownloadProgress | null>(null);
   const running = useRef(false);
-  const mounted = useRef(true);
-  useEffect(() => () => void (mounted.current = false), []);
+  const mounted = useMounted();
 
   const runUpdate = async () => {
     if (!isInHost()) {
@@ -35,14 +35,14 @@ export function UpdateButton({ toast }: { toast: Toast }) {
       else if (!window.confirm(t('settings.update_confirm', { version: result.version }))) toast(t('settings.update_postponed'), 'danger');
       else {
         setProgress({ downloaded: 0, total: null });
-        await installUpdate((p) => mounted.current && setProgress(p));
+        await installUpdate((p) => mounted() && setProgress(p));
         toast(t('settings.update_installed'), 'success');
       }
     } catch (failure) {
       toast(failureText(failure, t('settings.update_failed')), 'danger');
     } finally {
       running.current = false;
-      if (mounted.current) {
+      if (mounted()) {
         setUpdating(false);
         setProgress(null);
       }

@@ -1,5 +1,5 @@
 import type { ComponentChildren } from 'preact';
-import { useCallback, useEffect, useState } from 'preact/hooks';
+import { useCallback, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { APP_VERSION, shopLink, withoutScheme } from '../services/api';
 import { useConnection } from '../services/connection';
@@ -7,6 +7,7 @@ import { normalizeOsText, openUrl, osLabel } from '../services/host';
 import type { OpeningHoursDay } from '../services/records';
 import { useNavigate } from '../services/router';
 import { useAuth } from '../services/session';
+import { useLoader } from '../services/use_loader';
 import {
   deviceStatusLabel,
   localeOf,
@@ -118,17 +119,16 @@ export function AccountPage() {
   const { me, token, refreshMe, logout } = useAuth();
   const { online } = useConnection();
   const navigate = useNavigate();
-  const [refreshing, setRefreshing] = useState(false);
   const [qrOpen, setQrOpen] = useState(false);
   const [localOs, setLocalOs] = useState<string | null>(null);
 
-  useEffect(() => {
-    let mounted = true;
-    osLabel().then((label) => mounted && setLocalOs(label), () => {});
-    return () => {
-      mounted = false;
-    };
-  }, []);
+  useLoader({ rule: 'latest-start', read: osLabel, apply: setLocalOs, restartOn: [] });
+  // A failed refresh leaves the page with what it had.
+  const { reload: refresh, running: refreshing } = useLoader({
+    rule: 'latest-start',
+    read: () => refreshMe(),
+    apply: () => {},
+  });
 
   const store = me?.store ?? null;
   const device = me?.device ?? null;
@@ -139,15 +139,6 @@ export function AccountPage() {
   const versionText = `v${device?.app_version || APP_VERSION}`;
   const closeQr = useCallback(() => setQrOpen(false), []);
 
-  const refresh = async () => {
-    setRefreshing(true);
-    try {
-      await refreshMe();
-    } catch {
-      // the page keeps what it had
-    }
-    setRefreshing(false);
-  };
   const signOut = () => {
     logout();
     navigate('/login', { replace: true });
@@ -167,7 +158,7 @@ export function AccountPage() {
               {Icons.settings({ size: 14 })}
               {t('library.settings_btn')}
             </Button>
-            <Button variant="secondary" disabled={refreshing || !token} onClick={refresh}>
+            <Button variant="secondary" disabled={refreshing || !token} onClick={() => void refresh()}>
               {refreshing ? '…' : t('library.refresh_btn')}
             </Button>
             <Button variant="danger" onClick={signOut}>

@@ -2,6 +2,7 @@ import { useEffect, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { withoutScheme } from '../services/api';
 import { openUrl } from '../services/host';
+import { useLoader } from '../services/use_loader';
 import { Button } from '../ui/kit';
 import { Modal } from '../ui/modal';
 import { qrPngDataUrl } from './qr_image';
@@ -19,19 +20,17 @@ export function ShopQrDialog({ url, storeName, open, onClose }: ShopQrDialogProp
   const [image, setImage] = useState<string | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
 
-  useEffect(() => {
-    setImage(null);
-    setFailure(null);
-    if (!open || !url) return;
-    let current = true;
-    qrPngDataUrl(url).then(
-      (png) => current && setImage(png),
-      () => current && setFailure(t('component.qr_failed')),
-    );
-    return () => {
-      current = false;
-    };
-  }, [open, url]);
+  useLoader({
+    rule: 'latest-start',
+    reset: () => {
+      setImage(null);
+      setFailure(null);
+    },
+    read: () => (open && url ? qrPngDataUrl(url) : null),
+    apply: setImage,
+    fail: () => setFailure(t('component.qr_failed')),
+    restartOn: [open, url],
+  });
 
   useEffect(() => {
     if (!open) return;

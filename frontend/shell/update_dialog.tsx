@@ -1,7 +1,8 @@
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { Button } from '../ui/kit';
 import { Modal } from '../ui/modal';
+import { useLoader } from '../services/use_loader';
 import { checkForUpdate, downloadProgressText, installUpdate, type DownloadProgress } from '../services/updater';
 import './update_dialog.css';
 
@@ -15,19 +16,15 @@ export function UpdateDialog() {
   const [pending, setPending] = useState<string | null>(null);
   const [installing, setInstalling] = useState(false);
   const [progress, setProgress] = useState<DownloadProgress | null>(null);
-  const checked = useRef(false);
 
-  useEffect(() => {
-    if (checked.current) return;
-    checked.current = true;
-    let mounted = true;
-    checkForUpdate(true).then((result) => {
-      if (mounted && result.status === 'available') setPending(result.version);
-    });
-    return () => {
-      mounted = false;
-    };
-  }, []);
+  useLoader({
+    rule: 'latest-start',
+    read: () => checkForUpdate(true),
+    apply: (result) => {
+      if (result.status === 'available') setPending(result.version);
+    },
+    restartOn: [],
+  });
 
   if (pending === null) return null;
 

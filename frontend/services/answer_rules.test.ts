@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { newestAnswer } from './newest_answer';
+import { latestStart, newestAnswer } from './answer_rules';
 
-describe('newest answer', () => {
+describe('answer rules', () => {
   it('applies an answer unless a later load\'s answer came first, and nothing after stop', () => {
     const loads = newestAnswer();
     // answers in the order they were asked for: each is applied
@@ -16,5 +16,16 @@ describe('newest answer', () => {
     const g = loads.start();
     loads.stop();
     expect(g()).toBe(false);
+  });
+
+  it('applies only the latest load started, whatever the order of the answers, and nothing after stop', () => {
+    const loads = latestStart();
+    const [a, b] = [loads.start(), loads.start()];
+    expect([a(), b()]).toEqual([false, true]);
+    const [c, d] = [loads.start(), loads.start()];
+    expect([d(), c()]).toEqual([true, false]);
+    const e = loads.start();
+    loads.stop();
+    expect(e()).toBe(false);
   });
 });
