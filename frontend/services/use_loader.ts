@@ -35,6 +35,8 @@ export interface LoaderSpec<T, C = undefined> {
 export interface Loader<C> {
   /** Starts a load; resolves once its answer has been applied or dropped. */
   reload: (context?: C) => Promise<void>;
+  /** Drops every answer still on its way (the screen has taken its value from elsewhere). */
+  drop: () => void;
   /** True while a load is on its way. */
   running: boolean;
 }
@@ -72,12 +74,16 @@ export function useLoader<T, C = undefined>(spec: LoaderSpec<T, C>): Loader<C> {
     if (mayApply()) load.apply(value, context);
   }, []);
 
+  const drop = useCallback(() => {
+    gate.current!.stop();
+    gate.current = answerGate(latest.current.rule);
+  }, []);
+
   useEffect(() => () => gate.current!.stop(), []);
 
   useEffect(() => {
     if (!spec.restartOn) return undefined;
-    const own = answerGate(spec.rule);
-    gate.current = own;
+    drop();
     const { reset, everyMs, onEvents = [] } = latest.current;
     reset?.();
     void reload();
@@ -85,11 +91,11 @@ export function useLoader<T, C = undefined>(spec: LoaderSpec<T, C>): Loader<C> {
     const onEvent = () => void reload();
     for (const name of onEvents) window.addEventListener(name, onEvent);
     return () => {
-      own.stop();
+      gate.current!.stop();
       if (timer !== null) clearInterval(timer);
       for (const name of onEvents) window.removeEventListener(name, onEvent);
     };
   }, spec.restartOn ?? NO_INPUTS);
 
-  return { reload, running };
+  return { reload, drop, running };
 }

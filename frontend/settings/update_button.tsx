@@ -9,7 +9,7 @@ import { useMounted } from '../services/use_mounted';
 import { Button } from '../ui/kit';
 import { Icons } from '../ui/icons';
 
-type Toast = (title: string, tone: 'success' | 'danger') => void;
+import type { Toast } from './use_settings';
 
 export function UpdateButton({ toast }: { toast: Toast }) {
   const { t } = useLanguage();
