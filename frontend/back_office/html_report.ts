@@ -1,4 +1,5 @@
 // The printable report: one HTML document that opens the print dialog by itself.
+import { t } from '../i18n/language';
 import { muscatDateTime } from './date_time';
 
 export interface ReportTable {
@@ -18,11 +19,6 @@ export interface PrintableReport {
 export function escapeHtml(text: string): string {
   return text.split('&').join('&amp;').split('<').join('&lt;').split('>').join('&gt;').split('"').join('&quot;');
 }
-
-const WORDS = {
-  ar: { noData: 'لا بيانات', print: 'طباعة / حفظ PDF', summary: 'الملخص', store: 'المكتبة' },
-  en: { noData: 'No data', print: 'Print / Save PDF', summary: 'Summary', store: 'Store' },
-};
 
 const CELL = 'padding:8px;border:1px solid #ddd';
 
@@ -45,8 +41,8 @@ function dataTable(table: ReportTable, noData: string): string {
 /** The report's 22 lines, joined by line feeds; every inserted text escaped. */
 export function reportHtml(report: PrintableReport, now: Date = new Date()): string {
   const ar = report.language === 'ar';
-  const words = ar ? WORDS.ar : WORDS.en;
-  const store = report.storeName ? report.storeName : words.store;
+  const word = (key: string) => t(`printed_report.${key}`, undefined, report.language);
+  const store = report.storeName ? report.storeName : word('store');
   const title = escapeHtml(report.title);
   return [
     '<!DOCTYPE html>',
@@ -62,12 +58,12 @@ export function reportHtml(report: PrintableReport, now: Date = new Date()): str
     '</style>',
     '</head>',
     '<body>',
-    `  <button class="no-print" onclick="window.print()" style="margin-bottom:16px;padding:8px 14px;border:0;border-radius:8px;background:#1f6feb;color:#fff;cursor:pointer">${escapeHtml(words.print)}</button>`,
+    `  <button class="no-print" onclick="window.print()" style="margin-bottom:16px;padding:8px 14px;border:0;border-radius:8px;background:#1f6feb;color:#fff;cursor:pointer">${escapeHtml(word('print'))}</button>`,
     `  <h1>${title}</h1>`,
     `  <p class="meta">${escapeHtml(store)} · ${escapeHtml(muscatDateTime(now, ar ? 'ar' : 'en'))}</p>`,
-    `  <h2 style="font-size:16px;margin:0 0 8px">${escapeHtml(words.summary)}</h2>`,
+    `  <h2 style="font-size:16px;margin:0 0 8px">${escapeHtml(word('summary'))}</h2>`,
     `  ${summaryTable(report.summary)}`,
-    `  ${report.tables.map((table) => dataTable(table, words.noData)).join('')}`,
+    `  ${report.tables.map((table) => dataTable(table, word('no_data'))).join('')}`,
     "  <script>window.addEventListener('load',function(){setTimeout(function(){window.print()},400)})</script>",
     '</body>',
     '</html>',

@@ -549,3 +549,139 @@ export const ar = {
 } satisfies Record<string, string>;
 
 export type DictKey = keyof typeof ar;
+
+// Words of the back end's codes, of failed requests and of the printable
+// report. The services and the report writer look them up in the language
+// they are given (services/vocabulary.ts, services/api.ts).
+export const arCodes = {
+  // order status
+  "order_status.draft": "مسودة",
+  "order_status.submitted": "مُرسل",
+  "order_status.payment_pending": "بانتظار الدفع",
+  "order_status.paid": "مدفوع",
+  "order_status.review_pending": "بانتظار المراجعة",
+  "order_status.queued": "في الطابور",
+  "order_status.preparing": "قيد التجهيز",
+  "order_status.printing": "قيد الطباعة",
+  "order_status.awaiting_finishing": "بانتظار التجهيز النهائي",
+  "order_status.ready": "جاهز للاستلام",
+  "order_status.collected": "تم التسليم",
+  "order_status.completed": "مكتمل",
+  "order_status.cancelled": "ملغى",
+  "order_status.failed": "فشل",
+  "order_status.needs_review": "يحتاج مراجعة",
+
+  // payment status
+  "payment_status.unpaid": "غير مدفوع",
+  "payment_status.pending": "قيد الانتظار",
+  "payment_status.processing": "قيد المعالجة",
+  "payment_status.completed": "مدفوع",
+  "payment_status.paid": "مدفوع",
+  "payment_status.succeeded": "مدفوع",
+  "payment_status.failed": "فشل الدفع",
+  "payment_status.cancelled": "ملغى",
+  "payment_status.refunded": "مسترد",
+  "payment_status.awaiting_payment": "بانتظار الدفع",
+  "payment_status.receipt_uploaded": "تم رفع الإيصال",
+  "payment_status.under_review": "بانتظار المراجعة",
+  "payment_status.verified": "تم التحقق",
+  "payment_status.rejected": "مرفوض",
+  "payment_status.new_receipt_required": "إيصال جديد مطلوب",
+
+  // payment method
+  "payment_method.pay_at_pickup": "دفع عند الاستلام",
+  "payment_method.online": "دفع إلكتروني",
+  "payment_method.bank_transfer": "تحويل بنكي / محفظة",
+  "payment_method.cash": "نقداً",
+  "payment_method.card_pos": "بطاقة نقطة بيع",
+  "payment_method.card": "بطاقة",
+  "payment_method.bank_muscat": "بطاقة بنك مسقط",
+
+  // printer status (the worker's report)
+  "printer_status.online": "متصلة",
+  "printer_status.offline": "غير متصلة",
+  "printer_status.error": "خطأ",
+  "printer_status.busy": "مشغولة",
+  "printer_status.paused": "موقوفة",
+
+  // colour mode
+  "color_mode.bw": "أبيض وأسود",
+  "color_mode.color": "ملون",
+  "color_mode.grayscale": "رمادي",
+
+  // sides
+  "sides.single": "وجه واحد",
+  "sides.simplex": "وجه واحد",
+  "sides.duplex": "وجهين",
+  "sides.duplex_long": "وجهين (طويل)",
+  "sides.duplex_short": "وجهين (عرضي)",
+
+  // device status
+  "device_status.connected": "متصل",
+  "device_status.disconnected": "غير متصل",
+  "device_status.revoked": "ملغى",
+
+  // pay-at-pickup print policy
+  "pickup_policy.require_approval": "مراجعة قبل الطباعة",
+  "pickup_policy.auto_print": "طباعة تلقائية فور الطلب",
+  "pickup_policy.print_on_arrival": "طباعة عند وصول العميل",
+  "pickup_policy.hold_until_paid": "إيقاف حتى الدفع",
+
+  // file retention
+  "retention.immediate": "فوري",
+  "retention.one_hour": "ساعة واحدة",
+  "retention.twenty_four_hours": "24 ساعة",
+  "retention.three_days": "3 أيام",
+  "retention.seven_days": "7 أيام",
+  "retention.forty_eight_hours": "48 ساعة",
+  "retention.thirty_days": "30 يوماً",
+  "retention.until_collected": "حتى الاستلام",
+
+  // paid orders priority
+  "paid_priority.normal": "عادي",
+  "paid_priority.high": "مرتفع",
+  "paid_priority.urgent": "عاجل",
+  "paid_priority.low": "منخفض",
+
+  // weekdays by the back end's day_of_week, 0 = Saturday
+  "weekday.0": "السبت",
+  "weekday.1": "الأحد",
+  "weekday.2": "الإثنين",
+  "weekday.3": "الثلاثاء",
+  "weekday.4": "الأربعاء",
+  "weekday.5": "الخميس",
+  "weekday.6": "الجمعة",
+
+  // finishing services: the back end names them in Arabic, and the Arabic
+  // interface shows a name as it comes (these keys only mirror the English ones)
+  "finishing_name.تدبيس": "تدبيس",
+  "finishing_name.تجليد": "تجليد",
+  "finishing_name.تغليف حراري": "تغليف حراري",
+  "finishing_name.تغليف": "تغليف",
+  "finishing_name.تثقيب": "تثقيب",
+  "finishing_name.ثقب": "ثقب",
+  "finishing_name.قص": "قص",
+  "finishing_name.تغليف حلزوني": "تغليف حلزوني",
+
+  // between the items of a list in running text
+  "list.separator": "، ",
+
+  // the texts of failed requests (api.ts)
+  "request_error.generic": "حدث خطأ. حاول مجدداً",
+  "request_error.offline": "تعذر الاتصال بالخادم. تحقق من الإنترنت وحاول مجدداً.",
+  "request_error.unauthorized": "انتهت الجلسة أو غير مصرح. سجّل الدخول مجدداً.",
+  "request_error.forbidden": "ليس لديك صلاحية لتنفيذ هذا الإجراء.",
+  "request_error.not_found": "المطلوب غير موجود.",
+  "request_error.rate": "محاولات كثيرة. انتظر قليلاً ثم حاول مجدداً.",
+  "request_error.unavailable": "الخدمة غير متاحة مؤقتاً. حاول بعد قليل.",
+  "request_error.incomplete": "تعذر إكمال الطلب",
+  "request_error.invalid": "البيانات غير صالحة. تحقق وأعد المحاولة.",
+
+  // the printable report (html_report.ts)
+  "printed_report.no_data": "لا بيانات",
+  "printed_report.print": "طباعة / حفظ PDF",
+  "printed_report.summary": "الملخص",
+  "printed_report.store": "المكتبة",
+} satisfies Record<string, string>;
+
+export type CodeKey = keyof typeof arCodes;

@@ -1,5 +1,5 @@
 // Texts of the interface in English; keys are "family.name", placeholders {name}.
-import type { DictKey, PieceKey } from './ar';
+import type { CodeKey, DictKey, PieceKey } from './ar';
 
 export const enPieces: Record<PieceKey, string> = {
   "banner.title": "Connection lost",
@@ -543,4 +543,134 @@ export const en: Record<DictKey, string> = {
   "updater.error_later": "Could not check for updates. Try again later.",
   "updater.downloading": "Downloading…",
   "updater.megabytes": " MB",
+};
+
+export const enCodes: Record<CodeKey, string> = {
+  // order status
+  "order_status.draft": "Draft",
+  "order_status.submitted": "Submitted",
+  "order_status.payment_pending": "Payment Pending",
+  "order_status.paid": "Paid",
+  "order_status.review_pending": "Review Pending",
+  "order_status.queued": "Queued",
+  "order_status.preparing": "Preparing",
+  "order_status.printing": "Printing",
+  "order_status.awaiting_finishing": "Awaiting Finishing",
+  "order_status.ready": "Ready for Pickup",
+  "order_status.collected": "Collected",
+  "order_status.completed": "Completed",
+  "order_status.cancelled": "Cancelled",
+  "order_status.failed": "Failed",
+  "order_status.needs_review": "Needs Review",
+
+  // payment status
+  "payment_status.unpaid": "Unpaid",
+  "payment_status.pending": "Pending",
+  "payment_status.processing": "Processing",
+  "payment_status.completed": "Paid",
+  "payment_status.paid": "Paid",
+  "payment_status.succeeded": "Paid",
+  "payment_status.failed": "Payment Failed",
+  "payment_status.cancelled": "Cancelled",
+  "payment_status.refunded": "Refunded",
+  "payment_status.awaiting_payment": "Awaiting Payment",
+  "payment_status.receipt_uploaded": "Receipt Uploaded",
+  "payment_status.under_review": "Under Review",
+  "payment_status.verified": "Verified",
+  "payment_status.rejected": "Rejected",
+  "payment_status.new_receipt_required": "New Receipt Required",
+
+  // payment method
+  "payment_method.pay_at_pickup": "Pay at Pickup",
+  "payment_method.online": "Online Payment",
+  "payment_method.bank_transfer": "Bank / Wallet Transfer",
+  "payment_method.cash": "Cash",
+  "payment_method.card_pos": "Card POS",
+  "payment_method.card": "Card",
+  "payment_method.bank_muscat": "Bank Muscat Card",
+
+  // printer status (the worker's report)
+  "printer_status.online": "Online",
+  "printer_status.offline": "Offline",
+  "printer_status.error": "Error",
+  "printer_status.busy": "Busy",
+  "printer_status.paused": "Paused",
+
+  // colour mode
+  "color_mode.bw": "Black & White",
+  "color_mode.color": "Color",
+  "color_mode.grayscale": "Grayscale",
+
+  // sides
+  "sides.single": "Single Sided",
+  "sides.simplex": "Single Sided",
+  "sides.duplex": "Double Sided",
+  "sides.duplex_long": "Double Sided (Long Edge)",
+  "sides.duplex_short": "Double Sided (Short Edge)",
+
+  // device status
+  "device_status.connected": "Connected",
+  "device_status.disconnected": "Disconnected",
+  "device_status.revoked": "Revoked",
+
+  // pay-at-pickup print policy
+  "pickup_policy.require_approval": "Review Before Printing",
+  "pickup_policy.auto_print": "Auto Print on Order",
+  "pickup_policy.print_on_arrival": "Print on Customer Arrival",
+  "pickup_policy.hold_until_paid": "Hold Until Paid",
+
+  // file retention
+  "retention.immediate": "Immediate",
+  "retention.one_hour": "1 Hour",
+  "retention.twenty_four_hours": "24 Hours",
+  "retention.three_days": "3 Days",
+  "retention.seven_days": "7 Days",
+  "retention.forty_eight_hours": "48 Hours",
+  "retention.thirty_days": "30 Days",
+  "retention.until_collected": "Until Collected",
+
+  // paid orders priority
+  "paid_priority.normal": "Normal",
+  "paid_priority.high": "High",
+  "paid_priority.urgent": "Urgent",
+  "paid_priority.low": "Low",
+
+  // weekdays by the back end's day_of_week, 0 = Saturday
+  "weekday.0": "Saturday",
+  "weekday.1": "Sunday",
+  "weekday.2": "Monday",
+  "weekday.3": "Tuesday",
+  "weekday.4": "Wednesday",
+  "weekday.5": "Thursday",
+  "weekday.6": "Friday",
+
+  // finishing services, by the Arabic name the back end gives them
+  "finishing_name.تدبيس": "Stapling",
+  "finishing_name.تجليد": "Binding",
+  "finishing_name.تغليف حراري": "Lamination",
+  "finishing_name.تغليف": "Lamination",
+  "finishing_name.تثقيب": "Hole punching",
+  "finishing_name.ثقب": "Hole punching",
+  "finishing_name.قص": "Cutting",
+  "finishing_name.تغليف حلزوني": "Spiral binding",
+
+  // between the items of a list in running text
+  "list.separator": ", ",
+
+  // the texts of failed requests (api.ts)
+  "request_error.generic": "Something went wrong. Try again.",
+  "request_error.offline": "Cannot reach the server. Check your connection and try again.",
+  "request_error.unauthorized": "Session expired or unauthorized. Please sign in again.",
+  "request_error.forbidden": "You don't have permission to do this.",
+  "request_error.not_found": "Not found.",
+  "request_error.rate": "Too many attempts. Wait a moment and try again.",
+  "request_error.unavailable": "Service temporarily unavailable. Try again later.",
+  "request_error.incomplete": "Could not complete the request",
+  "request_error.invalid": "Invalid data. Check and try again.",
+
+  // the printable report (html_report.ts)
+  "printed_report.no_data": "No data",
+  "printed_report.print": "Print / Save PDF",
+  "printed_report.summary": "Summary",
+  "printed_report.store": "Store",
 };

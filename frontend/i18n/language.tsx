@@ -1,7 +1,7 @@
 import { createContext, type ComponentChildren } from 'preact';
 import { useCallback, useContext, useEffect, useMemo, useState } from 'preact/hooks';
-import { ar, arPieces } from './ar';
-import { en, enPieces } from './en';
+import { ar, arCodes, arPieces } from './ar';
+import { en, enCodes, enPieces } from './en';
 
 export type Language = 'ar' | 'en';
 export type Placeholders = Record<string, string | number>;
@@ -9,11 +9,17 @@ export type Translate = (key: string, values?: Placeholders) => string;
 
 export const LANGUAGE_STORAGE_KEY = 'nadr_language';
 
-/** Both dictionaries: the shared key list and the texts of single pieces. */
+/** Both dictionaries: the shared key list, the texts of single pieces and the words of codes. */
 export const DICTIONARIES: Record<Language, Record<string, string>> = {
-  ar: { ...ar, ...arPieces },
-  en: { ...en, ...enPieces },
+  ar: { ...ar, ...arPieces, ...arCodes },
+  en: { ...en, ...enPieces, ...enCodes },
 };
+
+/** The text of a key in English for "en", else in Arabic; undefined when there is none. */
+export function dictionaryText(key: string, language: Language | string): string | undefined {
+  const table = language === 'en' ? DICTIONARIES.en : DICTIONARIES.ar;
+  return Object.prototype.hasOwnProperty.call(table, key) ? table[key] : undefined;
+}
 
 function readStoredLanguage(): Language {
   try {

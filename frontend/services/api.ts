@@ -1,5 +1,6 @@
 // One timed request, the authenticated REST call and the one mapping that
 // turns every server, network or native failure into a short operator text.
+import { dictionaryText } from '../i18n/language';
 import { apiBase, apiRoot, REQUEST_TIMEOUT_MS, siteBase } from './config';
 import { connectionMonitor } from './connection_monitor';
 import type { Store } from './records';
@@ -9,30 +10,21 @@ export { apiBase, apiRoot, APP_VERSION, REQUEST_TIMEOUT_MS, siteBase } from './c
 
 export type ErrorLanguage = 'ar' | 'en' | string;
 
-const ERROR_TEXTS = {
-  generic: ['حدث خطأ. حاول مجدداً', 'Something went wrong. Try again.'],
-  offline: ['تعذر الاتصال بالخادم. تحقق من الإنترنت وحاول مجدداً.', 'Cannot reach the server. Check your connection and try again.'],
-  unauthorized: ['انتهت الجلسة أو غير مصرح. سجّل الدخول مجدداً.', 'Session expired or unauthorized. Please sign in again.'],
-  forbidden: ['ليس لديك صلاحية لتنفيذ هذا الإجراء.', "You don't have permission to do this."],
-  not_found: ['المطلوب غير موجود.', 'Not found.'],
-  rate: ['محاولات كثيرة. انتظر قليلاً ثم حاول مجدداً.', 'Too many attempts. Wait a moment and try again.'],
-  unavailable: ['الخدمة غير متاحة مؤقتاً. حاول بعد قليل.', 'Service temporarily unavailable. Try again later.'],
-  incomplete: ['تعذر إكمال الطلب', 'Could not complete the request'],
-  invalid: ['البيانات غير صالحة. تحقق وأعد المحاولة.', 'Invalid data. Check and try again.'],
-} as const;
+const ERROR_TEXT_KEYS = ['generic', 'offline', 'unauthorized', 'forbidden', 'not_found', 'rate', 'unavailable', 'incomplete', 'invalid'] as const;
 
-export type ErrorTextKey = keyof typeof ERROR_TEXTS;
+export type ErrorTextKey = (typeof ERROR_TEXT_KEYS)[number];
 
+/** The failure texts in English for "en", else in Arabic (the dictionaries' "request_error" family). */
 export function errorTexts(language: ErrorLanguage = 'ar'): Record<ErrorTextKey, string> {
-  const col = language === 'en' ? 1 : 0;
   const out = {} as Record<ErrorTextKey, string>;
-  for (const key of Object.keys(ERROR_TEXTS) as ErrorTextKey[]) out[key] = ERROR_TEXTS[key][col];
+  for (const key of ERROR_TEXT_KEYS) out[key] = dictionaryText(`request_error.${key}`, language)!;
   return out;
 }
 
-export const DEFAULT_FALLBACK = ERROR_TEXTS.generic[0];
-export const INCOMPLETE_FALLBACK = ERROR_TEXTS.incomplete[0];
-export const OFFLINE_TEXT = ERROR_TEXTS.offline[0];
+const ARABIC_TEXTS = errorTexts('ar');
+export const DEFAULT_FALLBACK = ARABIC_TEXTS.generic;
+export const INCOMPLETE_FALLBACK = ARABIC_TEXTS.incomplete;
+export const OFFLINE_TEXT = ARABIC_TEXTS.offline;
 
 const TECHNICAL =
   /\b(HTTP|ECONN|ENOTFOUND|ETIMEDOUT|CORS|TypeError|fetch failed|stack|at\s+\S+\(|WHATSAPP_|TWILIO_|NODE_ENV|localhost:\d+)\b/i;

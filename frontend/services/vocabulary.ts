@@ -1,51 +1,14 @@
 // Codes of the back end turned into words, badge tones, money and time texts.
-import type { Language } from '../i18n/language';
+import { dictionaryText, type Language } from '../i18n/language';
 import type { Order } from './records';
 
 export type Tone = 'success' | 'info' | 'warning' | 'danger' | 'neutral';
-type LabelTable = Record<string, [ar: string, en: string]>;
-
-export const ORDER_STATUS: LabelTable = {
-  draft: ['مسودة', 'Draft'],
-  submitted: ['مُرسل', 'Submitted'],
-  payment_pending: ['بانتظار الدفع', 'Payment Pending'],
-  paid: ['مدفوع', 'Paid'],
-  review_pending: ['بانتظار المراجعة', 'Review Pending'],
-  queued: ['في الطابور', 'Queued'],
-  preparing: ['قيد التجهيز', 'Preparing'],
-  printing: ['قيد الطباعة', 'Printing'],
-  awaiting_finishing: ['بانتظار التجهيز النهائي', 'Awaiting Finishing'],
-  ready: ['جاهز للاستلام', 'Ready for Pickup'],
-  collected: ['تم التسليم', 'Collected'],
-  completed: ['مكتمل', 'Completed'],
-  cancelled: ['ملغى', 'Cancelled'],
-  failed: ['فشل', 'Failed'],
-  needs_review: ['يحتاج مراجعة', 'Needs Review'],
-};
 
 const ORDER_STATUS_TONE: Record<string, Tone> = {
   draft: 'warning', submitted: 'info', payment_pending: 'warning', paid: 'success',
   review_pending: 'warning', queued: 'info', preparing: 'info', printing: 'info',
   awaiting_finishing: 'warning', ready: 'success', collected: 'success', completed: 'success',
   cancelled: 'danger', failed: 'danger', needs_review: 'warning',
-};
-
-export const PAYMENT_STATUS: LabelTable = {
-  unpaid: ['غير مدفوع', 'Unpaid'],
-  pending: ['قيد الانتظار', 'Pending'],
-  processing: ['قيد المعالجة', 'Processing'],
-  completed: ['مدفوع', 'Paid'],
-  paid: ['مدفوع', 'Paid'],
-  succeeded: ['مدفوع', 'Paid'],
-  failed: ['فشل الدفع', 'Payment Failed'],
-  cancelled: ['ملغى', 'Cancelled'],
-  refunded: ['مسترد', 'Refunded'],
-  awaiting_payment: ['بانتظار الدفع', 'Awaiting Payment'],
-  receipt_uploaded: ['تم رفع الإيصال', 'Receipt Uploaded'],
-  under_review: ['بانتظار المراجعة', 'Under Review'],
-  verified: ['تم التحقق', 'Verified'],
-  rejected: ['مرفوض', 'Rejected'],
-  new_receipt_required: ['إيصال جديد مطلوب', 'New Receipt Required'],
 };
 
 const PAYMENT_STATUS_TONE: Record<string, Tone> = {
@@ -55,114 +18,33 @@ const PAYMENT_STATUS_TONE: Record<string, Tone> = {
   under_review: 'warning', verified: 'success', rejected: 'danger', new_receipt_required: 'warning',
 };
 
-export const PAYMENT_METHOD: LabelTable = {
-  pay_at_pickup: ['دفع عند الاستلام', 'Pay at Pickup'],
-  online: ['دفع إلكتروني', 'Online Payment'],
-  bank_transfer: ['تحويل بنكي / محفظة', 'Bank / Wallet Transfer'],
-  cash: ['نقداً', 'Cash'],
-  card_pos: ['بطاقة نقطة بيع', 'Card POS'],
-  card: ['بطاقة', 'Card'],
-  bank_muscat: ['بطاقة بنك مسقط', 'Bank Muscat Card'],
-};
-
-export const PRINTER_STATUS: LabelTable = {
-  online: ['متصلة', 'Online'],
-  offline: ['غير متصلة', 'Offline'],
-  error: ['خطأ', 'Error'],
-  busy: ['مشغولة', 'Busy'],
-  paused: ['موقوفة', 'Paused'],
-};
-
 const PRINTER_STATUS_TONE: Record<string, Tone> = {
   online: 'success', offline: 'danger', error: 'danger', busy: 'warning', paused: 'warning',
-};
-
-export const COLOR_MODE: LabelTable = {
-  bw: ['أبيض وأسود', 'Black & White'],
-  color: ['ملون', 'Color'],
-  grayscale: ['رمادي', 'Grayscale'],
-};
-
-export const SIDES: LabelTable = {
-  single: ['وجه واحد', 'Single Sided'],
-  simplex: ['وجه واحد', 'Single Sided'],
-  duplex: ['وجهين', 'Double Sided'],
-  duplex_long: ['وجهين (طويل)', 'Double Sided (Long Edge)'],
-  duplex_short: ['وجهين (عرضي)', 'Double Sided (Short Edge)'],
-};
-
-export const DEVICE_STATUS: LabelTable = {
-  connected: ['متصل', 'Connected'],
-  disconnected: ['غير متصل', 'Disconnected'],
-  revoked: ['ملغى', 'Revoked'],
-};
-
-export const PICKUP_POLICY: LabelTable = {
-  require_approval: ['مراجعة قبل الطباعة', 'Review Before Printing'],
-  auto_print: ['طباعة تلقائية فور الطلب', 'Auto Print on Order'],
-  print_on_arrival: ['طباعة عند وصول العميل', 'Print on Customer Arrival'],
-  hold_until_paid: ['إيقاف حتى الدفع', 'Hold Until Paid'],
-};
-
-export const RETENTION_POLICY: LabelTable = {
-  immediate: ['فوري', 'Immediate'],
-  one_hour: ['ساعة واحدة', '1 Hour'],
-  twenty_four_hours: ['24 ساعة', '24 Hours'],
-  three_days: ['3 أيام', '3 Days'],
-  seven_days: ['7 أيام', '7 Days'],
-  forty_eight_hours: ['48 ساعة', '48 Hours'],
-  thirty_days: ['30 يوماً', '30 Days'],
-  until_collected: ['حتى الاستلام', 'Until Collected'],
-};
-
-export const PAID_PRIORITY: LabelTable = {
-  normal: ['عادي', 'Normal'],
-  high: ['مرتفع', 'High'],
-  urgent: ['عاجل', 'Urgent'],
-  low: ['منخفض', 'Low'],
-};
-
-const WEEKDAYS: Array<[string, string]> = [
-  ['السبت', 'Saturday'], ['الأحد', 'Sunday'], ['الإثنين', 'Monday'], ['الثلاثاء', 'Tuesday'],
-  ['الأربعاء', 'Wednesday'], ['الخميس', 'Thursday'], ['الجمعة', 'Friday'],
-];
-
-const FINISHING_EN: Record<string, string> = {
-  'تدبيس': 'Stapling',
-  'تجليد': 'Binding',
-  'تغليف حراري': 'Lamination',
-  'تغليف': 'Lamination',
-  'تثقيب': 'Hole punching',
-  'ثقب': 'Hole punching',
-  'قص': 'Cutting',
-  'تغليف حلزوني': 'Spiral binding',
 };
 
 const own = <T>(table: Record<string, T>, key: string): T | undefined =>
   Object.prototype.hasOwnProperty.call(table, key) ? table[key] : undefined;
 
-const column = (language: Language | string | undefined) => (language === 'en' ? 1 : 0);
-
-export function lookupLabel(table: LabelTable, code: string | null | undefined, language: Language = 'ar'): string {
+/** The word of a back-end code in the dictionaries ("order_status.ready"); an unknown code is shown as it is. */
+export function lookupLabel(family: string, code: string | null | undefined, language: Language = 'ar'): string {
   if (code === null || code === undefined || code === '') return '—';
   const text = String(code);
-  const entry = own(table, text) ?? own(table, text.toLowerCase());
-  return entry ? entry[column(language)] : text;
+  return dictionaryText(`${family}.${text}`, language) ?? dictionaryText(`${family}.${text.toLowerCase()}`, language) ?? text;
 }
 
-const labelOf = (table: LabelTable) => (code: string | null | undefined, language: Language = 'ar') =>
-  lookupLabel(table, code, language);
+const labelOf = (family: string) => (code: string | null | undefined, language: Language = 'ar') =>
+  lookupLabel(family, code, language);
 
-export const orderStatusLabel = labelOf(ORDER_STATUS);
-export const paymentStatusLabel = labelOf(PAYMENT_STATUS);
-export const paymentMethodLabel = labelOf(PAYMENT_METHOD);
-export const printerStatusLabel = labelOf(PRINTER_STATUS);
-export const colorModeLabel = labelOf(COLOR_MODE);
-export const sidesLabel = labelOf(SIDES);
-export const deviceStatusLabel = labelOf(DEVICE_STATUS);
-export const pickupPolicyLabel = labelOf(PICKUP_POLICY);
-export const retentionLabel = labelOf(RETENTION_POLICY);
-export const priorityLabel = labelOf(PAID_PRIORITY);
+export const orderStatusLabel = labelOf('order_status');
+export const paymentStatusLabel = labelOf('payment_status');
+export const paymentMethodLabel = labelOf('payment_method');
+export const printerStatusLabel = labelOf('printer_status');
+export const colorModeLabel = labelOf('color_mode');
+export const sidesLabel = labelOf('sides');
+export const deviceStatusLabel = labelOf('device_status');
+export const pickupPolicyLabel = labelOf('pickup_policy');
+export const retentionLabel = labelOf('retention');
+export const priorityLabel = labelOf('paid_priority');
 
 function toneOf(table: Record<string, Tone>, code: string | null | undefined): Tone {
   if (!code) return 'neutral';
@@ -180,7 +62,7 @@ export function isPaid(status: string | null | undefined): boolean {
 
 export function weekdayName(day: number | null | undefined, language: Language = 'ar'): string {
   if (day === null || day === undefined || !Number.isInteger(day) || day < 0 || day > 6) return '—';
-  return WEEKDAYS[day][column(language)];
+  return dictionaryText(`weekday.${day}`, language)!;
 }
 
 /** Today as a `day_of_week` of the back end (0 = Saturday). */
@@ -192,12 +74,12 @@ export function finishingName(name: string | null | undefined, language: Languag
   if (name === null || name === undefined || name === '') return '—';
   if (language !== 'en') return name;
   const trimmed = name.trim();
-  return own(FINISHING_EN, trimmed) ?? trimmed;
+  return dictionaryText(`finishing_name.${trimmed}`, 'en') ?? trimmed;
 }
 
 export function finishingNames(finishing: string | string[] | null | undefined, language: Language = 'ar'): string {
   const list = Array.isArray(finishing) ? finishing : finishing ? [finishing] : [];
-  return list.map((name) => finishingName(name, language)).join(language === 'en' ? ', ' : '، ');
+  return list.map((name) => finishingName(name, language)).join(dictionaryText('list.separator', language));
 }
 
 export function localizeMoney(display: string | null | undefined, language: Language = 'ar'): string {
