@@ -4,7 +4,7 @@ import './ui/theme.css';
 import './ui/kit.css';
 import './main.css';
 import { Root } from './shell/app';
-import { startMarkGuard } from './ui/mark_guard';
+import { startMarkGuard } from './ui';
 
 startMarkGuard(document.body);
 const mount = document.getElementById('root') ?? document.getElementById('app');

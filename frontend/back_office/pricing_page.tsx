@@ -7,9 +7,8 @@ import type { FinishingPrice, Pricing, PricingRule } from '../services/records';
 import { useAuth } from '../services/session';
 import { useLoader } from '../services/use_loader';
 import { useMounted } from '../services/use_mounted';
-import { useToast } from '../ui/toast';
+import { Badge, Button, Card, EmptyState, Icons, PageHeader, useToast } from '../ui';
 import { colorModeLabel, finishingName, localizeMoney } from '../services/vocabulary';
-import { Badge, Button, Card, EmptyState, Icons, PageHeader } from '../ui';
 import { PriceRow } from './price_row';
 import {
   finishEntries, isRowBusy, priceMarker, priceToSend, ruleEntries, switchMarker, unsavedCount, withActive, withMarker,

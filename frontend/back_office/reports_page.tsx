@@ -7,13 +7,11 @@ import type { Order, Payment, Stats } from '../services/records';
 import { useAuth } from '../services/session';
 import { useLoader } from '../services/use_loader';
 import { useMounted } from '../services/use_mounted';
-import { useToast } from '../ui/toast';
+import { AmountText, Badge, Button, Card, EmptyState, Icons, PageHeader, StatCard, StatHint, useToast } from '../ui';
 import {
   localizeMoney, orderLabel, orderStatusLabel, orderTotalText, paymentStatusLabel,
 } from '../services/vocabulary';
 import { countText, deltaHint } from '../services/figure_texts';
-import { AmountText, StatCard, StatHint } from '../ui/stat_card';
-import { Badge, Button, Card, EmptyState, Icons, PageHeader } from '../ui';
 import { exportSheetsCsv, openPrintableReport } from './exports';
 import { exportSheets, methodOf, reportInput, TABLE_LIMIT } from './report_rules';
 import './back_office.css';

@@ -2,11 +2,8 @@ import { useEffect, useMemo, useState } from 'preact/hooks';
 import { relativeTime, useLanguage } from '../i18n/language';
 import type { Order, Stats } from '../services/records';
 import { localizeMoney, orderLabel, orderStatusLabel, orderStatusTone } from '../services/vocabulary';
-import { Badge, Icons } from '../ui';
+import { AmountText, Badge, Icons, nextSort, type SortDir, SortHeader, StatCard, StatHint } from '../ui';
 import { countText, deltaHint } from '../services/figure_texts';
-import { SortHeader } from '../ui/sort_header';
-import { nextSort, type SortDir } from '../ui/sorting';
-import { AmountText, StatCard, StatHint } from '../ui/stat_card';
 import { DEFAULT_DIR, serviceLabel, sortOrders, type SortKey } from './sorting';
 
 export function useWide(minWidth: number): boolean {

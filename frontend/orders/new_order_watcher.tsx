@@ -5,7 +5,7 @@ import { ApiClient } from '../services/api_client';
 import { CONNECTION_RESTORED_EVENT, ORDERS_CHANGED_EVENT } from '../services/events';
 import { useAuth } from '../services/session';
 import { useLoader } from '../services/use_loader';
-import { useToast } from '../ui/toast';
+import { useToast } from '../ui';
 import { applyPoll } from './new_orders';
 
 export const WATCH_INTERVAL_MS = 20_000;

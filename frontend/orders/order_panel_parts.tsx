@@ -4,17 +4,17 @@ import type { Order, OrderItem } from '../services/records';
 import {
   colorModeLabel, finishingNames, isPaid, orderStatusLabel, orderStatusTone, paymentMethodLabel, paymentStatusLabel, sidesLabel,
 } from '../services/vocabulary';
-import { Badge, Button, FileName, Icons, type IconName } from '../ui';
+import { Badge, Button, FileName, type IconName, Icons } from '../ui';
 import { duplexText, formatOrderTime, showsPageRange } from './order_rules';
 import { finishingList, orientationLabelKey } from './preview_rules';
 import type { PreviewMode } from './use_order_preview';
 
 export function DetailRow({ icon, label, children }: { icon: IconName; label: string; children: ComponentChildren }) {
-  const Icon = Icons[icon];
+  const RowIcon = Icons[icon];
   return (
     <div class="detail-row">
       <span class="detail-row__label">
-        <Icon size={15} />
+        <RowIcon size={15} />
         {label}
       </span>
       <span class="detail-row__value">{children}</span>

@@ -1,10 +1,8 @@
 import { useMemo, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
-import { SortHeader } from '../ui/sort_header';
-import { nextSort, type SortDir } from '../ui/sorting';
+import { Badge, Card, EmptyState, Icons, nextSort, PageHeader, type SortDir, SortHeader, StatChip } from '../ui';
 import type { Order } from '../services/records';
 import { orderNumberText, orderStatusLabel, orderStatusTone, orderTotalText, paymentStatusLabel } from '../services/vocabulary';
-import { Badge, Card, EmptyState, Icons, PageHeader, StatChip } from '../ui';
 import { FILTER_CHIPS, LIST_DEFAULT_DIR, listRows, type FilterId, type ListSortKey } from './orders_list_rules';
 import { usePolledOrders } from './use_polled_orders';
 import './counter.css';

@@ -1,6 +1,6 @@
 // The orders list's filter chips and sortable columns.
 import type { Language } from '../i18n/language';
-import { compareNumber, compareText, type SortDir } from '../ui/sorting';
+import { compareNumber, compareText, type SortDir } from '../ui';
 import type { Order } from '../services/records';
 import { orderNumberText, orderStatusLabel, paymentStatusLabel } from '../services/vocabulary';
 

@@ -5,8 +5,7 @@ import type { PrinterInfo } from '../print_agent/agent';
 import { errorText } from '../services/api';
 import { useLoader } from '../services/use_loader';
 import { useMounted } from '../services/use_mounted';
-import { useToast } from '../ui/toast';
-import { Badge, Button, Card, EmptyState, Icons, PageHeader, StatChip } from '../ui';
+import { Badge, Button, Card, EmptyState, Icons, PageHeader, StatChip, useToast } from '../ui';
 import { isPrinterReady, printerBadges, printerList, testButtonLabel } from './printers_rules';
 import './counter.css';
 

@@ -1,7 +1,7 @@
 // What a printer card shows, from the worker's own report of the printer.
 import type { Language, Translate } from '../i18n/language';
 import type { PrinterInfo } from '../print_agent/agent';
-import type { Tone } from '../ui/kit';
+import type { Tone } from '../ui';
 import { printerStatusLabel, printerStatusTone } from '../services/vocabulary';
 
 /** Ready only on the exact "online"; "Online", "busy" and the rest are not. */

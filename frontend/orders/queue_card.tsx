@@ -47,11 +47,12 @@ export function QueueCard({ order, active }: { order: Order; active: boolean }) 
 
 export function StageColumn({ stage, orders }: { stage: Stage; orders: Order[] }) {
   const { t } = useLanguage();
+  const StageIcon = Icons[stage.icon];
   return (
     <Card class={`queue-stage queue-stage--${stage.tone}`} data-stage={stage.id}>
       <div class="queue-stage__head">
         <span class="queue-stage__accent" aria-hidden="true" />
-        <span class="queue-stage__icon">{Icons[stage.icon]({ size: 16 })}</span>
+        <span class="queue-stage__icon"><StageIcon size={16} /></span>
         <div class="queue-stage__titles">
           <div class="queue-stage__title">{t(stage.titleKey)}</div>
           <div class="queue-stage__subtitle">{t(stage.subtitleKey)}</div>

@@ -1,7 +1,6 @@
 // The print queue board's stages and the facts a card shows.
 import { relativeTime, type Language, type Translate } from '../i18n/language';
-import type { IconName } from '../ui/icons';
-import type { Tone } from '../ui/kit';
+import type { IconName, Tone } from '../ui';
 import type { Order } from '../services/records';
 
 export type StageId = 'next' | 'printing' | 'ready';

@@ -3,7 +3,7 @@ import { isNoAnswerFailure } from '../services/api';
 import { failureText } from '../services/failure_text';
 import { ApiClient } from '../services/api_client';
 import type { Order } from '../services/records';
-import type { ToastInput } from '../ui/toast';
+import type { ToastInput } from '../ui';
 import { isPaid } from '../services/vocabulary';
 
 export type OrderActionName = 'dispatch' | 'retry' | 'ready' | 'handover';

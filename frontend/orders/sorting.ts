@@ -2,7 +2,7 @@
 import type { Language, Translate } from '../i18n/language';
 import type { Order } from '../services/records';
 import { orderLabel, orderStatusLabel } from '../services/vocabulary';
-import { compareNumber, compareText, type SortDir } from '../ui/sorting';
+import { compareNumber, compareText, type SortDir } from '../ui';
 
 export type SortKey = 'order' | 'customer' | 'phone' | 'service' | 'status' | 'time';
 

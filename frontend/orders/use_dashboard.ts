@@ -7,7 +7,7 @@ import type { Order, Stats } from '../services/records';
 import { useAuth } from '../services/session';
 import { useLoader } from '../services/use_loader';
 import { useMounted } from '../services/use_mounted';
-import { useToast } from '../ui/toast';
+import { useToast } from '../ui';
 import { keepSelection } from './dashboard_rules';
 import { runOrderAction, type OrderActionName } from './run_order_action';
 

@@ -3,7 +3,7 @@ import { useLanguage } from '../i18n/language';
 import { markOrderAnnounced } from '../services/announced_orders';
 import { useAuth } from '../services/session';
 import { CONNECTION_RESTORED_EVENT, ORDERS_CHANGED_EVENT, raiseWindowEvent } from '../services/events';
-import { useToast } from '../ui/toast';
+import { useToast } from '../ui';
 import { closeDeviceChannel, openDeviceChannel, type ChannelCallbacks } from './channel';
 import { orderCreatedToast, printFailedToast, statusToast, type ToastItem, type Translate } from './keeper_toasts';
 

@@ -1,8 +1,7 @@
 // The settings screen's own small controls: card headers, switches, labelled fields.
 import type { ComponentChildren } from 'preact';
 import { useLanguage } from '../i18n/language';
-import { cx } from '../ui/classes';
-import { SelectMenu, type SelectOption } from '../ui/select_menu';
+import { cx, SelectMenu, type SelectOption } from '../ui';
 
 export function SettingsCardHeader({ title, icon, trailing }: { title: ComponentChildren; icon: ComponentChildren; trailing?: ComponentChildren }) {
   return (

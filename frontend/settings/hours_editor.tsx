@@ -2,8 +2,7 @@
 import { useLanguage } from '../i18n/language';
 import type { OpeningHoursDay } from '../services/records';
 import { weekdayName } from '../services/vocabulary';
-import { cx } from '../ui/classes';
-import { TimePicker } from '../ui/time_picker';
+import { cx, TimePicker } from '../ui';
 import { ToggleSwitch } from './controls';
 import type { DayChange } from './opening_hours';
 

@@ -1,9 +1,7 @@
 // The location dialog: the map, a place search, the current position and
 // the address read back for the chosen point (use_map_dialog.ts).
 import { useLanguage } from '../i18n/language';
-import { Button } from '../ui/kit';
-import { Modal } from '../ui/modal';
-import { Icons } from '../ui/icons';
+import { Button, Icons, Modal } from '../ui';
 import type { MapPoint } from './map_view';
 import { useMapDialog, type MapDialogState, type PickedLocation } from './use_map_dialog';
 
@@ -49,13 +47,13 @@ export function MapDialog({ initial, onClose, onPick }: { initial: MapPoint | nu
             <p class="shop-map-head__hint">{t('component.map_hint')}</p>
           </div>
           <button type="button" class="shop-map-close" aria-label={t('component.close')} onClick={onClose}>
-            {Icons.x({ size: 16 })}
+            <Icons.x size={16} />
           </button>
         </div>
         <div class="shop-map-toolbar-row">
           <PlaceSearch dialog={dialog} />
           <Button variant="secondary" class="shop-map-locate" disabled={dialog.locating} onClick={dialog.locate}>
-            {Icons.pickup({ size: 13 })}
+            <Icons.pickup size={13} />
             {t(dialog.locating ? 'component.locating' : 'component.my_location')}
           </Button>
         </div>

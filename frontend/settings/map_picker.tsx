@@ -2,7 +2,7 @@
 // the location dialog (map_dialog.tsx).
 import { useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
-import { Icons } from '../ui/icons';
+import { Icons } from '../ui';
 import { MapDialog } from './map_dialog';
 import type { PickedLocation } from './use_map_dialog';
 
@@ -23,7 +23,7 @@ export function MapLocationPicker({ latitude, longitude, onPick, disabled }: Pic
   return (
     <>
       <button type="button" class="map-trigger" disabled={disabled} onClick={() => setOpen(true)}>
-        <span class="map-trigger__tile">{Icons.pickup({ size: 15 })}</span>
+        <span class="map-trigger__tile"><Icons.pickup size={15} /></span>
         <span class="map-trigger__text">
           <span class="map-trigger__title">{t(hasLocation ? 'component.change_location' : 'component.pick_location')}</span>
           <span class="map-trigger__detail" dir={hasLocation ? 'ltr' : undefined}>

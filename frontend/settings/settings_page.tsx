@@ -2,8 +2,7 @@
 // version and the update button.
 import { useLanguage } from '../i18n/language';
 import { APP_VERSION } from '../services/config';
-import { Badge, PageHeader } from '../ui/kit';
-import { Icons } from '../ui/icons';
+import { Badge, Icons, PageHeader } from '../ui';
 import { HoursCard, LanguageCard, PrintingCard, SecurityCard, StoreInfoCard, UnsavedBar } from './settings_parts';
 import { UpdateButton } from './update_button';
 import { useSettings } from './use_settings';
@@ -16,7 +15,7 @@ export function SettingsPage() {
   return (
     <div class="page-fit settings-page">
       <PageHeader
-        icon={Icons.settings({ size: 22 })}
+        icon={<Icons.settings size={22} />}
         title={t('settings.title')}
         actions={
           <>

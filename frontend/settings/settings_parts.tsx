@@ -2,8 +2,7 @@
 import { useLanguage, type Language } from '../i18n/language';
 import type { StoreUpdate } from '../services/records';
 import { pickupPolicyLabel, priorityLabel, retentionLabel } from '../services/vocabulary';
-import { Badge, Button, Card, TextInput } from '../ui/kit';
-import { Icons } from '../ui/icons';
+import { Badge, Button, Card, Icons, TextInput } from '../ui';
 import { FieldLabel, SelectField, SettingRow, SettingsCardHeader, ToggleSwitch } from './controls';
 import { HoursEditor } from './hours_editor';
 import { MapLocationPicker } from './map_picker';
@@ -25,7 +24,7 @@ export function StoreInfoCard({ settings }: { settings: Settings }) {
   const { form, locked, input, edit } = settings;
   return (
     <Card class="settings-card">
-      <SettingsCardHeader icon={Icons.bag({ size: 13 })} title={t('settings.store_info')} />
+      <SettingsCardHeader icon={<Icons.bag size={13} />} title={t('settings.store_info')} />
       <div class="settings-fields">
         <FieldLabel label={t('field.name')}>
           <TextInput value={form.name} disabled={locked} onInput={input('name')} />
@@ -89,7 +88,7 @@ export function PrintingCard({ settings }: { settings: Settings }) {
     codes.map((code) => ({ value: code, label: label(code, language) }));
   return (
     <Card class="settings-card">
-      <SettingsCardHeader icon={Icons.printer({ size: 13 })} title={t('settings.printing_ops')} />
+      <SettingsCardHeader icon={<Icons.printer size={13} />} title={t('settings.printing_ops')} />
       <div class="settings-card__body">
         <SettingRow
           title={t('ops.auto_print_paid')}
@@ -122,7 +121,7 @@ export function LanguageCard({ onChoose }: { onChoose: (language: string) => voi
   const { t, language } = useLanguage();
   return (
     <Card class="settings-card">
-      <SettingsCardHeader icon={Icons.settings({ size: 13 })} title={t('language.title')} />
+      <SettingsCardHeader icon={<Icons.settings size={13} />} title={t('language.title')} />
       <div class="settings-card__body">
         <SelectField
           label={t('language.title')}
@@ -143,7 +142,7 @@ export function SecurityCard({ settings }: { settings: Settings }) {
   const { form, locked, input } = settings;
   return (
     <Card class="settings-card">
-      <SettingsCardHeader icon={Icons.settings({ size: 13 })} title={t('settings.device_security')} />
+      <SettingsCardHeader icon={<Icons.settings size={13} />} title={t('settings.device_security')} />
       <div class="settings-security">
         <FieldLabel label={t('security.otp_phone')}>
           <TextInput dir="ltr" placeholder="+968…" value={form.otpPhone} disabled={locked} onInput={input('otpPhone')} />
@@ -163,7 +162,7 @@ export function HoursCard({ settings }: { settings: Settings }) {
   const { t } = useLanguage();
   return (
     <Card class="settings-card settings-card--hours">
-      <SettingsCardHeader icon={Icons.clock({ size: 13 })} title={t('settings.working_hours')} />
+      <SettingsCardHeader icon={<Icons.clock size={13} />} title={t('settings.working_hours')} />
       <div class="settings-card__scroll">
         <HoursEditor week={settings.form.hours} disabled={settings.locked} onChange={settings.changeDay} />
       </div>

@@ -6,8 +6,7 @@ import { failureText } from '../services/failure_text';
 import { isInHost } from '../services/host';
 import { checkForUpdate, downloadProgressText, installUpdate, type DownloadProgress } from '../services/updater';
 import { useMounted } from '../services/use_mounted';
-import { Button } from '../ui/kit';
-import { Icons } from '../ui/icons';
+import { Button, Icons } from '../ui';
 
 import type { Toast } from './use_settings';
 
@@ -51,7 +50,7 @@ export function UpdateButton({ toast }: { toast: Toast }) {
 
   return (
     <Button variant="secondary" disabled={updating} onClick={() => void runUpdate()}>
-      {Icons.refresh({ size: 14 })}
+      <Icons.refresh size={14} />
       {updating ? (progress ? downloadProgressText(progress) : t('settings.checking')) : t('settings.update')}
     </Button>
   );

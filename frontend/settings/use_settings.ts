@@ -8,7 +8,7 @@ import { ApiClient } from '../services/api_client';
 import type { StoreUpdate } from '../services/records';
 import { useAuth } from '../services/session';
 import { useMounted } from '../services/use_mounted';
-import { useToast } from '../ui/toast';
+import { useToast } from '../ui';
 import type { PickedLocation } from './use_map_dialog';
 import { updateDay, type DayChange } from './opening_hours';
 import { runSaveAll } from './save_all';

@@ -1,6 +1,5 @@
 import { useLanguage } from '../i18n/language';
-import { Icons } from '../ui/icons';
-import { Button, PageHeader } from '../ui/kit';
+import { Button, Icons, PageHeader } from '../ui';
 import { DeviceCard, StoreCard } from './account_parts';
 import { ShopQrDialog } from './shop_qr_dialog';
 import { useAccount } from './use_account';
@@ -14,20 +13,20 @@ export function AccountPage() {
   return (
     <div class="account-page">
       <PageHeader
-        icon={Icons.customers({ size: 22 })}
+        icon={<Icons.customers size={22} />}
         title={t('library.title')}
         description={t('library.description')}
         actions={
           <div class="account-page__actions">
             <Button variant="secondary" onClick={account.openSettings}>
-              {Icons.settings({ size: 14 })}
+              <Icons.settings size={14} />
               {t('library.settings_btn')}
             </Button>
             <Button variant="secondary" disabled={!account.canRefresh} onClick={() => void account.refresh()}>
               {account.refreshing ? '…' : t('library.refresh_btn')}
             </Button>
             <Button variant="danger" onClick={account.signOut}>
-              {Icons.logout({ size: 14 })}
+              <Icons.logout size={14} />
               {t('library.logout_btn')}
             </Button>
           </div>

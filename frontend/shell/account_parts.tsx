@@ -14,12 +14,7 @@ import {
   todayDayOfWeek,
   weekdayName,
 } from '../services/vocabulary';
-import { BRAND } from '../ui/brand';
-import { cx } from '../ui/classes';
-import { Icons } from '../ui/icons';
-import { Badge, Button, Card } from '../ui/kit';
-import { LegalLinks } from '../ui/legal_links';
-import { StoreIdentity } from '../ui/store_identity';
+import { Badge, BRAND, Button, Card, cx, Icons, LegalLinks, StoreIdentity } from '../ui';
 import type { Account } from './use_account';
 
 type PolicyTone = 'neutral' | 'success' | 'warning' | 'info';
@@ -70,7 +65,7 @@ function HoursPanel({ hours }: { hours: OpeningHoursDay[] }) {
   return (
     <div class="account-hours">
       <div class="account-hours__head">
-        {Icons.clock({ size: 13 })}
+        <Icons.clock size={13} />
         <span>{t('library.hours')}</span>
       </div>
       <div class="account-hours__days">
@@ -113,7 +108,7 @@ export function StoreCard({ account }: { account: Account }) {
   return (
     <Card class="account-card animate-fade-up" data-card="store">
       <AccountCardHeader
-        icon={Icons.bag({ size: 14 })}
+        icon={<Icons.bag size={14} />}
         title={t('library.store_section')}
         trailing={
           store?.is_active === false ? (
@@ -142,19 +137,19 @@ export function StoreCard({ account }: { account: Account }) {
         </span>
       </div>
       <div class="account-rows">
-        <InfoRow label={t('library.phone')} icon={Icons.phone({ size: 13 })} dir="ltr">
+        <InfoRow label={t('library.phone')} icon={<Icons.phone size={13} />} dir="ltr">
           {orDash(store?.phone)}
         </InfoRow>
-        <InfoRow label={t('library.device_confirm_phone')} icon={Icons.phone({ size: 13 })} dir="ltr">
+        <InfoRow label={t('library.device_confirm_phone')} icon={<Icons.phone size={13} />} dir="ltr">
           {orDash(store?.device_confirm_phone)}
         </InfoRow>
-        <InfoRow label={t('library.location')} icon={Icons.pickup({ size: 13 })}>
+        <InfoRow label={t('library.location')} icon={<Icons.pickup size={13} />}>
           {location || '—'}
         </InfoRow>
-        <InfoRow label={t('library.address')} icon={Icons.home({ size: 13 })}>
+        <InfoRow label={t('library.address')} icon={<Icons.home size={13} />}>
           {orDash(store?.address)}
         </InfoRow>
-        <InfoRow label={t('library.shop_url')} icon={Icons.bag({ size: 13 })} dir="ltr">
+        <InfoRow label={t('library.shop_url')} icon={<Icons.bag size={13} />} dir="ltr">
           {link ? (
             <button type="button" class="account-link" title={t('library.open_browser')} onClick={() => openUrl(link).catch(() => {})}>
               {withoutScheme(link)}
@@ -163,7 +158,7 @@ export function StoreCard({ account }: { account: Account }) {
             <span class="account-link account-link--plain">{orDash(store?.customer_shop_path)}</span>
           )}
         </InfoRow>
-        <InfoRow label={t('library.device_password')} icon={Icons.settings({ size: 13 })}>
+        <InfoRow label={t('library.device_password')} icon={<Icons.settings size={13} />}>
           {store?.has_device_password === true ? (
             <Badge tone="success">{t('library.pw_set')}</Badge>
           ) : (
@@ -182,7 +177,7 @@ export function DeviceCard({ account }: { account: Account }) {
   return (
     <Card class="account-card account-card--second animate-fade-up" data-card="device">
       <AccountCardHeader
-        icon={Icons.printer({ size: 14 })}
+        icon={<Icons.printer size={14} />}
         title={t('library.ops_section')}
         trailing={<Badge tone={onTone}>{deviceStatusLabel(device?.status, language)}</Badge>}
       />
@@ -203,7 +198,7 @@ export function DeviceCard({ account }: { account: Account }) {
         <PolicyTile label={t('library.paid_priority')} tone="info" value={priorityLabel(store?.paid_orders_priority, language)} />
       </div>
       <div class={cx('account-device', `account-device--${onTone}`)}>
-        <span class="account-device__tile">{Icons.printer({ size: 18 })}</span>
+        <span class="account-device__tile"><Icons.printer size={18} /></span>
         <div class="account-device__text">
           <div class="account-device__name">{orDash(device?.name)}</div>
           <div class="account-device__meta">
@@ -218,14 +213,14 @@ export function DeviceCard({ account }: { account: Account }) {
         </div>
       </div>
       <div class="account-rows">
-        <InfoRow label={t('library.app_version')} icon={Icons.package({ size: 13 })}>
+        <InfoRow label={t('library.app_version')} icon={<Icons.package size={13} />}>
           {versionText}
         </InfoRow>
-        <InfoRow label={t('library.os')} icon={Icons.settings({ size: 13 })} tooltip={localOs ?? device?.os_version ?? undefined}>
+        <InfoRow label={t('library.os')} icon={<Icons.settings size={13} />} tooltip={localOs ?? device?.os_version ?? undefined}>
           {localOs ?? normalizeOsText(device?.os_version)}
         </InfoRow>
         {!!store?.order_number_prefix && (
-          <InfoRow label={t('library.order_prefix')} icon={Icons.tag({ size: 13 })}>
+          <InfoRow label={t('library.order_prefix')} icon={<Icons.tag size={13} />}>
             {store.order_number_prefix}
           </InfoRow>
         )}

@@ -2,7 +2,7 @@ import { LanguageProvider } from '../i18n/language';
 import { ConnectionProvider } from '../services/connection';
 import { desktopNotifier } from '../services/desktop_notifier';
 import { AuthProvider } from '../services/session';
-import { ToastProvider } from '../ui/toast';
+import { ToastProvider } from '../ui';
 import { LoginLayout, ShellLayout } from './layouts';
 import { ROUTES } from '../services/routes';
 import { RequireDevice } from './require_device';

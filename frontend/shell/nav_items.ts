@@ -1,4 +1,4 @@
-import { Icons, type IconName } from '../ui/icons';
+import type { IconName } from '../ui';
 
 import { ROUTES } from '../services/routes';
 
@@ -25,8 +25,4 @@ export const NAV_ITEMS: readonly NavItem[] = [
 /** An item is active only on its own path; home only on "/" itself. */
 export function isNavActive(itemPath: string, currentPath: string): boolean {
   return itemPath === currentPath;
-}
-
-export function navIcon(item: NavItem, size: number) {
-  return Icons[item.icon]({ size });
 }

@@ -1,6 +1,6 @@
 import type { Ref } from 'preact';
 import { useLanguage } from '../i18n/language';
-import { Button, TextInput } from '../ui/kit';
+import { Button, TextInput } from '../ui';
 import { filterCode } from './pairing_rules';
 import type { Pairing } from './use_pairing';
 

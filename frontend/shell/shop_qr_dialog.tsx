@@ -3,8 +3,7 @@ import { useLanguage } from '../i18n/language';
 import { withoutScheme } from '../services/api';
 import { openUrl } from '../services/host';
 import { useLoader } from '../services/use_loader';
-import { Button } from '../ui/kit';
-import { Modal } from '../ui/modal';
+import { Button, Modal } from '../ui';
 import { qrPngDataUrl } from './qr_image';
 
 interface ShopQrDialogProps {

@@ -2,12 +2,8 @@ import { useLanguage } from '../i18n/language';
 import { useConnection } from '../services/connection';
 import { useAuth } from '../services/session';
 import { storeIdentityLinks } from '../services/site_links';
-import { NotificationCenter } from '../ui/toast';
-import { cx } from '../ui/classes';
-import { Icons } from '../ui/icons';
-import { initials } from '../ui/initials';
-import { StoreIdentity } from '../ui/store_identity';
-import { isNavActive, NAV_ITEMS, navIcon, ROUTES } from './nav_items';
+import { cx, Icons, initials, NotificationCenter, StoreIdentity } from '../ui';
+import { isNavActive, NAV_ITEMS, ROUTES } from './nav_items';
 import { Link, useLocation, useNavigate } from '../services/router';
 
 const nonBlank = (v: string | null | undefined): v is string => typeof v === 'string' && v.trim() !== '';
@@ -56,7 +52,7 @@ function AccountButton() {
         </span>
         <span class="account-btn__store truncate">{nonBlank(storeName) ? storeName : t('common.store')}</span>
       </span>
-      <span class="account-btn__chevron">{Icons.chevron({ size: 16 })}</span>
+      <span class="account-btn__chevron"><Icons.chevron size={16} /></span>
     </button>
   );
 }
@@ -81,6 +77,7 @@ export function Sidebar() {
       <nav class="sidebar__nav scroll-y">
         {NAV_ITEMS.map((item) => {
           const active = isNavActive(item.path, path);
+          const NavIcon = Icons[item.icon];
           return (
             <Link
               key={item.path}
@@ -88,7 +85,7 @@ export function Sidebar() {
               class={cx('nav-item', active && 'nav-item--active')}
               aria-current={active ? 'page' : undefined}
             >
-              {navIcon(item, 20)}
+              <NavIcon size={20} />
               <span class="nav-item__text">{t(item.key)}</span>
             </Link>
           );

@@ -1,7 +1,6 @@
 import { useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
-import { Button } from '../ui/kit';
-import { Modal } from '../ui/modal';
+import { Button, Modal } from '../ui';
 import { useLoader } from '../services/use_loader';
 import { checkForUpdate, downloadProgressText, installUpdate, type DownloadProgress } from '../services/updater';
 import './update_dialog.css';

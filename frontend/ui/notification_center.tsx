@@ -79,7 +79,7 @@ export function NotificationCenter({ class: extra }: { class?: string }) {
         aria-expanded={open}
         onClick={toggle}
       >
-        {Icons.bell({ size: 18 })}
+        <Icons.bell size={18} />
         {unreadCount > 0 && (
           <span class="notif-bell__badge" aria-hidden="true">
             {unreadBadge(unreadCount)}
@@ -109,7 +109,7 @@ export function NotificationCenter({ class: extra }: { class?: string }) {
             </div>
             {notifications.length === 0 ? (
               <div class="notif-panel__empty">
-                <span class="notif-panel__empty-icon">{Icons.bell({ size: 24 })}</span>
+                <span class="notif-panel__empty-icon"><Icons.bell size={24} /></span>
                 <div class="notif-panel__empty-title">{t('notification.empty')}</div>
                 <div class="notif-panel__empty-detail">{t('notification.empty_detail')}</div>
               </div>
@@ -134,7 +134,7 @@ export function NotificationCenter({ class: extra }: { class?: string }) {
                       title={t('notification.remove')}
                       onClick={() => removeNotification(n.id)}
                     >
-                      {Icons.x({ size: 14 })}
+                      <Icons.x size={14} />
                     </button>
                   </li>
                 ))}

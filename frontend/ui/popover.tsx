@@ -31,7 +31,7 @@ export function PopoverTrigger({ popover, haspopup, label, disabled, class: extr
       onClick={popover.toggle}
     >
       {children}
-      {Icons.chevron({ size: 14, class: cx('ui-pop-chevron', popover.open && 'ui-pop-chevron--up') })}
+      <Icons.chevron size={14} class={cx('ui-pop-chevron', popover.open && 'ui-pop-chevron--up')} />
     </button>
   );
 }

@@ -58,7 +58,7 @@ export function SelectMenu({ value, options, disabled, onChange, 'aria-label': l
               onClick={() => choose(option.value)}
             >
               <span class="ui-select-option__label">{option.label}</span>
-              {selected && Icons.check({ size: 14 })}
+              {selected && <Icons.check size={14} />}
             </button>
           );
         })}

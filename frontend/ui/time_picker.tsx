@@ -49,7 +49,7 @@ export function TimePicker({ value, disabled, onChange, 'aria-label': label }: T
   return (
     <>
       <PopoverTrigger popover={popover} haspopup="dialog" label={label} disabled={disabled} class="ui-time-trigger" dir="ltr">
-        {Icons.clock({ size: 14 })}
+        <Icons.clock size={14} />
         <span class="ui-pop-trigger__text">{formatTime(time)}</span>
       </PopoverTrigger>
       <PopoverPanel popover={popover} class="ui-time-pop" role="dialog" label={label || t('component.select_time')}>

@@ -4,9 +4,9 @@ import { Icons } from './icons';
 import { visibleToasts, type ToastItem, type ToastTone } from './toast_state';
 
 export function ToneIcon({ tone, size }: { tone: ToastTone; size: number }) {
-  if (tone === 'warning' || tone === 'danger') return Icons.alert({ size });
-  if (tone === 'info') return Icons.info({ size });
-  return Icons.check({ size });
+  if (tone === 'warning' || tone === 'danger') return <Icons.alert size={size} />;
+  if (tone === 'info') return <Icons.info size={size} />;
+  return <Icons.check size={size} />;
 }
 
 function ToastCard({ toast, onDismiss }: { toast: ToastItem; onDismiss: (id: string) => void }) {
@@ -52,7 +52,7 @@ function ToastCard({ toast, onDismiss }: { toast: ToastItem; onDismiss: (id: str
         {toast.detail && <div class="toast-card__detail"><bdi>{toast.detail}</bdi></div>}
       </div>
       <button type="button" class="toast-card__close" aria-label={closeLabel} title={closeLabel} onClick={() => onDismiss(toast.id)}>
-        {Icons.x({ size: 14 })}
+        <Icons.x size={14} />
       </button>
       {toast.durationMs > 0 && (
         <span
