@@ -56,7 +56,7 @@ describe('folder edges', () => {
     ['ui/toast.tsx', 'services/host.ts', false],
     ['services/session.tsx', 'ui/kit.tsx', false],
     ['i18n/language.tsx', 'services/api.ts', false],
-    ['orders/dashboard.tsx', 'shell/nav_items.ts', false],
+    ['orders/dashboard.tsx', 'shell/screens.tsx', false],
     ['back_office/reports_page.tsx', 'orders/dashboard.tsx', false],
     ['orders/printers_page.tsx', 'print_agent/agent.ts', true],
     ['orders/printers_page.tsx', 'print_agent/channel.ts', false],

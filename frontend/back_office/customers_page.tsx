@@ -9,6 +9,8 @@ import { Card, EmptyState, Icons, PageHeader, StatChip, TextInput } from '../ui'
 import { customerTotal, filterCustomers, lastOrderDate } from './customer_rules';
 import './back_office.css';
 
+export const CUSTOMERS_PATH = '/customers';
+
 export function CustomersPage() {
   const { token } = useAuth();
   const { t, language } = useLanguage();

@@ -5,6 +5,8 @@ import { ReceiptReviewDialog } from './receipt_review_dialog';
 import { usePaymentReview } from './use_payment_review';
 import './back_office.css';
 
+export const PAYMENTS_PATH = '/payments';
+
 export function PaymentReview() {
   const { t } = useLanguage();
   const review = usePaymentReview();

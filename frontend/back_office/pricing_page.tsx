@@ -16,6 +16,8 @@ import {
 } from './pricing_rules';
 import './back_office.css';
 
+export const PRICING_PATH = '/pricing';
+
 interface PricingCardProps {
   name: string;
   tone: 'primary' | 'success';

@@ -16,6 +16,8 @@ import { exportSheetsCsv, openPrintableReport } from './exports';
 import { exportSheets, methodOf, reportInput, TABLE_LIMIT } from './report_rules';
 import './back_office.css';
 
+export const REPORTS_PATH = '/reports';
+
 interface TableCardProps {
   name: string;
   title: string;

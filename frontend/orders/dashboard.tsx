@@ -1,15 +1,18 @@
 import { useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
-import { ROUTES } from '../services/routes';
 import { Link, useNavigate } from '../services/router';
 import { useAuth } from '../services/session';
 import { Card, EmptyState, Icons, PageHeader } from '../ui';
 import { DashboardStats, LiveOrdersTable, useWide, type OrderSort } from './dashboard_parts';
 import { OrderPanel } from './order_panel';
+import { ORDERS_PATH } from './orders_list';
+import { PRINTERS_PATH } from './printers_page';
 import { useDashboard } from './use_dashboard';
 import './orders.css';
 
 export { DASHBOARD_RELOAD_MS } from './use_dashboard';
+
+export const HOME_PATH = '/';
 
 export function Dashboard() {
   const { me } = useAuth();
@@ -38,7 +41,7 @@ export function Dashboard() {
         <Card class="dashboard__live">
           <div class="dashboard__live-head">
             <span class="dashboard__live-title">{t('dashboard.live_orders')}</span>
-            <Link to={ROUTES.orders} class="dashboard__view-all">{t('common.view_all')}</Link>
+            <Link to={ORDERS_PATH} class="dashboard__view-all">{t('common.view_all')}</Link>
           </div>
           {orders.length === 0 ? (
             <EmptyState title={t('dashboard.no_active_orders')} />
@@ -52,7 +55,7 @@ export function Dashboard() {
           <Card class="dashboard__panel">
             <OrderPanel order={selected} storeName={me?.store?.name} busy={busy}
               onPrint={() => act('dispatch')} onRetry={() => act('retry')} onReady={() => act('ready')} onHandover={() => act('handover')}
-              onOpenPrinters={() => navigate(ROUTES.printers)} />
+              onOpenPrinters={() => navigate(PRINTERS_PATH)} />
           </Card>
         </aside>
       )}

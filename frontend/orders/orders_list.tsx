@@ -7,6 +7,8 @@ import { FILTER_CHIPS, LIST_DEFAULT_DIR, listRows, type FilterId, type ListSortK
 import { usePolledOrders } from './use_polled_orders';
 import './counter.css';
 
+export const ORDERS_PATH = '/orders';
+
 export const ORDERS_RELOAD_MS = 20_000;
 
 function OrderRow({ order }: { order: Order }) {

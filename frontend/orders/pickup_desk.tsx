@@ -12,6 +12,8 @@ import { failureText } from '../services/failure_text';
 import { pickupAction, pickupNumber, pickupResults, type PickupAction } from './pickup_rules';
 import './counter.css';
 
+export const PICKUP_PATH = '/pickup';
+
 interface RowProps {
   order: Order;
   action: PickupAction;

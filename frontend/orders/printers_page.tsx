@@ -9,6 +9,8 @@ import { Badge, Button, Card, EmptyState, Icons, PageHeader, StatChip, useToast 
 import { isPrinterReady, printerBadges, printerList, testButtonLabel } from './printers_rules';
 import './counter.css';
 
+export const PRINTERS_PATH = '/printers';
+
 interface CardProps {
   printer: PrinterInfo;
   testingId: string | null;

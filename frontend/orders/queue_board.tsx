@@ -6,6 +6,8 @@ import { splitStages, STAGES } from './queue_rules';
 import { usePolledOrders } from './use_polled_orders';
 import './counter.css';
 
+export const QUEUE_PATH = '/queue';
+
 export const QUEUE_RELOAD_MS = 15_000;
 
 export function QueueBoard() {

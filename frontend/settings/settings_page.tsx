@@ -8,6 +8,8 @@ import { UpdateButton } from './update_button';
 import { useSettings } from './use_settings';
 import './settings.css';
 
+export const SETTINGS_PATH = '/settings';
+
 export function SettingsPage() {
   const { t } = useLanguage();
   const settings = useSettings();

@@ -5,6 +5,8 @@ import { ShopQrDialog } from './shop_qr_dialog';
 import { useAccount } from './use_account';
 import './account.css';
 
+export const ACCOUNT_PATH = '/account';
+
 /** What this computer is paired with: the store, its hours and policies, and the device. */
 export function AccountPage() {
   const { t } = useLanguage();

@@ -1,10 +1,11 @@
 import { LanguageProvider } from '../i18n/language';
+import { HOME_PATH } from '../orders/dashboard';
 import { ConnectionProvider } from '../services/connection';
 import { desktopNotifier } from '../services/desktop_notifier';
 import { AuthProvider } from '../services/session';
 import { ToastProvider } from '../ui';
 import { LoginLayout, ShellLayout } from './layouts';
-import { ROUTES } from '../services/routes';
+import { LOGIN_PATH } from './pairing';
 import { RequireDevice } from './require_device';
 import { MemoryRouter, useLocation } from '../services/router';
 import { ScreenRoute } from './screens';
@@ -14,7 +15,7 @@ import { useTokenStoreNotice } from './token_store_notice';
 function TopRoutes() {
   const path = useLocation();
   useTokenStoreNotice();
-  if (path === ROUTES.login) return <LoginLayout />;
+  if (path === LOGIN_PATH) return <LoginLayout />;
   return (
     <RequireDevice>
       <ShellLayout>
@@ -40,7 +41,7 @@ export function App() {
 export function Root() {
   return (
     <LanguageProvider>
-      <MemoryRouter initialPath={ROUTES.home}>
+      <MemoryRouter initialPath={HOME_PATH}>
         <AuthProvider>
           <ToastProvider notifier={desktopNotifier}>
             <App />

@@ -1,10 +1,10 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect } from 'preact/hooks';
-import { ROUTES } from '../services/routes';
 import { useNavigate } from '../services/router';
 import { Sidebar } from './sidebar';
 import { DeviceChannelKeeper } from '../print_agent/keeper';
 import { NewOrderWatcher } from '../orders/new_order_watcher';
+import { PICKUP_PATH } from '../orders/pickup_desk';
 import { UpdateDialog } from './update_dialog';
 import './shell.css';
 
@@ -15,7 +15,7 @@ function usePickupHotKey() {
     const onKey = (e: KeyboardEvent) => {
       if (e.key !== 'F2') return;
       e.preventDefault();
-      navigate(ROUTES.pickup);
+      navigate(PICKUP_PATH);
     };
     window.addEventListener('keydown', onKey, true);
     return () => window.removeEventListener('keydown', onKey, true);

@@ -1,6 +1,6 @@
 import { useEffect, useRef } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
-import { ROUTES } from '../services/routes';
+import { HOME_PATH } from '../orders/dashboard';
 import { Redirect } from '../services/router';
 import { useAuth } from '../services/session';
 import { openSitePage } from '../services/site_links';
@@ -8,6 +8,8 @@ import { BRAND, BrandMark, Card, LegalLinks } from '../ui';
 import { CodeForm, CredentialsForm } from './pairing_forms';
 import { usePairing } from './use_pairing';
 import './pairing.css';
+
+export const LOGIN_PATH = '/login';
 
 function Intro({ step, phoneHint }: { step: 'credentials' | 'otp'; phoneHint: string | null }) {
   const { t } = useLanguage();
@@ -36,7 +38,7 @@ export function PairingScreen() {
   }, [pairing.step, ready, token]);
 
   if (!ready) return null;
-  if (token) return <Redirect to={ROUTES.home} />;
+  if (token) return <Redirect to={HOME_PATH} />;
 
   return (
     <div class="pairing">

@@ -1,7 +1,7 @@
 import type { ComponentChildren } from 'preact';
 import { useAuth } from '../services/session';
-import { ROUTES } from './nav_items';
 import { Redirect } from '../services/router';
+import { LOGIN_PATH } from './pairing';
 
 /**
  * Keeps every screen but pairing behind a device token. It decides only once
@@ -10,6 +10,6 @@ import { Redirect } from '../services/router';
 export function RequireDevice({ children }: { children?: ComponentChildren }) {
   const { token, ready } = useAuth();
   if (!ready) return null;
-  if (!token) return <Redirect to={ROUTES.login} />;
+  if (!token) return <Redirect to={LOGIN_PATH} />;
   return <>{children}</>;
 }

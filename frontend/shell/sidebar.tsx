@@ -3,7 +3,8 @@ import { useConnection } from '../services/connection';
 import { useAuth } from '../services/session';
 import { storeIdentityLinks } from '../services/site_links';
 import { cx, Icons, initials, NotificationCenter, StoreIdentity } from '../ui';
-import { isNavActive, NAV_ITEMS, ROUTES } from './nav_items';
+import { ACCOUNT_PATH } from './account_page';
+import { isNavActive, NAV_ITEMS } from './screens';
 import { Link, useLocation, useNavigate } from '../services/router';
 
 const nonBlank = (v: string | null | undefined): v is string => typeof v === 'string' && v.trim() !== '';
@@ -31,7 +32,7 @@ function AccountButton() {
   const { me } = useAuth();
   const { t } = useLanguage();
   const navigate = useNavigate();
-  const current = useLocation() === ROUTES.account;
+  const current = useLocation() === ACCOUNT_PATH;
   const deviceName = me?.device?.name;
   const storeName = me?.store?.name;
   const avatar = nonBlank(deviceName) ? initials(deviceName, 'D') : nonBlank(storeName) ? initials(storeName, 'D') : 'D';
@@ -41,7 +42,7 @@ function AccountButton() {
       class={cx('account-btn', current && 'account-btn--current')}
       aria-label={t('library.title')}
       aria-current={current ? 'page' : undefined}
-      onClick={() => navigate(ROUTES.account)}
+      onClick={() => navigate(ACCOUNT_PATH)}
     >
       <span class="account-btn__avatar" aria-hidden="true">
         {avatar}

@@ -9,6 +9,8 @@ import { useNavigate } from '../services/router';
 import { useAuth } from '../services/session';
 import { useLoader } from '../services/use_loader';
 import { localeOf } from '../services/vocabulary';
+import { SETTINGS_PATH } from '../settings/settings_page';
+import { LOGIN_PATH } from './pairing';
 
 export function useAccount() {
   const { language } = useLanguage();
@@ -33,7 +35,7 @@ export function useAccount() {
 
   const signOut = () => {
     logout();
-    navigate('/login', { replace: true });
+    navigate(LOGIN_PATH, { replace: true });
   };
 
   return {
@@ -51,7 +53,7 @@ export function useAccount() {
     refreshing,
     refresh,
     signOut,
-    openSettings: () => navigate('/settings'),
+    openSettings: () => navigate(SETTINGS_PATH),
     qrOpen,
     openQr: () => setQrOpen(true),
     closeQr,

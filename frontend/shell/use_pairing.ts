@@ -1,8 +1,8 @@
 import { useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { errorText } from '../services/api';
+import { HOME_PATH } from '../orders/dashboard';
 import { ApiClient } from '../services/api_client';
-import { ROUTES } from '../services/routes';
 import { useNavigate } from '../services/router';
 import { useAuth } from '../services/session';
 import { useMounted } from '../services/use_mounted';
@@ -66,7 +66,7 @@ export function usePairing() {
     try {
       const answer = await ApiClient.pairConfirm({ challenge_id: challenge!, code: code.trim() });
       await login(answer.device_token);
-      navigate(ROUTES.home, { replace: true });
+      navigate(HOME_PATH, { replace: true });
     } catch (failure) {
       if (mounted()) setError(errorText(failure, t('login.error_login')));
     } finally {
