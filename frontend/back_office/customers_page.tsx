@@ -4,7 +4,7 @@ import { ApiClient, asList } from '../services/api_client';
 import { failureText } from '../services/failure_text';
 import type { Customer } from '../services/records';
 import { useAuth } from '../services/session';
-import { useLoader } from '../services/use_loader';
+import { useLoaded } from '../services/use_loader';
 import { Card, EmptyState, Icons, PageHeader, StatChip, TextInput } from '../ui';
 import { customerTotal, filterCustomers, lastOrderDate } from './customer_rules';
 import './back_office.css';
@@ -14,27 +14,16 @@ export const CUSTOMERS_PATH = '/customers';
 export function CustomersPage() {
   const { token } = useAuth();
   const { t, language } = useLanguage();
-  const [customers, setCustomers] = useState<Customer[]>([]);
   const [query, setQuery] = useState('');
-  const [error, setError] = useState<string | null>(null);
-  const [loading, setLoading] = useState(true);
-
-  useLoader({
+  const { value: customers, error, loading } = useLoaded({
     rule: 'latest-start',
     read: () => (token ? ApiClient.customers(token) : null),
-    apply: (answer) => {
-      setCustomers(asList<Customer>(answer));
-      setError(null);
-      setLoading(false);
-    },
-    fail: (err) => {
-      setError(failureText(err, t('customers.load_failed')));
-      setLoading(false);
-    },
+    shape: (answer) => asList<Customer>(answer),
+    failure: (err) => failureText(err, t('customers.load_failed')),
     restartOn: [token],
   });
 
-  const rows = useMemo(() => filterCustomers(customers, query), [customers, query]);
+  const rows = useMemo(() => filterCustomers(customers ?? [], query), [customers, query]);
   const currency = t('common.currency_omr');
 
   let content;

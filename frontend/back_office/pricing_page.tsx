@@ -5,7 +5,7 @@ import { errorText } from '../services/api';
 import { ApiClient } from '../services/api_client';
 import type { FinishingPrice, Pricing, PricingRule } from '../services/records';
 import { useAuth } from '../services/session';
-import { useLoader } from '../services/use_loader';
+import { useLoaded } from '../services/use_loader';
 import { useMounted } from '../services/use_mounted';
 import { Badge, Button, Card, EmptyState, Icons, PageHeader, useToast } from '../ui';
 import { colorModeLabel, finishingName, localizeMoney } from '../services/vocabulary';
@@ -49,29 +49,23 @@ export function PricingPage() {
   const { token } = useAuth();
   const { t, language } = useLanguage();
   const { push } = useToast();
-  const [pricing, setPricing] = useState<Pricing | null>(null);
-  const [error, setError] = useState<string | null>(null);
-  const [loading, setLoading] = useState(true);
   const [running, setRunning] = useState<ReadonlySet<string>>(new Set());
   const [rules, setRules] = useState<Entries>({});
   const [finishing, setFinishing] = useState<Entries>({});
   const shown = useMounted();
 
-  const { reload } = useLoader({
+  const { value: pricing, setValue: setPricing, error, loading, reload } = useLoaded({
     rule: 'latest-start',
     read: () => (token ? ApiClient.pricing(token) : null),
-    apply: (answer) => {
-      const next: Pricing = { rules: Array.isArray(answer?.rules) ? answer.rules : [], finishing: Array.isArray(answer?.finishing) ? answer.finishing : [] };
-      setPricing(next);
+    shape: (answer): Pricing => ({
+      rules: Array.isArray(answer?.rules) ? answer.rules : [],
+      finishing: Array.isArray(answer?.finishing) ? answer.finishing : [],
+    }),
+    apply: (next) => {
       setRules(ruleEntries(next));
       setFinishing(finishEntries(next));
-      setError(null);
-      setLoading(false);
     },
-    fail: (err) => {
-      setError(errorText(err, t('pricing.load_failed')));
-      setLoading(false);
-    },
+    failure: (err) => errorText(err, t('pricing.load_failed')),
     restartOn: [token],
   });
 

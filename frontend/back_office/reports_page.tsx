@@ -5,7 +5,7 @@ import { ApiClient, asList } from '../services/api_client';
 import { failureText } from '../services/failure_text';
 import type { Order, Payment, Stats } from '../services/records';
 import { useAuth } from '../services/session';
-import { useLoader } from '../services/use_loader';
+import { useLoaded } from '../services/use_loader';
 import { useMounted } from '../services/use_mounted';
 import { AmountText, Badge, Button, Card, EmptyState, Icons, PageHeader, StatCard, StatHint, useToast } from '../ui';
 import {
@@ -17,6 +17,8 @@ import { exportSheets, methodOf, reportInput, TABLE_LIMIT } from './report_rules
 import './back_office.css';
 
 export const REPORTS_PATH = '/reports';
+
+const NOTHING_LOADED: { stats: Stats | null; orders: Order[]; payments: Payment[] } = { stats: null, orders: [], payments: [] };
 
 interface TableCardProps {
   name: string;
@@ -52,30 +54,21 @@ export function ReportsPage() {
   const { token, me } = useAuth();
   const { t, language } = useLanguage();
   const { push } = useToast();
-  const [stats, setStats] = useState<Stats | null>(null);
-  const [orders, setOrders] = useState<Order[]>([]);
-  const [payments, setPayments] = useState<Payment[]>([]);
-  const [error, setError] = useState<string | null>(null);
-  const [loading, setLoading] = useState(true);
   const [exporting, setExporting] = useState<null | 'excel' | 'pdf'>(null);
   const shown = useMounted();
 
-  const { reload } = useLoader({
+  const { value, error, loading, reload } = useLoaded({
     rule: 'latest-start',
     read: () => (token ? Promise.all([ApiClient.stats(token), ApiClient.orders(token), ApiClient.payments(token)]) : null),
-    apply: ([s, list, paid]) => {
-      setStats(s && typeof s === 'object' ? s : null);
-      setOrders(asList<Order>(list));
-      setPayments(asList<Payment>(paid));
-      setError(null);
-      setLoading(false);
-    },
-    fail: (err) => {
-      setError(failureText(err, t('reports.load_failed')));
-      setLoading(false);
-    },
+    shape: ([s, list, paid]) => ({
+      stats: s && typeof s === 'object' ? s : null,
+      orders: asList<Order>(list),
+      payments: asList<Payment>(paid),
+    }),
+    failure: (err) => failureText(err, t('reports.load_failed')),
     restartOn: [token],
   });
+  const { stats, orders, payments } = value ?? NOTHING_LOADED;
 
   const exportExcel = async () => {
     setExporting('excel');

@@ -7,20 +7,18 @@ import { ApiClient, asList } from '../services/api_client';
 import { failureText } from '../services/failure_text';
 import type { Payment, RejectionReason, VerificationDetail, VerificationItem } from '../services/records';
 import { useAuth } from '../services/session';
-import { useLoader } from '../services/use_loader';
+import { useLoaded, useLoader } from '../services/use_loader';
 import { useMounted } from '../services/use_mounted';
 import type { RejectForm } from './receipt_review_dialog';
 
 export type Tab = 'verify' | 'all';
 
+const NO_LISTS: { payments: Payment[]; queue: VerificationItem[] } = { payments: [], queue: [] };
+
 export function usePaymentReview() {
   const { token } = useAuth();
   const { t } = useLanguage();
   const [tab, setTab] = useState<Tab>('verify');
-  const [queue, setQueue] = useState<VerificationItem[]>([]);
-  const [payments, setPayments] = useState<Payment[]>([]);
-  const [error, setError] = useState<string | null>(null);
-  const [loading, setLoading] = useState(true);
   const [detail, setDetail] = useState<VerificationDetail | null>(null);
   const [detailLoading, setDetailLoading] = useState(false);
   const [detailError, setDetailError] = useState<string | null>(null);
@@ -30,22 +28,15 @@ export function usePaymentReview() {
   const [viewer, setViewer] = useState<string | null>(null);
   const shown = useMounted();
 
-  const { reload: load } = useLoader({
+  const lists = useLoaded({
     rule: 'latest-start',
     read: () => (token ? Promise.all([ApiClient.payments(token), ApiClient.paymentVerificationQueue(token)]) : null),
-    start: () => setLoading(true),
-    apply: ([history, waiting]) => {
-      setPayments(asList<Payment>(history));
-      setQueue(asList<VerificationItem>(waiting));
-      setError(null);
-      setLoading(false);
-    },
-    fail: (err) => {
-      setError(failureText(err, t('payments.load_failed')));
-      setLoading(false);
-    },
+    shape: ([history, waiting]) => ({ payments: asList<Payment>(history), queue: asList<VerificationItem>(waiting) }),
+    failure: (err) => failureText(err, t('payments.load_failed')),
+    loadingEachTime: true,
     restartOn: [token],
   });
+  const load = lists.reload;
 
   const { reload: open } = useLoader<VerificationDetail, string | number>({
     rule: 'latest-start',
@@ -105,7 +96,7 @@ export function usePaymentReview() {
     void decide((tok, id) => ApiClient.requestNewReceipt(tok, id, 'unreadable_receipt'), t('payment_review.request_failed'));
 
   return {
-    tab, setTab, queue, payments, error, loading, load, open,
+    tab, setTab, ...(lists.value ?? NO_LISTS), error: lists.error, loading: lists.loading, load, open,
     detail, detailLoading, detailError, acting, dialogError, reject, viewer, setViewer,
     toggleReject: () => setReject((r) => ({ ...r, open: !r.open })),
     setReason: (reason: RejectionReason) => setReject((r) => ({ ...r, reason })),

@@ -1,7 +1,7 @@
 import { act, cleanup, renderHook } from '@testing-library/preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { AnswerRule } from './answer_rules';
-import { useLoader } from './use_loader';
+import { useLoaded, useLoader } from './use_loader';
 
 interface Pending {
   answer: (value: string) => Promise<void>;
@@ -88,5 +88,31 @@ describe('useLoader', () => {
     await pending[1].refuse('down');
     await pending[0].answer('older');
     expect(applied).toEqual(['older']);
+  });
+
+  it('useLoaded keeps the value through a failure and clears the failure with the next value; loading shows once or each time', async () => {
+    for (const loadingEachTime of [false, true]) {
+      const answers: Array<{ ok: (v: number) => void; no: (e: unknown) => void }> = [];
+      const view = renderHook(() => useLoaded({
+        rule: 'latest-start',
+        read: () => new Promise<number>((ok, no) => void answers.push({ ok, no })),
+        shape: (n: number) => `#${n}`,
+        failure: (error) => `failed: ${String(error)}`,
+        restartOn: [],
+        loadingEachTime,
+      }));
+      const state = () => [view.result.current.value, view.result.current.error, view.result.current.loading];
+      expect(state()).toEqual([null, null, true]);
+      await act(async () => answers[0].ok(1));
+      expect(state()).toEqual(['#1', null, false]);
+      act(() => void view.result.current.reload());
+      expect(state()).toEqual(['#1', null, loadingEachTime]);
+      await act(async () => answers[1].no('down'));
+      expect(state()).toEqual(['#1', 'failed: down', false]);
+      act(() => void view.result.current.reload());
+      await act(async () => answers[2].ok(3));
+      expect(state()).toEqual(['#3', null, false]);
+      view.unmount();
+    }
   });
 });

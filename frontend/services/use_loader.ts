@@ -2,7 +2,7 @@
 // on a timer or on window events when asked to, and when the screen asks.
 // Which answer applies is the screen's rule (answer_rules.ts); nothing
 // applies once the screen has gone.
-import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
+import { useCallback, useEffect, useRef, useState, type Dispatch, type StateUpdater } from 'preact/hooks';
 import { answerGate, type AnswerGate, type AnswerRule } from './answer_rules';
 import { useMounted } from './use_mounted';
 
@@ -98,4 +98,51 @@ export function useLoader<T, C = undefined>(spec: LoaderSpec<T, C>): Loader<C> {
   }, spec.restartOn ?? NO_INPUTS);
 
   return { reload, drop, running };
+}
+
+export interface LoadedSpec<A, T> extends Omit<LoaderSpec<A>, 'apply' | 'fail'> {
+  /** The value shown, made from an answer that may be applied. */
+  shape: (answer: A) => T;
+  /** The failure's text for the screen. */
+  failure: (error: unknown) => string;
+  /** What the screen derives from a value as it is applied. */
+  apply?: (value: T) => void;
+  /** Loading again shows as loading; otherwise only the first load does. */
+  loadingEachTime?: boolean;
+}
+
+export interface Loaded<T> extends Loader<undefined> {
+  /** The last value applied; null before the first. A failure keeps it. */
+  value: T | null;
+  /** For a change the screen shows before the back end has it (an optimistic switch). */
+  setValue: Dispatch<StateUpdater<T | null>>;
+  /** The last failure's text; null once a value is applied. */
+  error: string | null;
+  loading: boolean;
+}
+
+/** A screen that shows one loaded value, its failure text and whether it is still loading. */
+export function useLoaded<A, T>(spec: LoadedSpec<A, T>): Loaded<T> {
+  const [value, setValue] = useState<T | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [loading, setLoading] = useState(true);
+  const loader = useLoader<A>({
+    ...spec,
+    start: () => {
+      if (spec.loadingEachTime) setLoading(true);
+      spec.start?.();
+    },
+    apply: (answer) => {
+      const next = spec.shape(answer);
+      setValue(next);
+      setError(null);
+      setLoading(false);
+      spec.apply?.(next);
+    },
+    fail: (err) => {
+      setError(spec.failure(err));
+      setLoading(false);
+    },
+  });
+  return { ...loader, value, setValue, error, loading };
 }
