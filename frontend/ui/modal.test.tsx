@@ -88,6 +88,29 @@ describe('Modal', () => {
     expect(document.documentElement.classList.contains(MODAL_OPEN_CLASS)).toBe(true);
   });
 
+  it('moves the focus itself on every Tab, onto a document frame too, in both directions', () => {
+    render(
+      <Dialog name="viewer" onClose={() => {}}>
+        <iframe title="document" />
+      </Dialog>,
+    );
+    const frame = document.querySelector('iframe')!;
+    const cases: [HTMLElement, boolean, HTMLElement][] = [
+      [document.querySelector('[role="dialog"]') as HTMLElement, false, button('viewer first')],
+      [document.querySelector('[role="dialog"]') as HTMLElement, true, button('viewer close')],
+      [button('viewer first'), false, frame],
+      [button('viewer close'), true, frame],
+      [frame, true, button('viewer first')],
+      [frame, false, button('viewer close')],
+    ];
+    for (const [from, back, to] of cases) {
+      from.focus();
+      const moved = !fireEvent.keyDown(from, { key: 'Tab', shiftKey: back });
+      expect(moved).toBe(true);
+      expect(document.activeElement).toBe(to);
+    }
+  });
+
   it('stops the scrolling boxes behind it, and only those, until the last dialog closes', () => {
     const { container } = render(<Screen />);
     const list = document.createElement('div');

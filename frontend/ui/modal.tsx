@@ -64,25 +64,31 @@ function focusInside(layer: HTMLElement) {
   wanted.focus({ preventScroll: true });
 }
 
+// The stop Tab (or Shift+Tab) goes to from `active`: the next one after it in
+// document order, round from the last to the first.
+function nextStop(stops: HTMLElement[], active: Element | null, back: boolean): HTMLElement {
+  const at = active ? stops.indexOf(active as HTMLElement) : -1;
+  if (at >= 0) return stops[(at + (back ? stops.length - 1 : 1)) % stops.length];
+  // From the panel itself or a control that is no stop: the stops around it.
+  const after = active ? stops.findIndex((el) => active.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING) : -1;
+  if (back) return after > 0 ? stops[after - 1] : stops[stops.length - 1];
+  return after >= 0 ? stops[after] : stops[0];
+}
+
+// Every Tab pressed in the page moves the focus here rather than by the
+// browser's own order: a move into a document frame (the PDF viewer) then
+// lands on the frame at once, where the browser's own move hands the focus
+// on between processes and may drop it on the page's body on the way.
 function onTab(layer: HTMLElement, event: KeyboardEvent) {
+  event.preventDefault();
   const stops = tabStops(layer);
-  const active = document.activeElement as HTMLElement | null;
   if (stops.length === 0) {
-    event.preventDefault();
     focusInside(layer);
     return;
   }
-  const first = stops[0];
-  const last = stops[stops.length - 1];
-  const at = active ? stops.indexOf(active) : -1;
-  const outside = !active || !layer.contains(active);
-  if (event.shiftKey && (outside || at <= 0)) {
-    event.preventDefault();
-    last.focus();
-  } else if (!event.shiftKey && (outside || at === stops.length - 1)) {
-    event.preventDefault();
-    first.focus();
-  }
+  const active = document.activeElement;
+  const from = active && layer.contains(active) ? active : null;
+  nextStop(stops, from, event.shiftKey).focus();
 }
 
 interface ModalProps {
