@@ -154,6 +154,8 @@ async function dialogs() {
   await page.locator('.sidebar__nav a').nth(0).click();
   const preview = page.locator('.order-panel__preview').first();
   await preview.waitFor();
+  // Four statistic cards share the row with the order panel from here on.
+  await noOverflow('home beside the order panel');
   await checkDialog(preview, 'document preview');
   // Keys pressed inside the document's own viewer stay in its frame.
   await page.locator('.doc-preview__close').focus();
