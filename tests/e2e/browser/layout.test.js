@@ -12,8 +12,8 @@ const LONG_NAME = 'عبدالرحمن بن سالم بن محمد الحارثي
 const LONG_FILE = 'ملف المحاضرة الأولى النسخة النهائية المعتمدة.pdf';
 
 const TEXTS = {
-  ar: { terms: 'الشروط والترخيص', privacy: 'سياسة الخصوصية' },
-  en: { terms: 'Terms & license', privacy: 'Privacy policy' },
+  ar: { terms: 'الشروط والترخيص', privacy: 'سياسة الخصوصية', history: 'سجل المدفوعات' },
+  en: { terms: 'Terms & license', privacy: 'Privacy policy', history: 'Payment History' },
 };
 
 // What shows that a screen has its data, by its position in the sidebar.
@@ -96,6 +96,19 @@ async function openScreens(language) {
     await page.locator(ready).first().waitFor();
     await noOverflow(name);
   }
+  await entries.nth(4).click();
+  await page.getByRole('button', { name: x.history, exact: true }).click();
+  await page.locator('[data-screen="payments"] tbody tr').first().waitFor();
+  await noOverflow('payment history');
+
+  await page.locator('.notif-bell').click();
+  const panel = page.locator('.notif-panel');
+  await panel.waitFor();
+  const box = await panel.boundingBox();
+  assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= 1024 && box.y + box.height <= 640, `the notification centre leaves the window: ${JSON.stringify(box)}`);
+  await page.locator('.notif-bell').click();
+  await panel.waitFor({ state: 'detached' });
+
   await page.keyboard.press('F2');
   await page.locator('[data-screen="pickup"] .pickup-row').first().waitFor();
   await noOverflow('pickup');
