@@ -1,7 +1,10 @@
 // Window "main": a GTK window holding the WebKitGTK view of the page.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <glib-unix.h>
 
 #include "host/linux/gl_renderer_probe.hpp"
 #include "host/linux/host_window.hpp"
@@ -60,6 +63,26 @@ void on_destroy(GtkWidget*, gpointer) {
 
 void on_view_close(WebKitWebView*, gpointer) {
     if (g_window.window) gtk_widget_destroy(g_window.window);
+}
+
+// The system ends the program (a shutdown, the task list, a service
+// manager) with SIGTERM, SIGINT or SIGHUP: it closes as when its window is
+// closed, so that the page's last writes reach its storage. Kept for the
+// whole run: a second signal while closing changes nothing.
+gboolean on_end_signal(gpointer name) {
+    std::fprintf(stderr, "kalvo: %s received; closing the window\n", static_cast<const char*>(name));
+    std::fflush(stderr);
+    if (g_window.window) gtk_widget_destroy(g_window.window);
+    else if (gtk_main_level() > 0) gtk_main_quit();
+    return G_SOURCE_CONTINUE;
+}
+
+void close_on_end_signals() {
+    static const struct {
+        int number;
+        const char* name;
+    } kEndSignals[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+    for (const auto& end : kEndSignals) g_unix_signal_add(end.number, on_end_signal, const_cast<char*>(end.name));
 }
 
 // The page may use the map picker's position; nothing else is granted.
@@ -196,6 +219,7 @@ RunOutcome run_application(HostState& host, bool (*startup_hook)(HostState&)) {
         finish_gl_renderer_probe(probe);
         return {RunOutcome::BuildFailed, "cannot open the display", 0};
     }
+    close_on_end_signals();
 
     host.app.resource_dir = std::nullopt;
     if (auto exe = platform::running_program_path()) host.app.resource_dir = std::filesystem::path(*exe).parent_path();
