@@ -22,6 +22,7 @@
 //   await app.setWindowSize(1024, 640);                    // the window's outer size, unmaximised
 //   app.home, app.dataDir                                  // the temporary HOME, the app's data folder
 //   await app.stop();                                      // ends the session, the program and the temp folder
+//   await app.stop({ signal: 'SIGTERM' });                 // the program ended by the system instead
 //
 // Options: backend (the back-end stand-in the development build talks to: its
 // client from startBackend(), or an address "http://127.0.0.1:<port>"; any
@@ -78,19 +79,26 @@ async function wd(base, method, path, body) {
   return json.value;
 }
 
-// Whether the program still runs in the process group `pgid` (it lingers a
-// moment after its window closes, while the page's storage is written).
-function programRunning(pgid) {
+// The program's processes in the process group `pgid`: the host ("Kalvo")
+// and the web and network processes WebKit started for it (WebKitWebDriver
+// and the display are not the program's). The network process writes the
+// page's storage when the host has ended, so it outlives the host a moment.
+function programProcesses(pgid) {
+  const found = [];
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      if (Number(fields[2]) === pgid && stat.includes('(Kalvo)')) return true;
+      const program = name === 'Kalvo' || (name.startsWith('WebKit') && name !== 'WebKitWebDriver');
+      if (Number(fields[2]) === pgid && fields[0] !== 'Z' && program) found.push({ pid: Number(entry), name });
     } catch { /* gone */ }
   }
-  return false;
+  return found;
 }
+
+const hostProcesses = (pgid) => programProcesses(pgid).filter((p) => p.name === 'Kalvo');
 
 export async function startHost(options = {}) {
   const program = options.program || programPath();
@@ -222,11 +230,31 @@ export async function startHost(options = {}) {
         await sleep(100);
       }
     },
-    async stop() {
-      try { await wd(base, 'DELETE', `/session/${session}`); } catch { /* the program may be gone already */ }
-      // Bounded generously: a loaded machine takes a while to write the storage.
-      const end = Date.now() + 20000;
-      while (programRunning(child.pid) && Date.now() < end) await sleep(100);
+    // Ends the program as the operator closes its window (the WebDriver
+    // session's end closes it), or with `signal` ('SIGTERM') as the system
+    // ends it; then waits for the program's processes to end by themselves
+    // before the rest of the run is ended.
+    async stop({ signal } = {}) {
+      const waitUntilGone = async (processes, ms) => {
+        const end = Date.now() + ms;
+        while (processes().length && Date.now() < end) await sleep(100);
+        return processes().length === 0;
+      };
+      const signalHost = (name) => {
+        log += `harness: ${name} to the program\n`;
+        for (const { pid } of hostProcesses(child.pid)) try { process.kill(pid, name); } catch { /* gone */ }
+      };
+      if (signal) signalHost(signal);
+      else {
+        try { await wd(base, 'DELETE', `/session/${session}`); } catch (err) { log += `harness: ending the session: ${err.message}\n`; }
+      }
+      // Bounded generously: a loaded machine takes a while to close the page.
+      if (!(await waitUntilGone(() => hostProcesses(child.pid), 20000))) {
+        log += 'harness: the program did not end by itself\n';
+        signalHost('SIGTERM');
+        await waitUntilGone(() => hostProcesses(child.pid), 20000);
+      }
+      await waitUntilGone(() => programProcesses(child.pid), 20000);
       await stopProcessTree();
       if (!options.keepHome && !options.home) rmSync(home, { recursive: true, force: true });
     },

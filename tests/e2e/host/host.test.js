@@ -167,22 +167,29 @@ test('the main frame never leaves the app', async () => {
   assert.deepEqual(await app.invoke('plugin:app|name'), { ok: true, value: 'Kalvo' });
 });
 
-test('the page keeps its storage between runs', async () => {
-  const { startHost: start } = await import('./harness.js');
-  const first = await start({ keepHome: true });
-  try {
-    await first.execute("localStorage.setItem('nadr_language', 'en')");
-  } finally {
-    await first.stop();
-  }
-  const second = await start({ home: first.home });
-  try {
-    assert.equal(await second.execute("return localStorage.getItem('nadr_language')"), 'en');
-  } finally {
-    await second.stop();
-    (await import('node:fs')).rmSync(first.home, { recursive: true, force: true });
-  }
-});
+// Closed by its window (the WebDriver session's end closes it) or ended by
+// the system: either way the program ends by itself, and what the page
+// stored last is there in the next run.
+for (const [how, ending] of [['its window is closed', {}], ['the system sends SIGTERM', { signal: 'SIGTERM' }]]) {
+  test(`the page keeps its storage between runs when ${how}`, async () => {
+    const { startHost: start } = await import('./harness.js');
+    const first = await start({ keepHome: true });
+    try {
+      await first.execute("localStorage.setItem('nadr_language', 'en')");
+    } finally {
+      await first.stop(ending);
+    }
+    assert.doesNotMatch(first.log(), /did not end by itself/);
+    if (ending.signal) assert.match(first.log(), /kalvo: SIGTERM received; closing the window/);
+    const second = await start({ home: first.home });
+    try {
+      assert.equal(await second.execute("return localStorage.getItem('nadr_language')"), 'en');
+    } finally {
+      await second.stop();
+      (await import('node:fs')).rmSync(first.home, { recursive: true, force: true });
+    }
+  });
+}
 
 test('without a display the program stops with its fatal text and code 101', async () => {
   const { spawnSync } = await import('node:child_process');
