@@ -123,8 +123,15 @@ test('a frame cannot drop a file on the disk', async () => {
     [probe.url('/attachment')]);
   await until(() => app.log().includes('a download the program did not start was cancelled'), 'the cancelled download');
   const found = [];
+  // WebKit adds and removes files of its own in the home (its caches) while
+  // this walks: a folder gone since it was listed holds nothing dropped.
   const walk = (dir) => {
-    for (const entry of readdirSync(dir, { withFileTypes: true })) {
+    let entries;
+    try { entries = readdirSync(dir, { withFileTypes: true }); } catch (err) {
+      if (err.code === 'ENOENT') return;
+      throw err;
+    }
+    for (const entry of entries) {
       if (entry.isDirectory()) walk(join(dir, entry.name));
       else if (entry.name.includes('invoice-2024')) found.push(join(dir, entry.name));
     }
