@@ -10,7 +10,11 @@
 # GTK closes the dialog on the last key's press, so xdotool may find the
 # window gone when it sends the release (BadWindow): the dialog then counts
 # as answered when none is shown any more, and is searched for and answered
-# again when one is. KALVO_DIALOG_TIMEOUT (seconds, default 60) bounds it all.
+# again when one is. A window just mapped may refuse the focus for a moment
+# (BadMatch), and on a loaded machine keys sent before GTK has set the dialog
+# up can be lost: a failed answer is tried again, and so is one that leaves
+# the same dialog shown for a while. KALVO_DIALOG_TIMEOUT (seconds, default
+# 60) bounds it all.
 mode=$1
 path=${2-}
 case $mode in
@@ -38,6 +42,15 @@ keys() {
   esac
 }
 
+# Waits up to `grace` seconds for `window` to go; false while it is shown.
+gone() {
+  until_at=$(($(date +%s) + $2))
+  while shown | grep -qx "$1"; do
+    [ "$(date +%s)" -ge "$until_at" ] && return 1
+    sleep 0.1
+  done
+}
+
 while :; do
   window=$(shown | head -n 1)
   if [ -z "$window" ]; then
@@ -46,18 +59,14 @@ while :; do
     continue
   fi
   if ! out=$(keys "$window" 2>&1); then
-    case $out in
-      *BadWindow*) ;;
-      *) echo "answer_save_dialog: $out" >&2; exit 1 ;;
-    esac
     late && { echo "answer_save_dialog: $out" >&2; exit 1; }
-    # The window went while xdotool still spoke to it, after its key or before.
-    [ -z "$(shown)" ] && exit 0
+    case $out in
+      # The window went while xdotool still spoke to it, after its key or before.
+      *BadWindow*) [ -z "$(shown)" ] && exit 0 ;;
+      *) sleep 0.2 ;;
+    esac
     continue
   fi
-  while shown | grep -qx "$window"; do
-    late && { echo "answer_save_dialog: the save dialog $window is still shown" >&2; exit 1; }
-    sleep 0.1
-  done
-  exit 0
+  gone "$window" 10 && exit 0
+  late && { echo "answer_save_dialog: the save dialog $window is still shown" >&2; exit 1; }
 done
