@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -23,6 +24,29 @@ std::future<testing::ChildResult> drive(const std::string& path, bool cancel) {
     });
 }
 
+// The driver ends only once the dialog it answered is gone, so a dialog
+// still open when it has ended is one it gave up on: the dialog's loop would
+// wait for an answer that never comes. It is cancelled then, so that the case
+// fails at once with the driver's output instead of at the deadline.
+struct DialogWatch {
+    std::future<testing::ChildResult>& driver;
+    guint source = 0;
+
+    explicit DialogWatch(std::future<testing::ChildResult>& run) : driver(run) {
+        source = g_timeout_add(100, [](gpointer data) -> gboolean {
+            auto& run = *static_cast<std::future<testing::ChildResult>*>(data);
+            if (run.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return G_SOURCE_CONTINUE;
+            g_autoptr(GList) windows = gtk_window_list_toplevels();
+            for (GList* at = windows; at != nullptr; at = at->next)
+                if (GTK_IS_DIALOG(at->data)) gtk_dialog_response(GTK_DIALOG(at->data), GTK_RESPONSE_CANCEL);
+            return G_SOURCE_CONTINUE;
+        }, &driver);
+    }
+    DialogWatch(const DialogWatch&) = delete;
+    DialogWatch& operator=(const DialogWatch&) = delete;
+    ~DialogWatch() { g_source_remove(source); }
+};
+
 TEST(SaveDialogScenario, UnderXvfb) {
     if (!testing::in_scenario("SaveDialogScenario.UnderXvfb")) GTEST_SKIP() << "runs inside its scenario";
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
@@ -32,13 +56,19 @@ TEST(SaveDialogScenario, UnderXvfb) {
     // The driver returns once the dialog's window is gone from the server,
     // which needs the dialog's destruction sent there first.
     auto typed = drive((folder / "export").string(), false);
-    EXPECT_EQ(host::run_save_dialog(nullptr, request), (folder / "export.csv").string());
+    {
+        DialogWatch watch(typed);
+        EXPECT_EQ(host::run_save_dialog(nullptr, request), (folder / "export.csv").string());
+    }
     gdk_display_sync(gdk_display_get_default());
     const auto typed_run = typed.get();
     EXPECT_EQ(typed_run.exit_code, 0) << typed_run.output;
 
     auto escaped = drive("", true);
-    EXPECT_EQ(host::run_save_dialog(nullptr, request), std::nullopt);
+    {
+        DialogWatch watch(escaped);
+        EXPECT_EQ(host::run_save_dialog(nullptr, request), std::nullopt);
+    }
     gdk_display_sync(gdk_display_get_default());
     const auto escaped_run = escaped.get();
     EXPECT_EQ(escaped_run.exit_code, 0) << escaped_run.output;
