@@ -33,7 +33,8 @@ test('the page starts in Arabic, right to left, under its title', async () => {
   assert.equal(await root.getAttribute('lang'), 'ar');
   assert.equal(await root.getAttribute('dir'), 'rtl');
   assert.equal(await stack.page.title(), 'كالفو — المكتبة');
-  await stack.dev.waitFor('requests', { path: '/api/v1/health' });
+  // The monitor's first probe follows the page's start, slow on a loaded machine.
+  await stack.dev.waitFor('requests', { path: '/api/v1/health' }, { timeoutMs: 30_000 });
 });
 
 test('pairing reaches the stand-in through the REST client and the session loads the shop', async () => {

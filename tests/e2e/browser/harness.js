@@ -114,6 +114,9 @@ export async function launchBrowser({ backend } = {}) {
     args: FLAGS,
     locale: 'ar-OM',
     timezoneId: 'Asia/Muscat',
+    // Chromium takes 15-25 s to start beside the other suites: more than the
+    // library's 30 s default leaves room for.
+    timeout: 120_000,
   });
   if (backend) await context.addInitScript((url) => { window.__KALVO_DEV_BACKEND__ = url; }, backend);
   await context.route('**/*', (route) => {
