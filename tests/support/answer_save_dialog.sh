@@ -24,8 +24,24 @@ case $mode in
 esac
 deadline=$(($(date +%s) + ${KALVO_DIALOG_TIMEOUT:-60}))
 late() { [ "$(date +%s)" -ge "$deadline" ]; }
-# The save dialogs shown now (xdotool exits non-zero when there is none).
-shown() { timeout 10 xdotool search --onlyvisible --name '^Save As$' 2>/dev/null; }
+errors=$(mktemp) || exit 1
+trap 'rm -f "$errors"' EXIT
+# The save dialogs shown now, one a line. xdotool exits 1 without a word when
+# there is none; a search that fails (a window GTK destroys while xdotool
+# looks at it, a time-out) tells nothing and is made again, so that a dialog
+# is never taken for gone. Fails only at the deadline.
+shown() {
+  while :; do
+    found=$(timeout 10 xdotool search --onlyvisible --name '^Save As$' 2>"$errors")
+    status=$?
+    if [ "$status" -eq 0 ] || { [ "$status" -eq 1 ] && [ ! -s "$errors" ]; }; then
+      [ -z "$found" ] || printf '%s\n' "$found"
+      return 0
+    fi
+    late && return 1
+    sleep 0.1
+  done
+}
 x() { timeout 30 xdotool "$@"; }
 
 keys() {
@@ -42,10 +58,12 @@ keys() {
   esac
 }
 
-# Waits up to `grace` seconds for `window` to go; false while it is shown.
+# Waits up to $2 seconds for the window $1 to go; false while it is shown.
 gone() {
   until_at=$(($(date +%s) + $2))
-  while shown | grep -qx "$1"; do
+  while :; do
+    list=$(shown) || return 1
+    printf '%s\n' "$list" | grep -qx "$1" || return 0
     [ "$(date +%s)" -ge "$until_at" ] && return 1
     sleep 0.1
   done
@@ -62,7 +80,7 @@ while :; do
     late && { echo "answer_save_dialog: $out" >&2; exit 1; }
     case $out in
       # The window went while xdotool still spoke to it, after its key or before.
-      *BadWindow*) [ -z "$(shown)" ] && exit 0 ;;
+      *BadWindow*) list=$(shown) && [ -z "$list" ] && exit 0 ;;
       *) sleep 0.2 ;;
     esac
     continue
