@@ -1,9 +1,11 @@
 // The receipt beside the facts. Receipts are files customers uploaded: only
 // web addresses are shown, images as images, PDFs in the web view's own
 // viewer inside a frame that has no script bridge (the host gives it to the
-// top frame only) and no reach into the page.
+// top frame only) and no reach into the page; inside the host the frame shows
+// the fetched bytes, never the address itself.
 import type { JSX } from 'preact';
 import { useLanguage } from '../i18n/language';
+import { useFramedDocument, type FramedDocument } from '../services/framed_document';
 import { isInHost, openUrl } from '../services/host';
 import { FileName } from '../ui';
 import { frameSandbox, receiptAddress } from './receipt_rules';
@@ -14,9 +16,18 @@ export interface ReceiptViewerProps {
   pdf: boolean;
 }
 
+function ReceiptFrame({ framed, address, title }: { framed: FramedDocument; address: string; title: string }) {
+  const { t } = useLanguage();
+  if (framed.state === 'loading') return <div class="receipt-viewer__none">{t('payments.loading')}</div>;
+  if (framed.state === 'failed') return <div class="receipt-viewer__none">{t('component.preview_failed')}</div>;
+  return <iframe class="receipt-viewer__frame" src={framed.src} title={title}
+    sandbox={frameSandbox(address, window.location.origin)} referrerpolicy="no-referrer" />;
+}
+
 export function ReceiptViewer({ address, filename, pdf }: ReceiptViewerProps) {
   const { t } = useLanguage();
   const safe = receiptAddress(address);
+  const framed = useFramedDocument(pdf ? safe : null);
   const openOutside = (e: JSX.TargetedMouseEvent<HTMLAnchorElement>) => {
     if (!safe || !isInHost()) return;
     e.preventDefault();
@@ -39,8 +50,7 @@ export function ReceiptViewer({ address, filename, pdf }: ReceiptViewerProps) {
         {!safe ? (
           <div class="receipt-viewer__none">{t('payment_review.nothing_to_show')}</div>
         ) : pdf ? (
-          <iframe class="receipt-viewer__frame" src={safe} title={filename || t('payment_review.receipt_alt')}
-            sandbox={frameSandbox(safe, window.location.origin)} referrerpolicy="no-referrer" />
+          <ReceiptFrame framed={framed} address={safe} title={filename || t('payment_review.receipt_alt')} />
         ) : (
           <img class="receipt-viewer__image" src={safe} alt={t('payment_review.receipt_alt')} referrerpolicy="no-referrer" />
         )}

@@ -1,7 +1,9 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
+import { useFramedDocument } from '../services/framed_document';
 import { Button, FileName, Icons, Modal } from '../ui';
+import { FramedPdf, PreviewFailed } from './framed_pdf';
 import { PrintResultView } from './print_result_view';
 import { isPreviewable, isWebDocumentAddress, previewKind, type PrintOptions } from './preview_rules';
 
@@ -64,30 +66,23 @@ export function DocumentPreview({ open, onClose, title, src, mime, footer, print
     // every opening and every new file start on the tab the options decide
   }, [open, src]);
   usePrintGuard(open, onClose);
-  if (!open) return null;
-
   const shown = !!src && isWebDocumentAddress(src) && isPreviewable(title, mime);
   const kind = shown ? previewKind(title, mime) : 'none';
+  const framed = useFramedDocument(open && kind === 'pdf' ? src! : null);
+  if (!open) return null;
+
   const tabs = !!printOptions && shown;
   const simulated = tabs && tab === 'result';
 
   let body: ComponentChildren;
-  if (simulated && src) body = <PrintResultView title={title} src={src} pdf={kind === 'pdf'} options={printOptions!} />;
-  else if (src && kind === 'pdf') body = <iframe class="doc-preview__frame" src={src} title={title} />;
+  if (simulated && src) body = <PrintResultView title={title} src={src} framed={kind === 'pdf' ? framed : null} options={printOptions!} />;
+  else if (src && kind === 'pdf') body = <FramedPdf framed={framed} frame={(doc) => <iframe class="doc-preview__frame" src={doc} title={title} />} />;
   else if (src && kind === 'image') body = (
     <div class="doc-preview__image scroll-y">
       <img src={src} alt={title} />
     </div>
   );
-  else if (src) body = (
-    <div class="doc-preview__failed">
-      <span class="doc-preview__failed-icon">
-        <Icons.file size={22} />
-      </span>
-      <div class="doc-preview__failed-title">{t('component.preview_failed')}</div>
-      <div class="doc-preview__failed-hint">{t('component.preview_hint')}</div>
-    </div>
-  );
+  else if (src) body = <PreviewFailed />;
   else body = <div class="doc-preview__none">{t('component.no_file')}</div>;
 
   return (

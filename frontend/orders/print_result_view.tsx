@@ -1,12 +1,15 @@
 import { useLanguage } from '../i18n/language';
 import { Badge } from '../ui';
+import type { FramedDocument } from '../services/framed_document';
 import { colorModeLabel, finishingName, sidesLabel } from '../services/vocabulary';
+import { FramedPdf } from './framed_pdf';
 import { finishingList, firstPageOfRange, orientationLabelKey, printResultLayout, withPageAnchor, type PrintOptions } from './preview_rules';
 
 export interface PrintResultViewProps {
   title: string;
   src: string;
-  pdf: boolean;
+  /** A PDF's bytes for the frame; null for an image, shown from `src`. */
+  framed: FramedDocument | null;
   options: PrintOptions;
 }
 
@@ -29,10 +32,10 @@ export function resultChips(options: PrintOptions, copies: number, t: (k: string
 
 // A simulation of the printed sheet: paper shape, grey for black and white,
 // a stack for several copies or two sides.
-export function PrintResultView({ title, src, pdf, options }: PrintResultViewProps) {
+export function PrintResultView({ title, src, framed, options }: PrintResultViewProps) {
   const { t, language } = useLanguage();
   const sheet = printResultLayout(options);
-  const address = pdf ? withPageAnchor(src, firstPageOfRange(options.page_range)) : src;
+  const page = firstPageOfRange(options.page_range);
   const filter = sheet.grey ? 'grayscale(1)' : undefined;
   return (
     <div class="print-result">
@@ -46,10 +49,10 @@ export function PrintResultView({ title, src, pdf, options }: PrintResultViewPro
         >
           {sheet.stacked && <div class="print-result__behind" aria-hidden="true" />}
           <div class="print-result__page" style={{ filter }}>
-            {pdf ? (
-              <iframe class="print-result__frame" src={address} title={title} />
+            {framed ? (
+              <FramedPdf framed={framed} frame={(doc) => <iframe class="print-result__frame" src={withPageAnchor(doc, page)} title={title} />} />
             ) : (
-              <img class="print-result__image" src={address} alt={title} />
+              <img class="print-result__image" src={src} alt={title} />
             )}
           </div>
           {sheet.copies > 1 && (
