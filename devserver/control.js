@@ -27,7 +27,7 @@
 //                                unpaid and paid in turn unless given: {ids}
 //   patchOrder(id, fields)       change any stored field of an order
 //   fail(spec)                   failure switch; spec: {op | path, method, status,
-//                                body | rawBody, hang, drop, delayMs, times}.
+//                                body | rawBody, headers, hang, drop, delayMs, times}.
 //                                op: an ApiClient operation name ("me", "orders",
 //                                "dispatch", "pairStart", ...) or "health", "jobDocument",
 //                                "geocoderSearch", "geocoderReverse", "tile",

@@ -33,6 +33,8 @@ export function addFailure(failures, spec) {
     status: Number.isInteger(spec.status) ? spec.status : 500,
     body: spec.body,
     rawBody: typeof spec.rawBody === 'string' ? spec.rawBody : null,
+    // extra response headers, e.g. the `location` of a redirect
+    headers: spec.headers && typeof spec.headers === 'object' ? { ...spec.headers } : {},
     hang: Boolean(spec.hang),
     drop: Boolean(spec.drop),
     delayMs: Number.isFinite(spec.delayMs) ? spec.delayMs : 0,
@@ -74,17 +76,18 @@ export async function applyFailure(failures, entry, req, res, extraHeaders) {
     return true;
   }
   if (entry.delayOnly) return false;
+  const headers = { ...extraHeaders, ...entry.headers };
   if (entry.rawBody !== null) {
-    res.writeHead(entry.status, { 'Content-Type': 'text/plain; charset=utf-8', ...extraHeaders });
+    res.writeHead(entry.status, { 'Content-Type': 'text/plain; charset=utf-8', ...headers });
     res.end(entry.rawBody);
     return true;
   }
   const body = entry.body !== undefined ? entry.body : DEFAULT_FAILURE_BODIES[entry.status];
   if (entry.status === 204 || body === null) {
-    res.writeHead(entry.status, extraHeaders);
+    res.writeHead(entry.status, headers);
     res.end();
   } else {
-    sendJson(res, entry.status, body, extraHeaders);
+    sendJson(res, entry.status, body, headers);
   }
   return true;
 }

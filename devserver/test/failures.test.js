@@ -27,7 +27,7 @@ describe('failure switches', { timeout: 60_000 }, () => {
     assert.equal((await dev.api('GET', '/shop/me', { token })).status, 200, 'times: 1 switches wear off');
   });
 
-  test('switches match by operation, path prefix and method; a body and a raw body can be given', async () => {
+  test('switches match by operation, path prefix and method; a body, a raw body and headers can be given', async () => {
     await dev.fail({ op: 'dispatch', status: 409, body: { message: 'الطلب قيد الطباعة بالفعل' } });
     await dev.fail({ path: '/nominatim/*', status: 502, rawBody: '<html>bad gateway</html>' });
     await dev.fail({ path: '/api/v1/shop/store', method: 'PATCH', status: 422 });
@@ -38,6 +38,9 @@ describe('failure switches', { timeout: 60_000 }, () => {
     assert.equal(await geo.text(), '<html>bad gateway</html>');
     assert.equal((await dev.api('PATCH', '/shop/store', { token, body: { is_active: true } })).status, 422);
     assert.equal((await dev.api('GET', '/shop/me', { token })).status, 200);
+    await dev.fail({ op: 'receiptFile', status: 302, body: null, headers: { location: 'file:///etc/hostname' }, times: 1 });
+    const receipt = await fetch(`${dev.url}/files/receipts/pay-1/0/r.pdf`, { redirect: 'manual' });
+    assert.deepEqual([receipt.status, receipt.headers.get('location')], [302, 'file:///etc/hostname']);
     await dev.fail({ op: 'health', delayMs: 5, times: 1 });
     assert.equal((await dev.api('GET', '/health')).body.status, 'ok', 'a delay alone still answers normally');
     await dev.clearFailures();
