@@ -44,6 +44,21 @@ const pressLater = (selector, text) => app.execute(`const [s, t] = arguments;
 const lastRequest = (method, path, since) =>
   dev.waitFor('requests', (r) => r.method === method && r.path === path && r.status !== null, { since, timeoutMs: 15_000 });
 const dialogGone = () => app.waitFor('return !document.querySelector(".receipt-dialog")');
+// The receipt frame once the web view's PDF viewer shows in it: what the
+// frame's document is and reaches (the viewer itself runs in an origin of
+// its own, out of the page's reach).
+async function pdfShown() {
+  for (const end = Date.now() + 15_000; ; await new Promise((r) => setTimeout(r, 200))) {
+    const inside = await app.inFrame('iframe.receipt-viewer__frame', `
+      const viewer = document.querySelector('iframe[src^="webkit-pdfjs-viewer:"]');
+      let viewerReach = 'none';
+      if (viewer) try { viewerReach = typeof viewer.contentWindow.document.body; } catch (e) { viewerReach = 'refused'; }
+      return { href: location.href, bridge: typeof window.__KALVO__, handlers: typeof (window.webkit && window.webkit.messageHandlers),
+        viewerReach };`).catch(() => null);
+    if (inside && inside.viewerReach !== 'none') return inside;
+    if (Date.now() > end) throw new Error(`no PDF viewer in the receipt frame: ${JSON.stringify(inside)}`);
+  }
+}
 const openReceipt = async (paymentId) => {
   await click(app, `.review-entry[data-payment-id="${paymentId}"]`);
   await app.waitFor('return !!document.querySelector(".receipt-facts")');
@@ -54,23 +69,16 @@ test('receipts: the PDF frame has no way to the host; confirm, reject and a new-
   const P = ids.payments;
 
   await openReceipt(P.pdfReceipt);
-  const src = await app.execute('return document.querySelector("iframe.receipt-viewer__frame").getAttribute("src")');
-  assert.ok(src.startsWith(`${dev.url}/files/receipts/pay-2001/`), src);
+  const address = `${dev.url}/files/receipts/pay-2001/`;
   await dev.waitFor('requests', (r) => r.path.startsWith('/files/receipts/pay-2001/') && r.status === 200);
-  let inside;
-  for (const end = Date.now() + 15_000; Date.now() < end;) {
-    inside = await app.inFrame('iframe.receipt-viewer__frame', `
-      let parentPage;
-      try { parentPage = typeof window.parent.document.body; } catch (e) { parentPage = 'refused'; }
-      return { href: location.href, bridge: typeof window.__KALVO__, handlers: typeof (window.webkit && window.webkit.messageHandlers),
-        parentPage };`);
-    if (inside.href === src) break;
-    await new Promise((r) => setTimeout(r, 200));
-  }
-  assert.equal(inside.href, src);
+  const inside = await pdfShown();
+  // The frame never loads the receipt's address: it shows the bytes the host fetched.
+  assert.ok(inside.href.startsWith('blob:kalvo://localhost/'), inside.href);
   assert.equal(inside.bridge, 'undefined');
   assert.equal(inside.handlers, 'undefined');
-  assert.equal(inside.parentPage, 'refused');
+  assert.equal(inside.viewerReach, 'refused');
+  const src = await app.execute('return document.querySelector(".receipt-viewer__link").getAttribute("href")');
+  assert.ok(src.startsWith(address), src);
   // "Download / open" goes to the system's opener, never into the window.
   await click(app, '.receipt-viewer__link');
   await opener.waitFor((line) => line === src);
@@ -127,6 +135,32 @@ test('receipts: the PDF frame has no way to the host; confirm, reject and a new-
   const state = await dev.state();
   const status = (id) => state.payments.find((p) => p.id === id).status;
   assert.deepEqual([status(P.pdfReceipt), status(P.imageReceipt), status(P.duplicate)], ['verified', 'rejected', 'new_receipt_required']);
+});
+
+test('receipts: a receipt that redirects to a local file shows the failure in the open dialog; the web process lives', async () => {
+  const P = ids.payments;
+  await open('مراجعة الدفع', '.review-entry');
+  await dev.fail({ op: 'receiptFile', status: 302, body: null, headers: { location: 'file:///etc/hostname' } });
+  await openReceipt(P.attempts);
+  await dev.waitFor('requests', (r) => r.path.startsWith(`/files/receipts/${P.attempts}/`) && r.status === 302);
+  await app.waitFor('return document.querySelector(".receipt-viewer__none")?.textContent === "تعذر عرض المعاينة"');
+  // Opened again, the same receipt fails the same way, and nothing else happens to the window.
+  await click(app, '.receipt-dialog__bar button', 'إغلاق');
+  await dialogGone();
+  await openReceipt(P.attempts);
+  await app.waitFor('return document.querySelector(".receipt-viewer__none")?.textContent === "تعذر عرض المعاينة"');
+  assert.equal(await app.execute('return !!document.querySelector(".receipt-dialog") && !document.querySelector("iframe")'), true);
+  assert.doesNotMatch(app.log(), /the page's web process/);
+
+  // Once the address answers with the document, it shows.
+  await dev.clearFailures();
+  await click(app, '.receipt-dialog__bar button', 'إغلاق');
+  await dialogGone();
+  await openReceipt(P.attempts);
+  assert.ok((await pdfShown()).href.startsWith('blob:kalvo://localhost/'));
+  await click(app, '.receipt-dialog__bar button', 'إغلاق');
+  await dialogGone();
+  assert.doesNotMatch(app.log(), /the page's web process/);
 });
 
 test('pricing: a saved price reaches the back end; a failed switch is rolled back', async () => {
