@@ -16,6 +16,10 @@ export interface ReceiptViewerProps {
   pdf: boolean;
 }
 
+// The sandbox is the one of the receipt's own address. Inside the host the
+// frame holds an object address of the page typed as a PDF or an image, so
+// what fills it is the web view's own document for that type (the PDF viewer
+// itself runs in an origin of its own); never markup of the sender's.
 function ReceiptFrame({ framed, address, title }: { framed: FramedDocument; address: string; title: string }) {
   const { t } = useLanguage();
   if (framed.state === 'loading') return <div class="receipt-viewer__none">{t('payments.loading')}</div>;
