@@ -1,10 +1,8 @@
 // Downloads a 20 MiB PDF from a loopback server through the program's HTTP
 // service and stores it with write_temp_file, end to end from the page: the
 // first download after start (once the first screen is up) on its own, then
-// warm ones, each as one
-// streamed response (the page's own path) and over the older chunked path
-// (parts read from the app's scheme). BENCH_ALL=1 adds base64 chunks and JSON
-// arrays. The baseline, a minimal WebKitGTK program serving the same bytes
+// warm ones, each as one streamed response from the app's scheme (the page's
+// own path). The baseline, a minimal WebKitGTK program serving the same bytes
 // from a custom scheme (minimal_scheme.cpp), runs before and after; the
 // ratio to it is printed last.
 import { startHost } from '../../tests/e2e/host/harness.js';
@@ -18,8 +16,7 @@ const pdf = Buffer.concat([Buffer.from('%PDF-1.7\n'), patternBytes(SIZE - 9)]);
 // Started with a sync script and polled: a run may outlast WebDriver's
 // script time-out.
 const pageRun = `
-  const [url, encoding] = arguments;
-  const binary = encoding !== 'array';
+  const [url] = arguments;
   window.__benchResult = null;
   const done = (value) => { window.__benchResult = value; };
   const k = window.__KALVO__;
@@ -28,25 +25,10 @@ const pageRun = `
     const rid = await k.invoke('plugin:http|fetch', { url });
     const reached = performance.now();
     await k.invoke('plugin:http|fetch_send', { rid });
-    let all;
-    if (encoding === 'stream') {
-      const answer = await k.invoke('plugin:http|fetch_read_body', { rid, encoding });
-      all = new Uint8Array(await (await fetch(answer.stream)).arrayBuffer());
-    } else {
-      const parts = [];
-      for (;;) {
-        const chunk = await k.invoke('plugin:http|fetch_read_body', { rid, encoding });
-        if (chunk.done) break;
-        if (chunk.paths) parts.push(...(await Promise.all(chunk.paths.map(async (p) => new Uint8Array(await (await fetch(p)).arrayBuffer())))));
-        else if (chunk.base64 !== undefined) parts.push(Uint8Array.fromBase64(chunk.base64));
-        else parts.push(Uint8Array.from(chunk.bytes));
-      }
-      all = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
-      let at = 0;
-      for (const p of parts) { all.set(p, at); at += p.length; }
-    }
+    const answer = await k.invoke('plugin:http|fetch_read_body', { rid, encoding: 'stream' });
+    const all = new Uint8Array(await (await fetch(answer.stream)).arrayBuffer());
     const downloaded = performance.now();
-    const path = await k.invoke('write_temp_file', { fileName: 'kalvo_bench.pdf', bytes: binary ? all : Array.from(all) });
+    const path = await k.invoke('write_temp_file', { fileName: 'kalvo_bench.pdf', bytes: all });
     const stored = performance.now();
     return { size: all.length, path, firstCallMs: reached - started, downloadMs: downloaded - started, totalMs: stored - started };
   })().then(done, (e) => done({ error: String(e) }));
@@ -82,25 +64,20 @@ try {
   // The first download starts once the front end shows its first screen:
   // until then the page's thread is busy starting, and calls wait for it.
   await app.waitFor('return !!document.querySelector("#root *")', 60000);
-  const plan = [['stream', 'stream'], ['chunked', 'scheme']];
-  if (process.env.BENCH_ALL) plan.push(['base64', 'base64'], ['json-array', 'array']);
-  for (const [label, encoding] of plan) {
-    const rounds = encoding === 'array' ? 1 : ROUNDS;
-    const results = [];
-    for (let i = 0; i < rounds; i += 1) {
-      await app.execute(pageRun, [`${scopeBase}/bench.pdf`, encoding]);
-      await app.waitFor('return window.__benchResult !== null', 600000);
-      const r = await app.execute('return window.__benchResult');
-      if (r.error) throw new Error(`${label}: ${r.error}`);
-      if (r.size !== SIZE) throw new Error(`${label}: ${r.size} bytes`);
-      results.push(r);
-    }
-    const [first, ...warm] = results;
-    kalvo[label] = { first, warm };
-    const line = (r) => `download ${f1(mibps(r.downloadMs))} MiB/s (${Math.round(r.downloadMs)} ms), with write_temp_file ${Math.round(r.totalMs)} ms`;
-    if (label === 'stream') console.log(`Kalvo ${label}, first after start: ${line(first)}; first call reached the host in ${f1(first.firstCallMs)} ms`);
-    for (const r of label === 'stream' ? warm : results) console.log(`Kalvo ${label}, warm: ${line(r)}; first call ${f1(r.firstCallMs)} ms`);
+  const results = [];
+  for (let i = 0; i < ROUNDS; i += 1) {
+    await app.execute(pageRun, [`${scopeBase}/bench.pdf`]);
+    await app.waitFor('return window.__benchResult !== null', 600000);
+    const r = await app.execute('return window.__benchResult');
+    if (r.error) throw new Error(r.error);
+    if (r.size !== SIZE) throw new Error(`${r.size} bytes`);
+    results.push(r);
   }
+  const [first, ...warm] = results;
+  kalvo.stream = { first, warm };
+  const line = (r) => `download ${f1(mibps(r.downloadMs))} MiB/s (${Math.round(r.downloadMs)} ms), with write_temp_file ${Math.round(r.totalMs)} ms`;
+  console.log(`Kalvo stream, first after start: ${line(first)}; first call reached the host in ${f1(first.firstCallMs)} ms`);
+  for (const r of warm) console.log(`Kalvo stream, warm: ${line(r)}; first call ${f1(r.firstCallMs)} ms`);
   console.log(`reference hash ${fnv(pdf).toString(16)}`);
 } finally {
   await app.stop();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # HTTP download benchmark of the real program against a minimal WebKitGTK
 # custom-scheme program (see bench.js). Needs a built program: KALVO_BUILD_DIR
-# names the build folder (default "build"). BENCH_ROUNDS=5 BENCH_ALL=1
+# names the build folder (default "build"). BENCH_ROUNDS=5
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 out=$(mktemp -d)

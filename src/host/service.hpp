@@ -15,7 +15,6 @@
 #include <nlohmann/json.hpp>
 
 #include "context/app_context.hpp"
-#include "host/services/body_buffer.hpp"
 #include "host/services/body_stream.hpp"
 #include "lib/command_call.hpp"
 
@@ -68,8 +67,7 @@ struct SchemeResponse {
     std::string content_type = "application/octet-stream";
     std::vector<std::pair<std::string, std::string>> headers;
     std::vector<std::uint8_t> body;
-    std::vector<services::BodySlice> slices;     // the body as shared slices, instead of `body`
-    std::optional<services::BodyStream> stream;  // the body as it arrives, instead of either
+    std::optional<services::BodyStream> stream;  // the body as it arrives, instead of `body`
 };
 
 // Called on the main thread; `respond` may be called later from any thread.

@@ -14,6 +14,7 @@
 #include "host/linux/http_curl.hpp"
 #include "host/services/http_service.hpp"
 #include "support/answers.hpp"
+#include "support/body_reader.hpp"
 #include "support/loopback_server.hpp"
 
 namespace kalvo {
@@ -82,11 +83,11 @@ struct Engine {
         if (!rid.ok) return rid.value.get<std::string>();
         auto head = call("fetch_send", {{"rid", rid.value}});
         if (!head.ok) return head.value.get<std::string>();
-        for (;;) {
-            auto chunk = call("fetch_read_body", {{"rid", rid.value}, {"encoding", "array"}});
-            if (!chunk.ok) return chunk.value.get<std::string>();
-            if (chunk.value["done"].get<bool>()) return "";
-        }
+        auto answer = call("fetch_read_body", {{"rid", rid.value}, {"encoding", "stream"}});
+        if (!answer.ok) return answer.value.get<std::string>();
+        auto stream = testing::open_answer(*service, answer.value);
+        if (!stream) return "no stream";
+        return testing::read_through(std::move(*stream)).error;
     }
 
     std::shared_ptr<services::HttpService> service;

@@ -1,5 +1,5 @@
 // What the page may not put into a request of the HTTP service, how many
-// transfers it runs at once, and the unread parts it holds for it.
+// transfers it runs at once, and the unopened bodies it holds for it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -142,7 +142,7 @@ TEST(HttpRequestRules, DocumentDownloadsLeaveTheOtherRequestsTheirShare) {
     EXPECT_EQ(engine.started.size(), 6u);
 }
 
-TEST(HttpRequestRules, BodyPartsNobodyFetchesAreLetGo) {
+TEST(HttpRequestRules, BodyStreamsNobodyOpensAreLetGo) {
     services::HttpSink sink;
     services::HttpServiceSettings settings;
     settings.start = [&sink](services::HttpRequest, services::UrlCheck, services::HttpSink given) {
@@ -158,20 +158,16 @@ TEST(HttpRequestRules, BodyPartsNobodyFetchesAreLetGo) {
     sink.on_data("abc");
     sink.on_end(std::nullopt);
     ASSERT_TRUE(run(*service, "fetch_send", {{"rid", rid.value}}).ok);
-    std::vector<std::string> paths;
-    for (int i = 0; i < 2; ++i) {
-        auto chunk = run(*service, "fetch_read_body", {{"rid", rid.value}});
-        ASSERT_TRUE(chunk.ok);
-        if (chunk.value["done"].get<bool>()) break;
-        for (const auto& path : chunk.value["paths"]) paths.push_back(path.get<std::string>());
-    }
-    ASSERT_EQ(paths.size(), 1u);
-    // 32 hexadecimal digits from the cryptographic source name each part.
-    const auto token = paths[0].substr(std::string("kalvo://localhost/__kalvo/http-body/").size());
+    auto answer = run(*service, "fetch_read_body", {{"rid", rid.value}, {"encoding", "stream"}});
+    ASSERT_TRUE(answer.ok);
+    const auto path = answer.value["stream"].get<std::string>();
+    // 32 hexadecimal digits from the cryptographic source name each stream.
+    const auto token = path.substr(std::string("kalvo://localhost/__kalvo/http-body/").size());
     EXPECT_EQ(token.size(), 32u);
     EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos);
-    services::http_drop_stale_parts(*service, std::chrono::steady_clock::now() + std::chrono::seconds(61));
-    EXPECT_FALSE(services::http_take_chunk(*service, paths[0]));
+    services::http_drop_stale(*service, std::chrono::steady_clock::now() + std::chrono::seconds(61));
+    EXPECT_FALSE(services::http_open_stream(*service, path));
+    EXPECT_EQ(services::http_requests_held(*service), 0u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "host/services/http_args.hpp"
 #include "host/services/http_service.hpp"
 #include "support/answers.hpp"
+#include "support/body_reader.hpp"
 #include "support/loopback_server.hpp"
 
 namespace kalvo {
@@ -30,30 +31,6 @@ std::filesystem::path fresh_folder(const std::string& name) {
     return folder;
 }
 
-std::string decode_base64(const std::string& text) {
-    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string bytes;
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (char c : text) {
-        if (c == '=') break;
-        bits = (bits << 6) | static_cast<std::uint32_t>(alphabet.find(c));
-        if (++count == 4) {
-            bytes += static_cast<char>(bits >> 16);
-            bytes += static_cast<char>(bits >> 8);
-            bytes += static_cast<char>(bits);
-            bits = 0;
-            count = 0;
-        }
-    }
-    if (count == 2) bytes += static_cast<char>(bits >> 4);
-    if (count == 3) {
-        bytes += static_cast<char>(bits >> 10);
-        bytes += static_cast<char>(bits >> 2);
-    }
-    return bytes;
-}
-
 // The scope of these tests: one server's origin.
 services::UrlCheck allow_prefix(const std::string& prefix) {
     return [prefix](const std::string& url) -> std::optional<std::string> {
@@ -63,14 +40,13 @@ services::UrlCheck allow_prefix(const std::string& prefix) {
 }
 
 struct Client {
-    explicit Client(const std::filesystem::path& folder, size_t chunk_bytes = 1 << 20,
+    explicit Client(const std::filesystem::path& folder,
                     const std::function<void(services::HttpServiceSettings&)>& adjust = nullptr) {
         host::CurlEngineSettings engine;
         engine.cookie_file = folder / ".cookies";
         services::HttpServiceSettings settings;
         settings.start = host::make_curl_engine(engine);
         settings.body_path = kBodyPath;
-        settings.chunk_bytes = chunk_bytes;
         if (adjust) adjust(settings);
         service = services::make_http_service(std::move(settings));
     }
@@ -85,13 +61,13 @@ struct Client {
         services::http_command(*service, command, args, {}, check ? check : scope, pending.reply());
     }
 
-    // fetch + send + every body chunk, binary or as JSON arrays.
+    // fetch + send + the whole body, read from its stream.
     struct Result {
         testing::Answer head;
         std::string body;
         std::string error;
     };
-    Result fetch(const json& request, const std::string& encoding = "scheme") {
+    Result fetch(const json& request) {
         Result result;
         auto rid = call("fetch", request);
         if (!rid.ok) {
@@ -103,26 +79,27 @@ struct Client {
             result.error = result.head.value.get<std::string>();
             return result;
         }
-        for (;;) {
-            auto chunk = call("fetch_read_body", {{"rid", rid.value}, {"encoding", encoding}});
-            if (!chunk.ok) {
-                result.error = chunk.value.get<std::string>();
-                return result;
-            }
-            if (chunk.value["done"].get<bool>()) return result;
-            if (encoding == "base64") {
-                result.body += decode_base64(chunk.value["base64"].get<std::string>());
-            } else if (encoding == "scheme") {
-                for (const auto& path : chunk.value["paths"]) {
-                    auto bytes = services::http_take_chunk(*service, path.get<std::string>());
-                    EXPECT_TRUE(bytes.has_value());
-                    result.body += bytes.value_or("");
-                    EXPECT_FALSE(services::http_take_chunk(*service, path.get<std::string>())) << "served once";
-                }
-            } else {
-                for (const auto& byte : chunk.value["bytes"]) result.body.push_back(static_cast<char>(byte.get<int>()));
-            }
+        auto read = read_body(rid.value);
+        result.body = std::move(read.body);
+        result.error = std::move(read.error);
+        return result;
+    }
+
+    Result read_body(const json& rid, const std::function<void(size_t)>& after_read = nullptr) {
+        Result result;
+        auto answer = call("fetch_read_body", {{"rid", rid}, {"encoding", "stream"}});
+        if (!answer.ok) {
+            result.error = answer.value.get<std::string>();
+            return result;
         }
+        auto stream = testing::open_answer(*service, answer.value);
+        EXPECT_TRUE(stream.has_value()) << answer.value;
+        if (!stream) return result;
+        EXPECT_FALSE(testing::open_answer(*service, answer.value)) << "opened once";
+        auto read = testing::read_through(std::move(*stream), after_read);
+        result.body = std::move(read.body);
+        result.error = std::move(read.error);
+        return result;
     }
 
     std::shared_ptr<services::HttpService> service;
@@ -135,16 +112,15 @@ std::string all_bytes(size_t size) {
     return bytes;
 }
 
-TEST(HttpService, AnswersHeadAndBodyByteForByteInEveryEncoding) {
+TEST(HttpService, AnswersHeadAndBodyByteForByte) {
     const std::string payload = all_bytes(3 * 1024 * 1024 + 17);
     LoopbackServer server([&](const testing::SeenRequest&, const testing::Write& write) {
         write(response(201, "Made Here", payload, {"Content-Type: application/pdf", "X-Twice: a", "X-Twice: b"}));
     });
-    Client client(fresh_folder("bytes"), 64 * 1024);
-    for (const char* encoding : {"scheme", "base64", "array"}) {
+    Client client(fresh_folder("bytes"));
+    {
         auto result = client.fetch({{"method", "get"}, {"url", server.url("/doc.pdf?x=1")},
-                                    {"headers", {{"User-Agent", "KalvoTest/1.0 (counter)"}, {"Accept", "application/pdf"}}}},
-                                   encoding);
+                                    {"headers", {{"User-Agent", "KalvoTest/1.0 (counter)"}, {"Accept", "application/pdf"}}}});
         ASSERT_EQ(result.error, "");
         EXPECT_EQ(result.head.value["status"], 201);
         EXPECT_EQ(result.head.value["statusText"], "Made Here");
@@ -153,7 +129,7 @@ TEST(HttpService, AnswersHeadAndBodyByteForByteInEveryEncoding) {
         EXPECT_NE(std::find(headers.begin(), headers.end(), json{"Content-Type", "application/pdf"}), headers.end());
         EXPECT_NE(std::find(headers.begin(), headers.end(), json{"X-Twice", "b"}), headers.end());
         EXPECT_EQ(result.body.size(), payload.size());
-        EXPECT_TRUE(result.body == payload) << encoding;
+        EXPECT_TRUE(result.body == payload);
     }
     for (const auto& seen : server.seen()) {
         EXPECT_EQ(seen.method, "GET");
@@ -230,34 +206,6 @@ TEST(HttpService, FollowsRedirectsOnlyIntoTheScope) {
         }
     }
     EXPECT_TRUE(outside.seen().empty());
-}
-
-TEST(HttpService, CancelStopsATransferMidBody) {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool client_gone = false;
-    LoopbackServer server([&](const testing::SeenRequest&, const testing::Write& write) {
-        write("HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n" + std::string(4096, 'a'));
-        // Trickle until the client hangs up; give up after a minute.
-        for (int i = 0; i < 6000 && write(std::string(16, 'b')); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::lock_guard lock(mutex);
-        client_gone = true;
-        changed.notify_all();
-    });
-    Client client(fresh_folder("cancel"));
-    auto rid = client.call("fetch", {{"url", server.url("/slow")}}).value;
-    ASSERT_TRUE(client.call("fetch_send", {{"rid", rid}}).ok);
-    Pending body;
-    client.start("fetch_read_body", {{"rid", rid}}, body);
-    EXPECT_FALSE(body.ready());
-    auto cancelled = client.call("fetch_cancel", {{"rid", rid}});
-    EXPECT_TRUE(cancelled.ok);
-    auto answer = body.get();
-    EXPECT_FALSE(answer.ok);
-    EXPECT_EQ(answer.value, "Request cancelled");
-    std::unique_lock lock(mutex);
-    EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return client_gone; }));
-    EXPECT_EQ(client.call("fetch_send", {{"rid", rid}}).value, "unknown request");
 }
 
 TEST(HttpService, CancelWhileWaitingForTheResponse) {
@@ -349,14 +297,14 @@ TEST(HttpService, KeepsEveryUnreadBodyUntilItsDeadline) {
     }
     for (int i = 0; i < kCount; ++i) ASSERT_TRUE(client.call("fetch_send", {{"rid", rids[i]}}).ok) << i;
     for (int i = 0; i < kCount; i += 9) {
-        auto chunk = client.call("fetch_read_body", {{"rid", rids[i]}, {"encoding", "base64"}});
-        ASSERT_TRUE(chunk.ok) << i << ": " << chunk.value;
-        EXPECT_EQ(decode_base64(chunk.value["base64"].get<std::string>()), "/" + std::to_string(i));
+        auto read = client.read_body(rids[i]);
+        EXPECT_EQ(read.error, "") << i;
+        EXPECT_EQ(read.body, "/" + std::to_string(i));
     }
     // Left alone past the deadline, the rest go.
-    services::http_drop_stale_parts(*client.service, std::chrono::steady_clock::now());
+    services::http_drop_stale(*client.service, std::chrono::steady_clock::now());
     EXPECT_EQ(client.call("fetch_send", {{"rid", rids[1]}}).ok, true) << "not stale yet";
-    services::http_drop_stale_parts(*client.service, std::chrono::steady_clock::now() + std::chrono::seconds(61));
+    services::http_drop_stale(*client.service, std::chrono::steady_clock::now() + std::chrono::seconds(61));
     EXPECT_EQ(client.call("fetch_send", {{"rid", rids[1]}}).value, "unknown request");
     EXPECT_EQ(services::http_requests_held(*client.service), 0u);
 }
@@ -399,20 +347,15 @@ void until_still(const std::vector<LargeBody*>& bodies) {
 constexpr size_t kSlack = 256 * 1024;
 
 std::string read_all(Client& client, const json& rid, size_t bound) {
-    std::string body;
-    for (;;) {
-        auto chunk = client.call("fetch_read_body", {{"rid", rid}, {"encoding", "scheme"}});
-        EXPECT_TRUE(chunk.ok) << chunk.value;
-        if (!chunk.ok || chunk.value["done"].get<bool>()) return body;
-        for (const auto& path : chunk.value["paths"]) body += services::http_take_chunk(*client.service, path.get<std::string>()).value_or("");
-        EXPECT_LE(services::http_bytes_buffered(*client.service), bound + kSlack);
-    }
+    auto read = client.read_body(rid, [&](size_t) { EXPECT_LE(services::http_bytes_buffered(*client.service), bound + kSlack); });
+    EXPECT_EQ(read.error, "");
+    return read.body;
 }
 
 TEST(HttpService, StopsReadingABodyThePageDoesNotTakeAndReadsOnAsItDoes) {
     LargeBody large(48 << 20);
     constexpr size_t kBound = 1 << 20;
-    Client client(fresh_folder("held"), 256 * 1024, [](services::HttpServiceSettings& settings) { settings.max_buffered = kBound; });
+    Client client(fresh_folder("held"), [](services::HttpServiceSettings& settings) { settings.max_buffered = kBound; });
     auto rid = client.call("fetch", {{"url", large.server.url("/large")}}).value;
     ASSERT_TRUE(client.call("fetch_send", {{"rid", rid}}).ok);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -434,8 +377,7 @@ TEST(HttpService, UnreadBodiesShareOneBoundAndOtherAnswersStillArrive) {
     LargeBody second(24 << 20);
     LoopbackServer small([](const testing::SeenRequest&, const testing::Write& write) { write(response(200, "OK", "small")); });
     constexpr size_t kTotal = 2 << 20;
-    Client client(fresh_folder("held-total"), 256 * 1024,
-                  [](services::HttpServiceSettings& settings) { settings.max_buffered_total = kTotal; });
+    Client client(fresh_folder("held-total"), [](services::HttpServiceSettings& settings) { settings.max_buffered_total = kTotal; });
     auto one = client.call("fetch", {{"url", first.server.url("/one")}}).value;
     auto two = client.call("fetch", {{"url", second.server.url("/two")}}).value;
     ASSERT_TRUE(client.call("fetch_send", {{"rid", one}}).ok);
@@ -447,7 +389,7 @@ TEST(HttpService, UnreadBodiesShareOneBoundAndOtherAnswersStillArrive) {
     EXPECT_EQ(answer.error, "");
     EXPECT_EQ(answer.body, "small");
     // Read one through: the other reads on as the bytes are taken.
-    // (A body being read takes up to a chunk past the total.)
+    // (A body being read may take one write of the engine's past the total.)
     EXPECT_TRUE(read_all(client, one, kTotal + 256 * 1024) == first.payload);
     EXPECT_TRUE(read_all(client, two, kTotal + 256 * 1024) == second.payload);
 }

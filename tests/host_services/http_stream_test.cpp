@@ -34,7 +34,6 @@ struct Service {
         services::HttpServiceSettings settings;
         settings.start = host::make_curl_engine(engine);
         settings.body_path = kBodyPath;
-        settings.chunk_bytes = 64 * 1024;
         settings.max_buffered = max_buffered;
         service = services::make_http_service(std::move(settings));
     }
@@ -135,7 +134,7 @@ struct TricklingServer {
     LoopbackServer server;
 };
 
-TEST(HttpStream, ABodyLargerThanOnePartArrivesByteForByte) {
+TEST(HttpStream, ALargeBodyArrivesByteForByteThroughTheSchemeStream) {
     const std::string payload = all_bytes(3 * 1024 * 1024 + 17);
     LoopbackServer server([&](const testing::SeenRequest&, const testing::Write& write) {
         write(response(201, "Made", payload, {"Content-Type: application/pdf"}));
@@ -251,12 +250,12 @@ TEST(HttpStream, ABodyThePageNeverReadsIsReleased) {
         EXPECT_TRUE(http.lets_go());
     }
     {
-        // Handed out and never opened: let go with the stale parts.
+        // Handed out and never opened: let go once stale.
         TricklingServer slow;
         const auto [rid, answer] = http.stream_of(slow.server.url("/slow"));
-        services::http_drop_stale_parts(*http.service, Clock::now());
+        services::http_drop_stale(*http.service, Clock::now());
         EXPECT_EQ(services::http_requests_held(*http.service), 1u) << "not stale yet";
-        services::http_drop_stale_parts(*http.service, Clock::now() + std::chrono::minutes(2));
+        services::http_drop_stale(*http.service, Clock::now() + std::chrono::minutes(2));
         EXPECT_FALSE(services::http_open_stream(*http.service, answer["stream"].get<std::string>()));
         EXPECT_TRUE(slow.hung_up());
         EXPECT_TRUE(http.lets_go());

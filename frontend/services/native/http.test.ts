@@ -19,9 +19,26 @@ import { fetch as hostFetch, REQUEST_CANCELLED } from './http';
 
 const head = { status: 200, statusText: 'OK', url: 'https://api.test/final', headers: [['Content-Type', 'application/pdf']], rid: 7 };
 
-function chunksFrom(list: unknown[]) {
-  let i = 0;
-  return () => (i < list.length ? list[i++] : { done: true });
+const address = 'kalvo://localhost/__kalvo/http-body/s';
+
+/**
+ * The app's scheme serving one body stream at `address`: the pieces in
+ * order, then the end, or a wait for more when `holds` (failed by an abort
+ * of the request, as the engine fails it).
+ */
+function serveStream(pieces: number[][], holds = false) {
+  vi.stubGlobal('fetch', async (path: string, init?: RequestInit) => {
+    expect(path).toBe(address);
+    const body = new ReadableStream<Uint8Array>({
+      start(controller) {
+        for (const piece of pieces) controller.enqueue(Uint8Array.from(piece));
+        if (!holds) controller.close();
+        init?.signal?.addEventListener('abort', () => controller.error(new DOMException('aborted', 'AbortError')));
+      },
+    });
+    return new Response(body, { headers: { 'X-Kalvo-Body': 'stream' } });
+  });
+  handlers.fetch_read_body = () => ({ done: false, stream: address });
 }
 
 beforeEach(() => {
@@ -30,16 +47,8 @@ beforeEach(() => {
 });
 
 describe('host fetch', () => {
-  it('sends method, header pairs and body, and reads binary and inline chunks in order', async () => {
-    const served: Record<string, ArrayBuffer> = {
-      'kalvo://localhost/__kalvo/http-body/a': Uint8Array.from([0, 255]).buffer,
-      'kalvo://localhost/__kalvo/http-body/b': Uint8Array.from([1]).buffer,
-    };
-    vi.stubGlobal('fetch', async (path: string) => new Response(served[path]));
-    handlers.fetch_read_body = chunksFrom([
-      { done: false, size: 3, paths: ['kalvo://localhost/__kalvo/http-body/a', 'kalvo://localhost/__kalvo/http-body/b'] },
-      { done: false, size: 2, bytes: [65, 66] },
-    ]);
+  it('sends method, header pairs and body, and reads the streamed body in order', async () => {
+    serveStream([[0, 255], [1], [65, 66]]);
     const body = Uint8Array.from([1, 2, 3]);
     const response = await hostFetch('https://api.test/doc', { method: 'POST', headers: { 'X-Device-Token': 't' }, body });
     expect(calls[0]).toEqual({
@@ -95,8 +104,7 @@ describe('host fetch', () => {
   });
 
   it('aborting mid-body fails the read and cancels the transfer', async () => {
-    let release: (value: unknown) => void = () => {};
-    handlers.fetch_read_body = chunksFrom([{ done: false, bytes: [1] }, new Promise((resolve) => (release = resolve))]);
+    serveStream([[1]], true);
     const controller = new AbortController();
     const response = await hostFetch('https://api.test/big', { method: 'GET', headers: {}, signal: controller.signal });
     const reader = response.body!.getReader();
@@ -104,12 +112,11 @@ describe('host fetch', () => {
     const next = reader.read();
     controller.abort();
     await expect(next).rejects.toThrow(REQUEST_CANCELLED);
-    release({ done: true });
     expect(calls.filter((c) => c.cmd === 'plugin:http|fetch_cancel')).toHaveLength(1);
+    vi.unstubAllGlobals();
   });
 
   it('reads a streamed body from its one address, and a failed stream with the host text', async () => {
-    const address = 'kalvo://localhost/__kalvo/http-body/s';
     let failStream = false;
     vi.stubGlobal('fetch', async (path: string) => {
       expect(path).toBe(address);

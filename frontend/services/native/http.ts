@@ -1,8 +1,6 @@
 // The page side of the host's HTTP service. The request goes out through the
 // host; the answer is a real Response whose body is the body of one response
-// of the app's own scheme, streamed by the host as the bytes arrive. A host
-// that answers in chunks instead (bytes from the scheme, or JSON arrays of
-// numbers) still works.
+// of the app's own scheme, streamed by the host as the bytes arrive.
 import { bridgeInvoke } from './bridge';
 
 export const REQUEST_CANCELLED = 'Request cancelled';
@@ -30,13 +28,9 @@ interface Head {
   rid: number;
 }
 
-interface Chunk {
-  done: boolean;
-  size?: number;
-  paths?: string[];
-  bytes?: number[];
-  /** The address of the whole body, when the host streams it. */
-  stream?: string;
+interface BodyAnswer {
+  /** The address of the whole body on the app's scheme. */
+  stream: string;
 }
 
 /** Set by the host on the responses that stream a body. */
@@ -50,26 +44,6 @@ function cancelled(): Error {
 
 function failure(reason: unknown): Error {
   return reason instanceof Error ? reason : new Error(String(reason));
-}
-
-async function part(path: string): Promise<Uint8Array> {
-  const answer = await globalThis.fetch(path);
-  if (!answer.ok) throw new Error(`response body unavailable (${answer.status})`);
-  return new Uint8Array(await answer.arrayBuffer());
-}
-
-/** The bytes of one chunk: its parts fetched at once from the host's own addresses, or given inline. */
-async function chunkBytes(chunk: Chunk): Promise<Uint8Array> {
-  if (!Array.isArray(chunk.paths)) return Uint8Array.from(chunk.bytes ?? []);
-  const parts = await Promise.all(chunk.paths.map(part));
-  if (parts.length === 1) return parts[0];
-  const all = new Uint8Array(parts.reduce((n, p) => n + p.byteLength, 0));
-  let at = 0;
-  for (const p of parts) {
-    all.set(p, at);
-    at += p.byteLength;
-  }
-  return all;
 }
 
 function untilAborted<T>(work: Promise<T>, signal?: AbortSignal): Promise<T> {
@@ -112,8 +86,6 @@ async function openStream(address: string, abort: AbortSignal): Promise<Readable
 function bodyStream(rid: number, signal?: AbortSignal): ReadableStream<Uint8Array> {
   let open = true;
   let streamed: ReadableStreamDefaultReader<Uint8Array> | undefined;
-  let asked = false;  // for the body's address
-  let first: Chunk | undefined;  // a first answer in chunks, from a host that sends no stream
   const reading = new AbortController();
   const stop = (command: 'fetch_cancel' | 'fetch_cancel_body') => {
     reading.abort();
@@ -128,39 +100,25 @@ function bodyStream(rid: number, signal?: AbortSignal): ReadableStream<Uint8Arra
     signal?.removeEventListener('abort', onAbort);
     controller.close();
   };
-  const nextChunk = async (): Promise<Chunk> => {
-    const given = first;
-    first = undefined;
-    return given ?? untilAborted(bridgeInvoke<Chunk>('plugin:http|fetch_read_body', { rid, binary: true }), signal);
-  };
   return new ReadableStream<Uint8Array>({
     // Asked for at the first read: a body the page never reads stays with the host.
     async pull(controller) {
       try {
-        if (!asked) {
-          asked = true;
+        if (!streamed) {
           const answer = await untilAborted(
-            bridgeInvoke<Chunk>('plugin:http|fetch_read_body', { rid, encoding: 'stream' }),
+            bridgeInvoke<BodyAnswer>('plugin:http|fetch_read_body', { rid, encoding: 'stream' }),
             signal,
           );
-          if (typeof answer.stream === 'string') streamed = await untilAborted(openStream(answer.stream, reading.signal), signal);
-          else first = answer;
+          streamed = await untilAborted(openStream(answer.stream, reading.signal), signal);
         }
-        if (streamed) {
-          let read: ReadableStreamReadResult<Uint8Array>;
-          try {
-            read = await streamed.read();
-          } catch (reason) {
-            throw signal?.aborted ? cancelled() : await streamFailure(rid, reason);
-          }
-          if (read.done) finish(controller);
-          else controller.enqueue(read.value);
-          return;
+        let read: ReadableStreamReadResult<Uint8Array>;
+        try {
+          read = await streamed.read();
+        } catch (reason) {
+          throw signal?.aborted ? cancelled() : await streamFailure(rid, reason);
         }
-        const chunk = await nextChunk();
-        if (chunk.done) return finish(controller);
-        const bytes = await untilAborted(chunkBytes(chunk), signal);
-        if (bytes.byteLength > 0) controller.enqueue(bytes);
+        if (read.done) finish(controller);
+        else controller.enqueue(read.value);
       } catch (reason) {
         if (signal?.aborted) stop('fetch_cancel');
         else open = false;

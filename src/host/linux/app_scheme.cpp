@@ -21,11 +21,6 @@ std::pair<GInputStream*, gint64> body_stream(SchemeResponse& response) {
         const gint64 length = response.stream->length ? static_cast<gint64>(*response.stream->length) : -1;
         return {body_input_stream_new(std::move(*response.stream)), length};
     }
-    if (!response.slices.empty()) {
-        gint64 length = 0;
-        for (const auto& slice : response.slices) length += static_cast<gint64>(slice.size);
-        return {slices_input_stream_new(std::move(response.slices)), length};
-    }
     auto* kept = new std::vector<std::uint8_t>(std::move(response.body));
     g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
         kept->data(), kept->size(), [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, kept);

@@ -161,16 +161,4 @@ GInputStream* body_input_stream_new(services::BodyStream body) {
     return G_INPUT_STREAM(stream);
 }
 
-GInputStream* slices_input_stream_new(std::vector<services::BodySlice> slices) {
-    GInputStream* stream = g_memory_input_stream_new();
-    for (auto& slice : slices) {
-        auto* kept = new services::BodySlice(std::move(slice));
-        g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(kept->data(), kept->size,
-                                                             [](gpointer data) { delete static_cast<services::BodySlice*>(data); },
-                                                             kept);
-        g_memory_input_stream_add_bytes(G_MEMORY_INPUT_STREAM(stream), bytes);
-    }
-    return stream;
-}
-
 }  // namespace kalvo::host

@@ -1,13 +1,9 @@
-// GIO input streams over the service's bodies: one that serves a transfer's
-// bytes as they arrive, and one over slices already there. Neither copies
-// the bytes on the way in.
+// A GIO input stream over a response body of the HTTP service: it serves the
+// transfer's bytes as they arrive, copied once into the reader's buffer.
 #pragma once
 
 #include <gio/gio.h>
 
-#include <vector>
-
-#include "host/services/body_buffer.hpp"
 #include "host/services/body_stream.hpp"
 
 namespace kalvo::host {
@@ -15,8 +11,5 @@ namespace kalvo::host {
 // A stream whose reads are answered by `body`: at once when bytes are
 // there, else when they arrive. Closing or dropping it lets `body` go.
 GInputStream* body_input_stream_new(services::BodyStream body);
-
-// A memory stream over the slices, each one kept alive until read.
-GInputStream* slices_input_stream_new(std::vector<services::BodySlice> slices);
 
 }  // namespace kalvo::host

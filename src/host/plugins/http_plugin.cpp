@@ -1,5 +1,5 @@
 // "plugin:http|...": the HTTP service on the platform's transfer engine, with
-// response bodies (whole streams, or chunks) served from the app's own scheme.
+// each response body streamed from the app's own scheme.
 #include <chrono>
 #include <memory>
 
@@ -43,9 +43,9 @@ void add_http_service(ServiceRegistry& registry) {
         };
     }
     registry.add(std::move(http));
-    // Parts the page never fetches are let go even when no other body is read.
+    // Streams the page never opens are let go even when no other body is read.
     run_every(std::chrono::seconds(10), [service] {
-        services::http_drop_stale_parts(*service, std::chrono::steady_clock::now());
+        services::http_drop_stale(*service, std::chrono::steady_clock::now());
     });
 
     registry.add_route(kBodyRoute, [service](SchemeRequest request, std::function<void(SchemeResponse)> respond) {
@@ -57,9 +57,6 @@ void add_http_service(ServiceRegistry& registry) {
             response.stream = std::move(stream);
             response.headers.emplace_back("Cache-Control", "no-store");
             response.headers.emplace_back("X-Kalvo-Body", "stream");
-        } else if (auto slices = services::http_take_part(*service, path)) {
-            response.slices = std::move(*slices);
-            response.headers.emplace_back("Cache-Control", "no-store");
         } else {
             response.status = 404;
             response.content_type = "text/plain";

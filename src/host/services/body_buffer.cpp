@@ -17,7 +17,7 @@ std::shared_ptr<BodyBlock> new_block(std::size_t capacity) {
     return block;
 }
 
-// Drops the front block once everything in it is handed on and nothing
+// Drops the front block once everything in it is copied out and nothing
 // more will be written to it.
 void drop_read_front(BodyBuffer& buffer) {
     while (!buffer.blocks.empty()) {
@@ -48,20 +48,6 @@ void body_append(BodyBuffer& buffer, std::string_view bytes) {
     }
 }
 
-std::vector<BodySlice> body_take(BodyBuffer& buffer, std::size_t max) {
-    std::vector<BodySlice> slices;
-    while (max > 0 && buffer.buffered > 0) {
-        const auto& front = buffer.blocks.front();
-        const auto n = std::min(max, front->filled - buffer.read_at);
-        slices.push_back(BodySlice{front, buffer.read_at, n});
-        buffer.read_at += n;
-        buffer.buffered -= n;
-        max -= n;
-        drop_read_front(buffer);
-    }
-    return slices;
-}
-
 std::size_t body_copy_out(BodyBuffer& buffer, char* out, std::size_t count) {
     std::size_t copied = 0;
     while (copied < count && buffer.buffered > 0) {
@@ -80,15 +66,6 @@ void body_clear(BodyBuffer& buffer) {
     buffer.blocks.clear();
     buffer.read_at = 0;
     buffer.buffered = 0;
-}
-
-std::string body_join(const std::vector<BodySlice>& slices) {
-    std::size_t size = 0;
-    for (const auto& slice : slices) size += slice.size;
-    std::string bytes;
-    bytes.reserve(size);
-    for (const auto& slice : slices) bytes.append(slice.data(), slice.size);
-    return bytes;
 }
 
 }  // namespace kalvo::services

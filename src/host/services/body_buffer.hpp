@@ -1,14 +1,12 @@
 // The bytes of a response body between the transfer and the page: blocks
-// written once as they arrive and handed on as shared slices, never copied
-// again. The first block is sized from the announced length when there is one.
+// written once as they arrive and copied out once into the reader's buffer.
+// The first block is sized from the announced length when there is one.
 #pragma once
 
 #include <cstddef>
 #include <deque>
 #include <memory>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace kalvo::services {
 
@@ -16,14 +14,6 @@ struct BodyBlock {
     std::unique_ptr<char[]> bytes;
     std::size_t capacity = 0;
     std::size_t filled = 0;
-};
-
-// A range of a block, kept alive by the slice itself.
-struct BodySlice {
-    std::shared_ptr<const BodyBlock> block;
-    std::size_t offset = 0;
-    std::size_t size = 0;
-    const char* data() const { return block->bytes.get() + offset; }
 };
 
 struct BodyBuffer {
@@ -36,16 +26,10 @@ struct BodyBuffer {
 // Writes `bytes` behind what is buffered.
 void body_append(BodyBuffer& buffer, std::string_view bytes);
 
-// Hands on at most `max` bytes as slices of the blocks.
-std::vector<BodySlice> body_take(BodyBuffer& buffer, std::size_t max);
-
 // Copies at most `count` bytes into `out`; the blocks read through are let go.
 std::size_t body_copy_out(BodyBuffer& buffer, char* out, std::size_t count);
 
 // Lets go of every block.
 void body_clear(BodyBuffer& buffer);
-
-// The bytes of `slices` in one text (for the encodings that need them whole).
-std::string body_join(const std::vector<BodySlice>& slices);
 
 }  // namespace kalvo::services

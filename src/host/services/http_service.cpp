@@ -19,13 +19,6 @@ namespace {
 
 using Later = std::vector<std::function<void()>>;
 
-// How a body reaches the page: one response of the app's scheme streaming
-// the whole body, or chunks: bytes served once from the app's scheme, a
-// base64 text inside the answer, or a JSON array of numbers.
-enum class BodyEncoding { stream, scheme, base64, array };
-
-constexpr size_t kPartBytes = 1 << 20;
-
 void run_all(Later& later) {
     for (auto& action : later) action();
 }
@@ -56,15 +49,13 @@ struct Transfer {
     bool cancelled = false;
     std::optional<std::string> error;
     Reply head_waiter;
-    Reply body_waiter;
-    BodyEncoding body_encoding = BodyEncoding::scheme;
     std::function<void()> cancel;
     HttpPriority priority = HttpPriority::normal;
     std::optional<HttpRequest> request;  // kept while waiting for a slot
     UrlCheck check;
     std::atomic<bool> holds_slot{false};  // counted among the transfers in progress
     // The page's last call about this request: one it stops calling about
-    // is let go after the settings' part_lifetime.
+    // is let go after the settings' unclaimed_lifetime.
     std::chrono::steady_clock::time_point touched = std::chrono::steady_clock::now();
     std::shared_ptr<HttpFlow> flow = std::make_shared<HttpFlow>();
     bool holding = false;  // the flow is held
@@ -75,12 +66,6 @@ struct Transfer {
     ~Transfer() {
         if (total) *total -= counted;
     }
-};
-
-// A part of a chunk waiting for the page to fetch it from the app's scheme.
-struct BodyPart {
-    std::vector<BodySlice> slices;
-    std::chrono::steady_clock::time_point stored;
 };
 
 // A body stream handed to the page and not opened yet.
@@ -119,46 +104,6 @@ nlohmann::json head_json(const HttpHead& head, std::uint32_t rid) {
     return {{"status", head.status}, {"statusText", head.status_text}, {"url", head.url}, {"headers", headers}, {"rid", rid}};
 }
 
-std::string encode_base64(std::string_view bytes) {
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    text.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const auto n = (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16) |
-                       (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8) |
-                       static_cast<unsigned char>(bytes[i + 2]);
-        text += alphabet[(n >> 18) & 63];
-        text += alphabet[(n >> 12) & 63];
-        text += alphabet[(n >> 6) & 63];
-        text += alphabet[n & 63];
-    }
-    if (i < bytes.size()) {
-        const bool two = i + 1 < bytes.size();
-        const auto n = (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16) |
-                       (two ? static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8 : 0U);
-        text += alphabet[(n >> 18) & 63];
-        text += alphabet[(n >> 12) & 63];
-        text += two ? alphabet[(n >> 6) & 63] : '=';
-        text += '=';
-    }
-    return text;
-}
-
-// {"encoding": "scheme" | "base64" | "array"}; the older {"binary": false}
-// means "array". Unknown words fall back to the scheme.
-BodyEncoding read_encoding(const nlohmann::json& args) {
-    if (args.contains("encoding") && args["encoding"].is_string()) {
-        const auto& word = args["encoding"].get_ref<const std::string&>();
-        if (word == "stream") return BodyEncoding::stream;
-        if (word == "base64") return BodyEncoding::base64;
-        if (word == "array") return BodyEncoding::array;
-        return BodyEncoding::scheme;
-    }
-    if (args.contains("binary") && args["binary"].is_boolean() && !args["binary"].get<bool>()) return BodyEncoding::array;
-    return BodyEncoding::scheme;
-}
-
 std::optional<std::uint32_t> read_rid(const nlohmann::json& args) {
     if (!args.is_object()) return std::nullopt;
     auto rid = args.find("rid");
@@ -175,21 +120,16 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
     std::mutex mutex;
     std::uint32_t next_rid = 1;
     std::map<std::uint32_t, std::shared_ptr<Transfer>> transfers;
-    std::map<std::string, BodyPart, std::less<>> chunks;
     std::map<std::string, StreamTicket, std::less<>> tickets;
     HttpSlots slots;
     std::shared_ptr<std::atomic<size_t>> buffered = std::make_shared<std::atomic<size_t>>(0);
 
-    // Parts the page never fetched are let go after a while.
-    void drop_stale_parts(std::chrono::steady_clock::time_point now) {
-        std::erase_if(chunks, [&](const auto& entry) { return now - entry.second.stored >= settings.part_lifetime; });
-    }
-    // So are streams it never opened: gives their requests, to be released
-    // once the service is unlocked.
+    // Streams the page never opened are let go after a while: gives their
+    // requests, to be released once the service is unlocked.
     std::vector<std::uint32_t> drop_stale_tickets(std::chrono::steady_clock::time_point now) {
         std::vector<std::uint32_t> unopened;
         std::erase_if(tickets, [&](const auto& entry) {
-            if (now - entry.second.stored < settings.part_lifetime) return false;
+            if (now - entry.second.stored < settings.unclaimed_lifetime) return false;
             unopened.push_back(entry.second.rid);
             return true;
         });
@@ -273,7 +213,7 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
             }
         }
         t.counted = now;
-        const bool reader_waiting = t.body_waiter || t.stream_waiter.done;
+        const bool reader_waiting = static_cast<bool>(t.stream_waiter.done);
         const bool total_reached = *buffered >= settings.max_buffered_total;
         bool hold = false;
         if (!reader_waiting && !t.ended && !t.cancelled) {
@@ -299,67 +239,6 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
                 if (transfer->holding) regulate(*transfer, later);
             }
             run_all(later);
-        }
-    }
-
-    nlohmann::json chunk_json(std::vector<BodySlice> slices, size_t size, BodyEncoding encoding) {
-        if (encoding == BodyEncoding::base64) {
-            return {{"done", false}, {"size", size}, {"base64", encode_base64(body_join(slices))}};
-        }
-        if (encoding == BodyEncoding::array) {
-            nlohmann::json array = nlohmann::json::array();
-            array.get_ref<nlohmann::json::array_t&>().reserve(size);
-            for (const auto& slice : slices) {
-                for (size_t i = 0; i < slice.size; ++i) array.push_back(static_cast<unsigned char>(slice.data()[i]));
-            }
-            return {{"done", false}, {"size", size}, {"bytes", std::move(array)}};
-        }
-        // A large chunk is served as several parts, which the page fetches
-        // at once: the scheme's reads are small, so parts in parallel pass
-        // faster than one long answer.
-        nlohmann::json paths = nlohmann::json::array();
-        const auto now = std::chrono::steady_clock::now();
-        std::lock_guard lock(mutex);
-        drop_stale_parts(now);
-        size_t next = 0;
-        do {
-            BodyPart part{{}, now};
-            for (size_t taken = 0; next < slices.size() && taken < kPartBytes;) {
-                auto& slice = slices[next];
-                const auto n = std::min(slice.size, kPartBytes - taken);
-                part.slices.push_back(BodySlice{slice.block, slice.offset, n});
-                taken += n;
-                slice.offset += n;
-                slice.size -= n;
-                if (slice.size == 0) ++next;
-            }
-            std::string token = random_token();
-            paths.push_back(settings.body_path + token);
-            chunks.emplace(std::move(token), std::move(part));
-        } while (next < slices.size());
-        return {{"done", false}, {"size", size}, {"paths", std::move(paths)}};
-    }
-
-    // Answers a waiting body read from what the transfer holds; call with the
-    // transfer locked, the answer itself goes into `later`.
-    void answer_body(Transfer& t, std::uint32_t rid, Later& later) {
-        Reply waiter = std::move(t.body_waiter);
-        t.body_waiter = nullptr;
-        t.touched = std::chrono::steady_clock::now();
-        if (t.buffer.buffered > 0) {
-            auto self = shared_from_this();
-            const auto size = t.buffer.buffered;
-            later.push_back([self, waiter, slices = body_take(t.buffer, size), size, encoding = t.body_encoding]() mutable {
-                reply_ok(waiter, self->chunk_json(std::move(slices), size, encoding));
-            });
-            return;
-        }
-        auto self = shared_from_this();
-        later.push_back([self, rid] { self->forget(rid); });
-        if (t.error) {
-            later.push_back([waiter, text = *t.error] { reply_error(waiter, text); });
-        } else {
-            later.push_back([waiter] { reply_ok(waiter, {{"done", true}, {"size", 0}}); });
         }
     }
 
@@ -409,11 +288,7 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
                 std::lock_guard lock(transfer->mutex);
                 if (transfer->cancelled) return;
                 body_append(transfer->buffer, bytes);
-                if (transfer->streamed) {
-                    self->feed_stream(*transfer, rid, later);
-                } else if (transfer->body_waiter && transfer->buffer.buffered >= self->settings.chunk_bytes) {
-                    self->answer_body(*transfer, rid, later);
-                }
+                if (transfer->streamed) self->feed_stream(*transfer, rid, later);
                 self->regulate(*transfer, later);
             }
             run_all(later);
@@ -437,8 +312,6 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
                     transfer->head_waiter = nullptr;
                 } else if (transfer->streamed) {
                     self->feed_stream(*transfer, rid, later);
-                } else if (transfer->body_waiter) {
-                    self->answer_body(*transfer, rid, later);
                 }
                 self->regulate(*transfer, later);
             }
@@ -532,7 +405,7 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
         });
     }
 
-    void read_body(std::uint32_t rid, BodyEncoding encoding, const Reply& reply) {
+    void read_body(std::uint32_t rid, const Reply& reply) {
         auto transfer = find(rid);
         if (!transfer) return reply_error(reply, "unknown request");
         Later later;
@@ -541,14 +414,8 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
             transfer->touched = std::chrono::steady_clock::now();
             if (!transfer->head) {
                 later.push_back([reply] { reply_error(reply, "the response has not arrived yet"); });
-            } else if (transfer->body_waiter || (transfer->streamed && encoding != BodyEncoding::stream)) {
-                later.push_back([reply] { reply_error(reply, "a body read is already waiting"); });
-            } else if (encoding == BodyEncoding::stream) {
-                hand_stream(*transfer, rid, transfer, later, reply);
             } else {
-                transfer->body_waiter = reply;
-                transfer->body_encoding = encoding;
-                if (transfer->ended || transfer->buffer.buffered >= settings.chunk_bytes) answer_body(*transfer, rid, later);
+                hand_stream(*transfer, rid, transfer, later, reply);
             }
             regulate(*transfer, later);
         }
@@ -558,7 +425,6 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
     // Stops the transfer and lets go of its bytes; gives the waiters to fail.
     struct Stopped {
         Reply head_waiter;
-        Reply body_waiter;
         std::function<void(StreamRead)> stream_waiter;
         std::function<void()> stop;
         Later later;
@@ -572,10 +438,8 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
         body_clear(t.buffer);
         regulate(t, stopped.later);
         stopped.head_waiter = std::move(t.head_waiter);
-        stopped.body_waiter = std::move(t.body_waiter);
         stopped.stream_waiter = std::move(t.stream_waiter.done);
         t.head_waiter = nullptr;
-        t.body_waiter = nullptr;
         t.stream_waiter = {};
         stopped.stop = t.cancel;
         return stopped;
@@ -596,7 +460,6 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
         if (stopped.stop) stopped.stop();
         run_all(stopped.later);
         if (stopped.head_waiter) reply_error(stopped.head_waiter, kRequestCancelled);
-        if (stopped.body_waiter) reply_error(stopped.body_waiter, kRequestCancelled);
         if (stopped.stream_waiter) stopped.stream_waiter(StreamRead{0, std::string(kRequestCancelled)});
     }
 
@@ -668,7 +531,7 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
         }
     }
 
-    // Requests the page has left alone for longer than a part's lifetime: a
+    // Requests the page has left alone for longer than the unclaimed lifetime: a
     // body it never reads, a failure it never asks about. A request the page
     // waits on, or whose stream it has open, is not among them.
     void drop_left_alone(std::chrono::steady_clock::time_point now) {
@@ -681,9 +544,9 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
             bool left_alone = false;
             {
                 std::lock_guard lock(transfer->mutex);
-                const bool waited_on = transfer->head_waiter || transfer->body_waiter || transfer->stream_waiter.done;
+                const bool waited_on = transfer->head_waiter || transfer->stream_waiter.done;
                 const bool stream_open = transfer->streamed && !transfer->cancelled && !(transfer->ended && transfer->error);
-                left_alone = !waited_on && !stream_open && now - transfer->touched >= settings.part_lifetime;
+                left_alone = !waited_on && !stream_open && now - transfer->touched >= settings.unclaimed_lifetime;
             }
             if (left_alone) drop(rid, transfer);
         }
@@ -714,31 +577,12 @@ bool http_command(HttpService& service, std::string_view command, const nlohmann
     if (command == "fetch_send") {
         service.send(*rid, reply);
     } else if (command == "fetch_read_body") {
-        service.read_body(*rid, read_encoding(args), reply);
+        service.read_body(*rid, reply);
     } else {
         service.cancel(*rid);
         reply_ok(reply, nullptr);
     }
     return true;
-}
-
-std::optional<std::vector<BodySlice>> http_take_part(HttpService& service, std::string_view path) {
-    const std::string_view prefix = service.settings.body_path;
-    if (path.substr(0, prefix.size()) != prefix) return std::nullopt;
-    const auto token = path.substr(prefix.size());
-    std::lock_guard lock(service.mutex);
-    service.drop_stale_parts(std::chrono::steady_clock::now());
-    auto it = service.chunks.find(token);
-    if (it == service.chunks.end()) return std::nullopt;
-    auto slices = std::move(it->second.slices);
-    service.chunks.erase(it);
-    return slices;
-}
-
-std::optional<std::string> http_take_chunk(HttpService& service, std::string_view path) {
-    auto slices = http_take_part(service, path);
-    if (!slices) return std::nullopt;
-    return body_join(*slices);
 }
 
 std::optional<BodyStream> http_open_stream(HttpService& service, std::string_view path) {
@@ -756,11 +600,10 @@ std::optional<BodyStream> http_open_stream(HttpService& service, std::string_vie
     return service.open_stream(std::move(ticket));
 }
 
-void http_drop_stale_parts(HttpService& service, std::chrono::steady_clock::time_point now) {
+void http_drop_stale(HttpService& service, std::chrono::steady_clock::time_point now) {
     std::vector<std::uint32_t> unopened;
     {
         std::lock_guard lock(service.mutex);
-        service.drop_stale_parts(now);
         unopened = service.drop_stale_tickets(now);
     }
     service.release_unopened(unopened);

@@ -1,7 +1,6 @@
 // The HTTP service of the page ("plugin:http|..."): requests made by the host
 // on the page's behalf, limited to the configured scope, with the response
-// body handed over as one stream served from the app's own scheme, or in
-// chunks: bytes served from that scheme, base64 texts or JSON arrays of numbers.
+// body handed over as one stream served from the app's own scheme.
 #pragma once
 
 #include <chrono>
@@ -13,7 +12,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/services/body_buffer.hpp"
 #include "host/services/body_stream.hpp"
 #include "host/services/http_slots.hpp"
 #include "host/services/http_types.hpp"
@@ -26,8 +24,7 @@ inline constexpr std::string_view kRequestCancelled = "Request cancelled";
 
 struct HttpServiceSettings {
     HttpStart start;
-    std::string body_path;    // address prefix of streams and chunks on the app's scheme, e.g. "/__kalvo/http-body/"
-    size_t chunk_bytes = 1 << 20;  // a chunk is handed over once this much is buffered, or at the end
+    std::string body_path;  // address prefix of the body streams on the app's scheme, e.g. "/__kalvo/http-body/"
     // How many transfers run at once, and each priority's share; a request
     // past them waits for its turn.
     HttpSlotLimits slots;
@@ -36,11 +33,10 @@ struct HttpServiceSettings {
     // reads on as the page takes them.
     size_t max_buffered = 8 << 20;
     size_t max_buffered_total = 64 << 20;
-    // A part of a body chunk, or a body stream, that the page does not
-    // fetch within this time is let go; so is a request the page has not
-    // called about for this long (a body it never reads, a failure it never
-    // asks about).
-    std::chrono::steady_clock::duration part_lifetime = std::chrono::seconds(60);
+    // A body stream that the page does not open within this time is let
+    // go; so is a request the page has not called about for this long (a
+    // body it never reads, a failure it never asks about).
+    std::chrono::steady_clock::duration unclaimed_lifetime = std::chrono::seconds(60);
 };
 
 struct HttpService;
@@ -56,17 +52,12 @@ std::shared_ptr<HttpService> make_http_service(HttpServiceSettings settings);
 bool http_command(HttpService& service, std::string_view command, const nlohmann::json& args,
                   const std::vector<std::vector<std::uint8_t>>& binary, const UrlCheck& scope_check, const Reply& reply);
 
-// The bytes of a chunk's part, taken out (each part is served once), or no value.
-std::optional<std::vector<BodySlice>> http_take_part(HttpService& service, std::string_view path);
-// The same bytes in one text.
-std::optional<std::string> http_take_chunk(HttpService& service, std::string_view path);
-
 // The body stream of `path` (each is opened once), or no value.
 std::optional<BodyStream> http_open_stream(HttpService& service, std::string_view path);
 
-// Lets go of the body parts, unopened streams and requests the page left
-// alone for longer than the settings' part_lifetime at `now`.
-void http_drop_stale_parts(HttpService& service, std::chrono::steady_clock::time_point now);
+// Lets go of the unopened streams and the requests the page left alone for
+// longer than the settings' unclaimed_lifetime at `now`.
+void http_drop_stale(HttpService& service, std::chrono::steady_clock::time_point now);
 
 // How many requests the service still holds (in progress, or with a body or
 // a failure the page has not taken).

@@ -37,12 +37,6 @@ before(async () => {
           res.writeHead(302, { location: outside.url('/x') });
           res.end();
         },
-        '/slow-stream': (req, res) => {
-          res.writeHead(200, { 'content-length': String(100 * 1024 * 1024) });
-          res.write(Buffer.alloc(64 * 1024, 1));
-          const timer = setInterval(() => res.write(Buffer.alloc(16, 2)), 20);
-          req.socket.on('close', () => clearInterval(timer));
-        },
         '/slow': (req, res) => {
           res.writeHead(200, { 'content-length': String(100 * 1024 * 1024) });
           res.write(Buffer.alloc(8192, 1));
@@ -78,25 +72,22 @@ after(async () => {
   if (home) rmSync(home, { recursive: true, force: true });
 });
 
-const fetchAll = (request, binary = true) => app.executeAsync(pageFetchAll, [request, binary]);
+const fetchAll = (request) => app.executeAsync(pageFetchAll, [request]);
 
-test('a document arrives byte for byte, in binary and as JSON arrays', async () => {
-  for (const binary of [true, false]) {
-    const result = await fetchAll(
-      { method: 'GET', url: `${scopeBase}/doc.pdf`, headers: [['User-Agent', 'Kalvo/0.2.11 (geocoder test)']] },
-      binary,
-    );
-    assert.equal(result.error, undefined, result.error);
-    assert.equal(result.head.status, 200);
-    assert.equal(result.head.statusText, 'OK');
-    assert.equal(result.head.url, `${scopeBase}/doc.pdf`);
-    assert.deepEqual(
-      result.head.headers.filter(([name]) => ['content-type', 'x-agent'].includes(name.toLowerCase())).map(([, v]) => v),
-      ['application/pdf', 'Kalvo/0.2.11 (geocoder test)'],
-    );
-    assert.equal(result.size, document.length);
-    assert.equal(result.hash, fnv(document));
-  }
+test('a document arrives byte for byte', async () => {
+  const result = await fetchAll({
+    method: 'GET', url: `${scopeBase}/doc.pdf`, headers: [['User-Agent', 'Kalvo/0.2.11 (geocoder test)']],
+  });
+  assert.equal(result.error, undefined, result.error);
+  assert.equal(result.head.status, 200);
+  assert.equal(result.head.statusText, 'OK');
+  assert.equal(result.head.url, `${scopeBase}/doc.pdf`);
+  assert.deepEqual(
+    result.head.headers.filter(([name]) => ['content-type', 'x-agent'].includes(name.toLowerCase())).map(([, v]) => v),
+    ['application/pdf', 'Kalvo/0.2.11 (geocoder test)'],
+  );
+  assert.equal(result.size, document.length);
+  assert.equal(result.hash, fnv(document));
 });
 
 test('addresses outside the scope are refused before anything is sent', async () => {
@@ -114,24 +105,7 @@ test('redirects are followed inside the scope and refused out of it', async () =
   });
 });
 
-test('an abort mid-body fails the read with the cancellation text and closes the connection', async () => {
-  const result = await app.executeAsync(`
-    const done = arguments[0];
-    const k = window.__KALVO__;
-    (async () => {
-      const rid = await k.invoke('plugin:http|fetch', { url: '${scopeBase}/slow' });
-      await k.invoke('plugin:http|fetch_send', { rid });
-      const reading = k.invoke('plugin:http|fetch_read_body', { rid }).then(() => 'resolved', (e) => String(e));
-      await new Promise((r) => setTimeout(r, 200));
-      await k.invoke('plugin:http|fetch_cancel', { rid });
-      return reading;
-    })().then(done, (e) => done('failed: ' + e));
-  `);
-  assert.equal(result, 'Request cancelled');
-  assert.equal(await slowClosed, true);
-});
-
-test('a body larger than one part arrives byte for byte as one streamed response', async () => {
+test('a large body arrives byte for byte as one streamed response, opened once', async () => {
   const result = await app.executeAsync(`
     const done = arguments[0];
     ${pageFnv}
@@ -152,12 +126,12 @@ test('a body larger than one part arrives byte for byte as one streamed response
   });
 });
 
-test('a cancel mid-stream ends the page read with the cancellation text', async () => {
+test('a cancel mid-stream ends the page read with the cancellation text and closes the connection', async () => {
   const result = await app.executeAsync(`
     const done = arguments[0];
     const k = window.__KALVO__;
     (async () => {
-      const rid = await k.invoke('plugin:http|fetch', { url: '${scopeBase}/slow-stream' });
+      const rid = await k.invoke('plugin:http|fetch', { url: '${scopeBase}/slow' });
       await k.invoke('plugin:http|fetch_send', { rid });
       const answer = await k.invoke('plugin:http|fetch_read_body', { rid, encoding: 'stream' });
       const reader = (await fetch(answer.stream)).body.getReader();
@@ -175,6 +149,7 @@ test('a cancel mid-stream ends the page read with the cancellation text', async 
     })().then(done, (e) => done('failed: ' + e));
   `);
   assert.deepEqual(result, { got: true, reason: 'Request cancelled' });
+  assert.equal(await slowClosed, true);
 });
 
 test('a burst of downloads waits its turn and leaves REST calls and the health probe their share', async () => {

@@ -60,33 +60,21 @@ export async function serve(routes, port = 0) {
 
 /**
  * Page script: fetch, send and read the whole body of one request through the
- * HTTP service; done({ head, size, hash, chunks }) or done({ error }).
- * Arguments: request object, binary (bool).
+ * HTTP service, from its stream; done({ head, size, hash, text }) or
+ * done({ error }). Argument: request object.
  */
 export const pageFetchAll = `
   const done = arguments[arguments.length - 1];
-  const [request, binary] = arguments;
+  const [request] = arguments;
   ${pageFnv}
   const k = window.__KALVO__;
   (async () => {
     const rid = await k.invoke('plugin:http|fetch', request);
     const head = await k.invoke('plugin:http|fetch_send', { rid });
-    const parts = [];
-    let chunks = 0;
-    for (;;) {
-      const chunk = await k.invoke('plugin:http|fetch_read_body', { rid, binary });
-      if (chunk.done) break;
-      chunks += 1;
-      if (chunk.paths) {
-        for (const path of chunk.paths) parts.push(new Uint8Array(await (await fetch(path)).arrayBuffer()));
-      }
-      else parts.push(Uint8Array.from(chunk.bytes));
-    }
-    const size = parts.reduce((n, p) => n + p.length, 0);
-    const all = new Uint8Array(size);
-    let at = 0;
-    for (const p of parts) { all.set(p, at); at += p.length; }
-    return { head, size, hash: fnv(all), chunks, text: size < 4096 ? new TextDecoder().decode(all) : '' };
+    const answer = await k.invoke('plugin:http|fetch_read_body', { rid, encoding: 'stream' });
+    const all = new Uint8Array(await (await fetch(answer.stream)).arrayBuffer());
+    const size = all.length;
+    return { head, size, hash: fnv(all), text: size < 4096 ? new TextDecoder().decode(all) : '' };
   })().then(done, (error) => done({ error: String(error) }));
 `;
 
