@@ -18,6 +18,7 @@
 #include "host/linux/cookie_jar.hpp"
 #include "host/linux/curl_failure.hpp"
 #include "host/platform.hpp"
+#include "host/services/http_headers.hpp"
 #include "host/services/http_status.hpp"
 
 namespace kalvo::host {
@@ -112,20 +113,7 @@ bool is_redirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    }
-    return true;
-}
-
-bool has_header(const HeaderList& headers, std::string_view name) {
-    for (const auto& [key, value] : headers) {
-        if (same_name(key, name)) return true;
-    }
-    return false;
-}
+bool has_header(const HeaderList& headers, std::string_view name) { return services::header_value(headers, name).has_value(); }
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -138,7 +126,7 @@ std::string_view trim(std::string_view text) {
 std::string resolve_location(const Exchange& ex) {
     std::string location;
     for (const auto& [name, value] : ex.headers) {
-        if (same_name(name, "location")) location = value;
+        if (services::same_ignoring_case(name, "location")) location = value;
     }
     char* effective = nullptr;
     curl_easy_getinfo(ex.easy, CURLINFO_EFFECTIVE_URL, &effective);
@@ -284,11 +272,11 @@ void follow(HttpRequest& request, long status, const std::string& target) {
         request.method = "GET";
         request.body.clear();
         std::erase_if(request.headers, [](const auto& h) {
-            return same_name(h.first, "content-type") || same_name(h.first, "content-length");
+            return services::same_ignoring_case(h.first, "content-type") || services::same_ignoring_case(h.first, "content-length");
         });
     }
     if (origin_of(target) != origin_of(request.url)) {
-        std::erase_if(request.headers, [](const auto& h) { return same_name(h.first, "authorization"); });
+        std::erase_if(request.headers, [](const auto& h) { return services::same_ignoring_case(h.first, "authorization"); });
     }
     request.url = target;
 }
