@@ -19,44 +19,16 @@
 #include <nlohmann/json.hpp>
 
 #include "host/services/http_types.hpp"
+#include "host/services/manifest_rules.hpp"
 #include "host/services/reply.hpp"
+#include "host/services/version_order.hpp"
 
 namespace kalvo::services {
-
-inline constexpr std::string_view kNoValidRelease = "Could not fetch a valid release JSON from the remote";
 
 // The largest installer taken: far above any real one, so that only a broken
 // or hostile server reaches it. A larger announced length is refused before
 // any byte is stored; a body that grows past it is stopped and deleted.
 inline constexpr std::uint64_t kMaxInstallerBytes = std::uint64_t{512} << 20;
-
-// A semantic version: numbers and the pre-release identifiers (build data is
-// kept out of comparisons).
-struct SemVer {
-    std::uint64_t major = 0, minor = 0, patch = 0;
-    std::vector<std::string> pre;
-};
-std::optional<SemVer> parse_semver(std::string_view text);
-int compare_semver(const SemVer& a, const SemVer& b);  // <0, 0, >0
-
-// A release offered by the manifest.
-struct Release {
-    std::string version;
-    std::string notes;
-    std::optional<std::string> pub_date;
-    std::string url;
-    std::string signature;  // base64 of the minisign signature file
-    nlohmann::json raw;
-};
-
-// What a manifest answer means: a newer release, nothing newer (neither
-// set), or the failure text of the check.
-struct ManifestOutcome {
-    std::optional<Release> release;
-    std::optional<std::string> error;
-};
-ManifestOutcome read_manifest(long status, std::string_view body, const SemVer& current,
-                              const std::vector<std::string>& platform_keys);
 
 // A file that only this user can reach, created anew for one download.
 struct DownloadFile {

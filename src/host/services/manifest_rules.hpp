@@ -1,0 +1,37 @@
+// What an update manifest says: a release newer than the running version,
+// nothing newer, or why the manifest is refused.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "host/services/version_order.hpp"
+
+namespace kalvo::services {
+
+inline constexpr std::string_view kNoValidRelease = "Could not fetch a valid release JSON from the remote";
+
+// A release offered by the manifest.
+struct Release {
+    std::string version;
+    std::string notes;
+    std::optional<std::string> pub_date;
+    std::string url;
+    std::string signature;  // base64 of the minisign signature file
+    nlohmann::json raw;
+};
+
+// What a manifest answer means: a newer release, nothing newer (neither
+// set), or the failure text of the check.
+struct ManifestOutcome {
+    std::optional<Release> release;
+    std::optional<std::string> error;
+};
+ManifestOutcome read_manifest(long status, std::string_view body, const SemVer& current,
+                              const std::vector<std::string>& platform_keys);
+
+}  // namespace kalvo::services
