@@ -10,7 +10,7 @@ namespace kalvo::json {
 namespace {
 
 // Text in quotation marks with the escapes a developer's debug print uses.
-std::string quoted(std::string_view s) {
+std::string quoted_text(std::string_view s) {
     std::string out = "\"";
     for (unsigned char c : s) {
         switch (c) {
@@ -66,7 +66,7 @@ std::string describe(const Value& v) {
         std::string operator()(std::int64_t i) const { return "integer `" + std::to_string(i) + "`"; }
         std::string operator()(std::uint64_t u) const { return "integer `" + std::to_string(u) + "`"; }
         std::string operator()(double d) const { return "floating point `" + float_text(d) + "`"; }
-        std::string operator()(const std::string& s) const { return "string " + quoted(s); }
+        std::string operator()(const std::string& s) const { return "string " + quoted_text(s); }
         std::string operator()(const Array&) const { return "sequence"; }
         std::string operator()(const Object&) const { return "map"; }
     };

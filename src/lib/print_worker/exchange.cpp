@@ -50,7 +50,7 @@ void read_worker_reply(platform::ChildOutput output, ReplySender& sender, const 
         if (read.outcome == platform::LineOutcome::failed) return finish({false, kReadFailed + read.error});
         const bool at_end = read.outcome == platform::LineOutcome::ended;
         if (at_end && line.empty()) return finish({false, kClosedWithoutReply});
-        if (!is_valid_utf8(line)) return finish({false, std::string(kReadFailed) + "stream did not contain valid UTF-8"});
+        if (!is_valid_utf8(line)) return finish({false, kReadFailed + std::string("stream did not contain valid UTF-8")});
         std::string_view trimmed = trim_unicode_space(line);
         if (begins_reply(trimmed)) return finish({true, std::string(trimmed)});
         if (at_end) return finish({false, kClosedWithoutReply});
