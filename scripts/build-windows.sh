@@ -13,9 +13,11 @@ BUILD_DIR=$(cd "$BUILD_DIR" && pwd)
 DEPS=$BUILD_DIR/deps
 TOOLCHAIN=$ROOT/cmake/mingw-w64-x86_64.cmake
 JOBS=$(nproc)
+# Ninja for a new build folder; an existing one keeps the generator it was made with.
+generator() { [[ ! -f $1/CMakeCache.txt ]] && command -v ninja >/dev/null && echo "-G Ninja"; }
 
 if [[ ! -f $DEPS/lib/cmake/GTest/GTestConfig.cmake ]]; then
-  cmake -S /usr/src/googletest -B "$BUILD_DIR/googletest" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+  cmake -S /usr/src/googletest -B "$BUILD_DIR/googletest" $(generator "$BUILD_DIR/googletest") -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$DEPS" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON >/dev/null
   cmake --build "$BUILD_DIR/googletest" -j "$JOBS" >/dev/null
   cmake --install "$BUILD_DIR/googletest" >/dev/null
@@ -42,6 +44,6 @@ endif()
 CONFIG
 fi
 
-cmake -S . -B "$BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B "$BUILD_DIR" $(generator "$BUILD_DIR") -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DKALVO_BUILD_HOST=OFF -DGTest_DIR="$DEPS/lib/cmake/GTest" -Dnlohmann_json_DIR="$nlohmann" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS" ${KALVO_WINDOWS_TARGETS:+--target $KALVO_WINDOWS_TARGETS}

@@ -12,5 +12,12 @@ dev_backend=OFF
 if [[ -f package.json && -d node_modules ]]; then
   npx vite build --config frontend/vite.config.ts --mode "$mode" --logLevel warn
 fi
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVO_DEV_BACKEND=$dev_backend >/dev/null
+# A development build keeps the optimisation (the benchmarks run it) and only
+# line tables for debugging: full debug information costs a third more compile time.
+flags="-O2 -g -DNDEBUG"
+[[ $mode == devbackend ]] && flags="-O2 -g1 -DNDEBUG"
+# Ninja for a new build folder; an existing one keeps the generator it was made with.
+generator() { [[ ! -f $1/CMakeCache.txt ]] && command -v ninja >/dev/null && echo "-G Ninja"; }
+cmake -S . -B "$BUILD_DIR" $(generator "$BUILD_DIR") -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVO_DEV_BACKEND=$dev_backend \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)"
