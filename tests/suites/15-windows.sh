@@ -83,16 +83,23 @@ for program in "$windows_build"/tests/*_tests.exe; do
   read -r p f <<<"${counts:-0 0}"
   passed=$((passed + p)); failed=$((failed + f))
   if ((f != 0 || rc != 0)); then cat "$out"; fi
-  [[ -n $counts ]] || broken "$name ended without a summary (exit $rc)"
+  if [[ -z $counts ]]; then
+    broken "$name ended without a summary (exit $rc)"
+  elif ((rc != 0 && f == 0)); then
+    broken "$name exited $rc with no failed test counted"
+  fi
   echo "$name: $p passed, $f failed"
 done
 
 if [[ -x $linux_build/tools/dispatch ]]; then
   bash tests/windows/parity.sh "$linux_build/tools/dispatch" "$windows_build" "$wine" "$work/parity" > "$work/parity.out"
+  rc=$?
+  calls=$(grep -c . tests/windows/parity_calls.jsonl)
   same=$(grep -c '^same: ' "$work/parity.out")
   differs=$(grep -c '^differs: ' "$work/parity.out")
   grep -A2 '^differs: ' "$work/parity.out"
-  ((same + differs > 0)) || broken "the parity check answered nothing"
+  ((rc == 0)) || broken "the parity check exited $rc"
+  ((same + differs == calls)) || broken "the parity check answered $((same + differs)) of $calls calls"
   passed=$((passed + same)); failed=$((failed + differs))
   echo "dispatch parity: $same same, $differs differ"
 else

@@ -3,6 +3,7 @@
 # Front-end type check and unit/component tests (Vitest with jsdom).
 set -uo pipefail
 cd "$(dirname "$0")/../.."
+source tests/suites/lib/counting.sh
 report=$(mktemp)
 trap 'rm -f "$report"' EXIT
 
@@ -22,7 +23,5 @@ read -r passed failed < <(node -e '
   console.log((r.numPassedTests || 0) + " " + ((r.numFailedTests || 0) + failedSuites));
 ' "$report")
 ((tsc_rc != 0)) && failed=$((failed + 1))
-((vitest_rc != 0 && failed == 0)) && failed=1
-echo "frontend: $passed passed, $failed failed (tsc rc $tsc_rc, vitest rc $vitest_rc)"
-echo "$passed $failed" > "${SUITE_RESULT:-/dev/null}"
-((tsc_rc == 0 && vitest_rc == 0))
+echo "tsc rc $tsc_rc, vitest rc $vitest_rc"
+suite_finish 20-frontend "$passed" "$failed" "$((tsc_rc != 0 || vitest_rc != 0))"
