@@ -20,16 +20,14 @@ trap 'rm -rf "$results"' EXIT
 mkfifo "$results/ended"
 exec 3<>"$results/ended"
 started=()
-# start_suite SUITE [COMMAND...]: COMMAND (e.g. nice) runs the suite's script.
 start_suite() {
   local suite=$1 name
-  shift
   name=$(basename "$suite" .sh)
   echo "=== suite $name started"
   started+=("$name")
   (
     start=$EPOCHREALTIME
-    SUITE_RESULT="$results/$name.result" "$@" bash "$suite" > "$results/$name.out" 2>&1 < /dev/null 3>&-
+    SUITE_RESULT="$results/$name.result" bash "$suite" > "$results/$name.out" 2>&1 < /dev/null 3>&-
     echo "$? $(since "$start")" > "$results/$name.end"
     echo "$name" >&3
   ) &
@@ -37,21 +35,18 @@ start_suite() {
 
 # Suites that say "# suite: needs no build" start now, beside the build;
 # the Windows build, which only its suite uses, is made beside it too (its
-# suite builds again, at no cost then, and reports any failure). The host's
-# end-to-end tests wait for the Linux build, and they take longest: what runs
-# beside the build runs at a lower priority, on the cores the build leaves.
-beside_build=(nice -n 10)
+# suite builds again, at no cost then, and reports any failure).
 late=()
 for suite in tests/suites/*.sh; do
-  if grep -qx '# suite: needs no build' "$suite"; then start_suite "$suite" "${beside_build[@]}"; else late+=("$suite"); fi
+  if grep -qx '# suite: needs no build' "$suite"; then start_suite "$suite"; else late+=("$suite"); fi
 done
 # So are the Windows suite's Wine prefix, and (one after the other in a
 # folder of their own) the Windows build.
 windows_build=""
 if [[ -f tests/suites/15-windows.sh ]]; then
   {
-    "${beside_build[@]}" bash tests/suites/15-windows.sh --prefix-only
-    "${beside_build[@]}" bash scripts/build-windows.sh
+    bash tests/suites/15-windows.sh --prefix-only
+    bash scripts/build-windows.sh
   } > "$results/windows-build.out" 2>&1 < /dev/null 3>&- &
   windows_build=$!
 fi
