@@ -34,8 +34,8 @@ struct DialogWatch {
 
     explicit DialogWatch(std::future<testing::ChildResult>& run) : driver(run) {
         source = g_timeout_add(100, [](gpointer data) -> gboolean {
-            auto& run = *static_cast<std::future<testing::ChildResult>*>(data);
-            if (run.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return G_SOURCE_CONTINUE;
+            auto& watched = *static_cast<std::future<testing::ChildResult>*>(data);
+            if (watched.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return G_SOURCE_CONTINUE;
             g_autoptr(GList) windows = gtk_window_list_toplevels();
             for (GList* at = windows; at != nullptr; at = at->next)
                 if (GTK_IS_DIALOG(at->data)) gtk_dialog_response(GTK_DIALOG(at->data), GTK_RESPONSE_CANCEL);
