@@ -4,5 +4,5 @@
 # (default "build"). BENCH_SECONDS=10
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-# The benchmark's server takes port 4000, like the end-to-end tests.
+# The benchmark's server takes a free port, like the end-to-end tests.
 node --no-warnings bench/http_unread_body/bench.js
