@@ -22,9 +22,7 @@ using testing::LoopbackServer;
 using testing::Pending;
 using testing::response;
 
-constexpr const char* kBodyPath = "kalvo://localhost/__kalvo/http-body/";
-
-std::filesystem::path fresh_folder(const std::string& name) {
+std::filesystem::path fresh_http_folder(const std::string& name) {
     auto folder = std::filesystem::temp_directory_path() / ("kalvo-http-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
@@ -46,7 +44,7 @@ struct Client {
         engine.cookie_file = folder / ".cookies";
         services::HttpServiceSettings settings;
         settings.start = host::make_curl_engine(engine);
-        settings.body_path = kBodyPath;
+        settings.body_path = testing::kBodyPath;
         if (adjust) adjust(settings);
         service = services::make_http_service(std::move(settings));
     }
@@ -106,18 +104,12 @@ struct Client {
     services::UrlCheck scope = [](const std::string&) { return std::optional<std::string>(); };
 };
 
-std::string all_bytes(size_t size) {
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xff);
-    return bytes;
-}
-
 TEST(HttpService, AnswersHeadAndBodyByteForByte) {
-    const std::string payload = all_bytes(3 * 1024 * 1024 + 17);
+    const std::string payload = testing::all_bytes(3 * 1024 * 1024 + 17);
     LoopbackServer server([&](const testing::SeenRequest&, const testing::Write& write) {
         write(response(201, "Made Here", payload, {"Content-Type: application/pdf", "X-Twice: a", "X-Twice: b"}));
     });
-    Client client(fresh_folder("bytes"));
+    Client client(fresh_http_folder("bytes"));
     {
         auto result = client.fetch({{"method", "get"}, {"url", server.url("/doc.pdf?x=1")},
                                     {"headers", {{"User-Agent", "KalvoTest/1.0 (counter)"}, {"Accept", "application/pdf"}}}});
@@ -141,7 +133,7 @@ TEST(HttpService, SendsMethodHeadersAndBodyAsGiven) {
     LoopbackServer server([](const testing::SeenRequest& seen, const testing::Write& write) {
         write(response(200, "OK", seen.method + ":" + seen.body));
     });
-    Client client(fresh_folder("body"));
+    Client client(fresh_http_folder("body"));
     struct Case {
         json body;
         std::string method;
@@ -164,7 +156,7 @@ TEST(HttpService, SendsMethodHeadersAndBodyAsGiven) {
 
 TEST(HttpService, RefusesUrlsOutsideTheScopeBeforeSendingAnything) {
     LoopbackServer server([](const testing::SeenRequest&, const testing::Write& write) { write(response(200, "OK", "x")); });
-    Client client(fresh_folder("scope"));
+    Client client(fresh_http_folder("scope"));
     client.scope = allow_prefix("https://api.example.test/");
     const auto url = server.url("/api/v1/health");
     auto answer = client.call("fetch", {{"url", url}});
@@ -184,7 +176,7 @@ TEST(HttpService, FollowsRedirectsOnlyIntoTheScope) {
         else write(response(200, "OK", seen.method + ":" + seen.body));
     });
     self = server.url("");
-    Client client(fresh_folder("redirect"));
+    Client client(fresh_http_folder("redirect"));
     client.scope = allow_prefix(server.url("/"));
     struct Case {
         std::string path;
@@ -212,7 +204,7 @@ TEST(HttpService, CancelWhileWaitingForTheResponse) {
     LoopbackServer server([](const testing::SeenRequest&, const testing::Write& write) {
         for (int i = 0; i < 3000 && write(""); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     });
-    Client client(fresh_folder("cancel-head"));
+    Client client(fresh_http_folder("cancel-head"));
     auto rid = client.call("fetch", {{"url", server.url("/never")}}).value;
     Pending head;
     client.start("fetch_send", {{"rid", rid}}, head);
@@ -229,7 +221,7 @@ TEST(HttpService, CookiesSurviveANewEngineOnTheSameJar) {
             write(response(200, "OK", it == seen.headers.end() ? "" : it->second));
         }
     });
-    const auto folder = fresh_folder("cookies");
+    const auto folder = fresh_http_folder("cookies");
     {
         Client first(folder);
         EXPECT_EQ(first.fetch({{"url", server.url("/login")}}).error, "");
@@ -255,7 +247,7 @@ TEST(HttpService, TheCookieJarIsNeverWrittenOrReadThroughALink) {
             write(response(200, "OK", it == seen.headers.end() ? "" : it->second));
         }
     });
-    const auto base = fresh_folder("cookie-links");
+    const auto base = fresh_http_folder("cookie-links");
     const auto open_folder = base / "open";
     std::filesystem::create_directories(open_folder);
     std::filesystem::permissions(open_folder, std::filesystem::perms::all);
@@ -285,7 +277,7 @@ TEST(HttpService, KeepsEveryUnreadBodyUntilItsDeadline) {
     LoopbackServer server([](const testing::SeenRequest& seen, const testing::Write& write) {
         write(response(200, "OK", seen.target));
     });
-    Client client(fresh_folder("unread"));
+    Client client(fresh_http_folder("unread"));
     // More than run at once, and more than were ever kept by count: each
     // one's head is taken, its body left for later, as a burst of jobs does.
     constexpr int kCount = 100;
@@ -312,7 +304,7 @@ TEST(HttpService, KeepsEveryUnreadBodyUntilItsDeadline) {
 // Serves `size` bytes in pieces, counting what the connection took.
 struct LargeBody {
     explicit LargeBody(size_t size)
-        : payload(all_bytes(size)), server([this](const testing::SeenRequest&, const testing::Write& write) {
+        : payload(testing::all_bytes(size)), server([this](const testing::SeenRequest&, const testing::Write& write) {
               if (!write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(payload.size()) + "\r\n\r\n")) return;
               constexpr size_t kPiece = 64 * 1024;
               for (size_t at = 0; at < payload.size(); at += kPiece) {
@@ -355,7 +347,7 @@ std::string read_all(Client& client, const json& rid, size_t bound) {
 TEST(HttpService, StopsReadingABodyThePageDoesNotTakeAndReadsOnAsItDoes) {
     LargeBody large(48 << 20);
     constexpr size_t kBound = 1 << 20;
-    Client client(fresh_folder("held"), [](services::HttpServiceSettings& settings) { settings.max_buffered = kBound; });
+    Client client(fresh_http_folder("held"), [](services::HttpServiceSettings& settings) { settings.max_buffered = kBound; });
     auto rid = client.call("fetch", {{"url", large.server.url("/large")}}).value;
     ASSERT_TRUE(client.call("fetch_send", {{"rid", rid}}).ok);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -377,7 +369,7 @@ TEST(HttpService, UnreadBodiesShareOneBoundAndOtherAnswersStillArrive) {
     LargeBody second(24 << 20);
     LoopbackServer small([](const testing::SeenRequest&, const testing::Write& write) { write(response(200, "OK", "small")); });
     constexpr size_t kTotal = 2 << 20;
-    Client client(fresh_folder("held-total"), [](services::HttpServiceSettings& settings) { settings.max_buffered_total = kTotal; });
+    Client client(fresh_http_folder("held-total"), [](services::HttpServiceSettings& settings) { settings.max_buffered_total = kTotal; });
     auto one = client.call("fetch", {{"url", first.server.url("/one")}}).value;
     auto two = client.call("fetch", {{"url", second.server.url("/two")}}).value;
     ASSERT_TRUE(client.call("fetch_send", {{"rid", one}}).ok);
@@ -395,7 +387,7 @@ TEST(HttpService, UnreadBodiesShareOneBoundAndOtherAnswersStillArrive) {
 }
 
 TEST(HttpService, ReportsFailuresAsTexts) {
-    Client client(fresh_folder("errors"));
+    Client client(fresh_http_folder("errors"));
     int closed_port = 0;
     { LoopbackServer gone([](const testing::SeenRequest&, const testing::Write&) {}); closed_port = gone.port; }
     auto refused = client.fetch({{"url", "http://127.0.0.1:" + std::to_string(closed_port) + "/"}});

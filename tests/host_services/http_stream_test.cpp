@@ -12,6 +12,7 @@
 #include "host/linux/http_curl.hpp"
 #include "host/services/http_service.hpp"
 #include "support/answers.hpp"
+#include "support/body_reader.hpp"
 #include "support/loopback_server.hpp"
 
 namespace kalvo {
@@ -23,8 +24,6 @@ using testing::Pending;
 using testing::response;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kBodyPath = "kalvo://localhost/__kalvo/http-body/";
-
 struct Service {
     explicit Service(size_t max_buffered = 8 << 20) {
         const auto folder = std::filesystem::temp_directory_path() / ("kalvo-http-stream-" + std::to_string(::getpid()));
@@ -33,7 +32,7 @@ struct Service {
         engine.cookie_file = folder / ".cookies";
         services::HttpServiceSettings settings;
         settings.start = host::make_curl_engine(engine);
-        settings.body_path = kBodyPath;
+        settings.body_path = testing::kBodyPath;
         settings.max_buffered = max_buffered;
         service = services::make_http_service(std::move(settings));
     }
@@ -107,12 +106,6 @@ struct Reader {
     GMainContext* context;
 };
 
-std::string all_bytes(size_t size) {
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xff);
-    return bytes;
-}
-
 // The server trickles after a first burst until the client hangs up.
 struct TricklingServer {
     TricklingServer()
@@ -135,7 +128,7 @@ struct TricklingServer {
 };
 
 TEST(HttpStream, ALargeBodyArrivesByteForByteThroughTheSchemeStream) {
-    const std::string payload = all_bytes(3 * 1024 * 1024 + 17);
+    const std::string payload = testing::all_bytes(3 * 1024 * 1024 + 17);
     LoopbackServer server([&](const testing::SeenRequest&, const testing::Write& write) {
         write(response(201, "Made", payload, {"Content-Type: application/pdf"}));
     });
@@ -143,7 +136,7 @@ TEST(HttpStream, ALargeBodyArrivesByteForByteThroughTheSchemeStream) {
     const auto [rid, answer] = http.stream_of(server.url("/doc.pdf"));
     EXPECT_EQ(answer["length"], payload.size());
     const auto path = answer["stream"].get<std::string>();
-    ASSERT_EQ(path.rfind(kBodyPath, 0), 0u);
+    ASSERT_EQ(path.rfind(testing::kBodyPath, 0), 0u);
     auto body = services::http_open_stream(*http.service, path);
     ASSERT_TRUE(body.has_value());
     EXPECT_FALSE(services::http_open_stream(*http.service, path)) << "opened once";
@@ -168,7 +161,7 @@ TEST(HttpStream, ALargeBodyArrivesByteForByteThroughTheSchemeStream) {
 }
 
 TEST(HttpStream, AStreamReadSlowerThanTheServerSendsHoldsOnlyItsBound) {
-    const std::string payload = all_bytes(12 * 1024 * 1024 + 5);
+    const std::string payload = testing::all_bytes(12 * 1024 * 1024 + 5);
     LoopbackServer server([&](const testing::SeenRequest&, const testing::Write& write) {
         write(response(200, "OK", payload, {"Content-Type: application/pdf"}));
     });

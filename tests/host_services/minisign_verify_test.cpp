@@ -10,7 +10,7 @@ namespace {
 using testing::from_base64;
 using testing::to_base64;
 
-const std::string kInstaller = std::string("MZ installer ") + std::string(70000, '\x7f') + "end";
+const std::string kSignedFile = std::string("MZ installer ") + std::string(70000, '\x7f') + "end";
 
 struct Keys {
     testing::MinisignKeys trusted, other;
@@ -45,10 +45,10 @@ std::string flip_in_base64(const std::string& line) {
 }
 
 TEST(MinisignVerify, PrehashedAndLegacySignaturesOfTheTrustedKeyPass) {
-    EXPECT_EQ(services::minisign_verify(keys().trusted.pubkey, testing::minisign_sign(keys().trusted, kInstaller), kInstaller),
+    EXPECT_EQ(services::minisign_verify(keys().trusted.pubkey, testing::minisign_sign(keys().trusted, kSignedFile), kSignedFile),
               std::nullopt);
     EXPECT_EQ(services::minisign_verify(keys().trusted.pubkey,
-                                        testing::minisign_sign(keys().trusted, kInstaller, true), kInstaller),
+                                        testing::minisign_sign(keys().trusted, kSignedFile, true), kSignedFile),
               std::nullopt);
     EXPECT_EQ(services::minisign_verify(keys().trusted.pubkey, testing::minisign_sign(keys().trusted, ""), ""),
               std::nullopt);
@@ -56,9 +56,9 @@ TEST(MinisignVerify, PrehashedAndLegacySignaturesOfTheTrustedKeyPass) {
 
 TEST(MinisignVerify, AnyChangeOrAnotherKeyFails) {
     const auto& trusted = keys().trusted;
-    const std::string good = testing::minisign_sign(trusted, kInstaller);
-    const std::string legacy = testing::minisign_sign(trusted, kInstaller, true);
-    std::string flipped = kInstaller;
+    const std::string good = testing::minisign_sign(trusted, kSignedFile);
+    const std::string legacy = testing::minisign_sign(trusted, kSignedFile, true);
+    std::string flipped = kSignedFile;
     flipped[5000] ^= 0x20;
 
     struct Case {
@@ -69,30 +69,30 @@ TEST(MinisignVerify, AnyChangeOrAnotherKeyFails) {
     const std::vector<Case> cases = {
         {"a byte of the file", trusted.pubkey, good, flipped, "the signature does not match the file"},
         {"a byte of the file, legacy form", trusted.pubkey, legacy, flipped, "the signature does not match the file"},
-        {"a truncated file", trusted.pubkey, good, kInstaller.substr(0, 4096), "the signature does not match the file"},
-        {"a byte of the signature", trusted.pubkey, with_line(good, 1, flip_in_base64), kInstaller,
+        {"a truncated file", trusted.pubkey, good, kSignedFile.substr(0, 4096), "the signature does not match the file"},
+        {"a byte of the signature", trusted.pubkey, with_line(good, 1, flip_in_base64), kSignedFile,
          "the signature does not match the file"},
         {"the trusted comment", trusted.pubkey,
-         with_line(good, 2, [](std::string l) { return l + "x"; }), kInstaller, "the trusted comment's signature is invalid"},
-        {"a byte of the global signature", trusted.pubkey, with_line(good, 3, flip_in_base64), kInstaller,
+         with_line(good, 2, [](std::string l) { return l + "x"; }), kSignedFile, "the trusted comment's signature is invalid"},
+        {"a byte of the global signature", trusted.pubkey, with_line(good, 3, flip_in_base64), kSignedFile,
          "the trusted comment's signature is invalid"},
-        {"another key", trusted.pubkey, testing::minisign_sign(keys().other, kInstaller), kInstaller,
+        {"another key", trusted.pubkey, testing::minisign_sign(keys().other, kSignedFile), kSignedFile,
          "the signature was made with another key (key id mismatch)"},
-        {"another key, legacy form", trusted.pubkey, testing::minisign_sign(keys().other, kInstaller, true), kInstaller,
+        {"another key, legacy form", trusted.pubkey, testing::minisign_sign(keys().other, kSignedFile, true), kSignedFile,
          "the signature was made with another key (key id mismatch)"},
         {"an unknown algorithm", trusted.pubkey,
          with_line(good, 1, [](std::string l) { std::string b = from_base64(l); b[1] = 'X'; return to_base64(b); }),
-         kInstaller, "the signature uses an unsupported algorithm"},
-        {"malformed base64 signature", trusted.pubkey, "not*base64", kInstaller, "the signature is not valid base64"},
-        {"malformed base64 key", "%%%", good, kInstaller, "the public key is not valid base64"},
-        {"a truncated signature file", trusted.pubkey, to_base64(from_base64(good).substr(0, 60)), kInstaller,
+         kSignedFile, "the signature uses an unsupported algorithm"},
+        {"malformed base64 signature", trusted.pubkey, "not*base64", kSignedFile, "the signature is not valid base64"},
+        {"malformed base64 key", "%%%", good, kSignedFile, "the public key is not valid base64"},
+        {"a truncated signature file", trusted.pubkey, to_base64(from_base64(good).substr(0, 60)), kSignedFile,
          "the signature file is malformed"},
         {"a signature line cut short", trusted.pubkey,
-         with_line(good, 1, [](std::string l) { return to_base64(from_base64(l).substr(0, 40)); }), kInstaller,
+         with_line(good, 1, [](std::string l) { return to_base64(from_base64(l).substr(0, 40)); }), kSignedFile,
          "the signature file is malformed"},
-        {"a key file without its key", to_base64("untrusted comment: x\n"), good, kInstaller,
+        {"a key file without its key", to_base64("untrusted comment: x\n"), good, kSignedFile,
          "the public key is malformed"},
-        {"an empty signature", trusted.pubkey, "", kInstaller, "the signature file is malformed"},
+        {"an empty signature", trusted.pubkey, "", kSignedFile, "the signature file is malformed"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(services::minisign_verify(c.pubkey, c.signature, c.contents), c.reason) << c.name;
@@ -112,7 +112,7 @@ std::optional<std::string> verify_in_pieces(const std::string& pubkey, const std
 
 TEST(MinisignVerify, AFileFedInPiecesVerifiesAsAWhole) {
     const auto& trusted = keys().trusted;
-    std::string flipped = kInstaller;
+    std::string flipped = kSignedFile;
     flipped.back() ^= 0x01;
     struct Case {
         const char* name;
@@ -120,15 +120,15 @@ TEST(MinisignVerify, AFileFedInPiecesVerifiesAsAWhole) {
         std::optional<std::string> reason;
     };
     const std::vector<Case> cases = {
-        {"prehashed", testing::minisign_sign(trusted, kInstaller), kInstaller, std::nullopt},
-        {"legacy", testing::minisign_sign(trusted, kInstaller, true), kInstaller, std::nullopt},
-        {"prehashed, last byte changed", testing::minisign_sign(trusted, kInstaller), flipped,
+        {"prehashed", testing::minisign_sign(trusted, kSignedFile), kSignedFile, std::nullopt},
+        {"legacy", testing::minisign_sign(trusted, kSignedFile, true), kSignedFile, std::nullopt},
+        {"prehashed, last byte changed", testing::minisign_sign(trusted, kSignedFile), flipped,
          "the signature does not match the file"},
-        {"legacy, last byte changed", testing::minisign_sign(trusted, kInstaller, true), flipped,
+        {"legacy, last byte changed", testing::minisign_sign(trusted, kSignedFile, true), flipped,
          "the signature does not match the file"},
-        {"prehashed, a byte missing", testing::minisign_sign(trusted, kInstaller), kInstaller.substr(1),
+        {"prehashed, a byte missing", testing::minisign_sign(trusted, kSignedFile), kSignedFile.substr(1),
          "the signature does not match the file"},
-        {"another key", testing::minisign_sign(keys().other, kInstaller), kInstaller,
+        {"another key", testing::minisign_sign(keys().other, kSignedFile), kSignedFile,
          "the signature was made with another key (key id mismatch)"},
     };
     for (const auto& c : cases) EXPECT_EQ(verify_in_pieces(trusted.pubkey, c.signature, c.contents), c.reason) << c.name;

@@ -28,7 +28,7 @@ using testing::Pending;
 const std::vector<std::string> kKeys = {"windows-x86_64-nsis", "windows-x86_64"};
 const services::SemVer kCurrent = *services::parse_semver("0.2.11");
 
-std::filesystem::path fresh_folder(const std::string& name) {
+std::filesystem::path fresh_updater_folder(const std::string& name) {
     auto folder = std::filesystem::temp_directory_path() / ("kalvo-updater-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
@@ -167,13 +167,13 @@ const std::string kInstallerUrl = "https://updates.test/downloads/Kalvo_0.3.0_x6
 const std::string kInstaller = "#!/bin/sh\nexit 0\n" + std::string(100000, '.');
 
 const testing::MinisignKeys& trusted_keys() {
-    static const auto keys = testing::make_minisign_keys(fresh_folder("keys"), "trusted");
+    static const auto keys = testing::make_minisign_keys(fresh_updater_folder("keys"), "trusted");
     return keys;
 }
 
 struct Harness {
     FakeWeb web;
-    std::filesystem::path folder = fresh_folder(::testing::UnitTest::GetInstance()->current_test_info()->name()) / "updates";
+    std::filesystem::path folder = fresh_updater_folder(::testing::UnitTest::GetInstance()->current_test_info()->name()) / "updates";
     std::mutex mutex;
     std::vector<json> events;
     std::vector<std::string> installed;  // what the installer runner was given, as read then
@@ -259,7 +259,7 @@ TEST(Updater, AVerifiedDownloadIsInstalledOnceWithItsProgress) {
 TEST(Updater, ADownloadThatDoesNotVerifyOrIsIncompleteIsDeletedAndNeverRun) {
     std::string tampered = kInstaller;
     tampered[40] = '!';
-    const auto other = testing::make_minisign_keys(fresh_folder("other-keys"), "other");
+    const auto other = testing::make_minisign_keys(fresh_updater_folder("other-keys"), "other");
     struct Case {
         const char* name;
         std::string signature;
@@ -399,7 +399,7 @@ struct RealUpdater {
     std::vector<std::string> installed;
 
     RealUpdater(const std::string& endpoint, std::uint64_t cap = services::kMaxInstallerBytes)
-        : folder(fresh_folder(::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+        : folder(fresh_updater_folder(::testing::UnitTest::GetInstance()->current_test_info()->name())) {
         host::CurlEngineSettings engine;
         engine.cookie_file = folder / ".cookies";
         services::UpdaterSettings s;
@@ -488,7 +488,7 @@ TEST(UpdateCheck, AnEndlessInstallerIsStoppedAtTheCapAndDeleted) {
 }
 
 TEST(UpdateFiles, TheFolderIsPrivateAndEachDownloadANewFile) {
-    const auto base = fresh_folder("files");
+    const auto base = fresh_updater_folder("files");
     const auto folder = base / "updates";
     std::filesystem::create_directories(folder);
     ::chmod(folder.c_str(), 0777);
@@ -519,7 +519,7 @@ TEST(UpdateFiles, TheFolderIsPrivateAndEachDownloadANewFile) {
 }
 
 TEST(UpdateFiles, TheInstallerRunsWithThePassiveArgumentAndItsExitIsAwaited) {
-    const auto folder = fresh_folder("run");
+    const auto folder = fresh_updater_folder("run");
     const auto marker = folder / "marker";
     const auto installer = folder / "setup.exe";
     std::ofstream(installer) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << marker.string() << "'\nexit 0\n";

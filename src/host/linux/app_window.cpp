@@ -94,7 +94,7 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
 
 // For the start-up benchmark: the moment the page has finished loading, on
 // the monotonic clock, when KALVO_STARTUP_MARK is set.
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+void mark_page_loaded(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     if (event != WEBKIT_LOAD_FINISHED) return;
     g_signal_handler_disconnect(view, g_load_mark_handler);
     g_load_mark_handler = 0;
@@ -143,7 +143,7 @@ bool create_main_window(HostState& host, const context::WindowSettings& settings
     install_page_guards(g_window.view, g_window.web_context, &host);
     g_signal_connect(g_window.view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
     if (std::getenv("KALVO_STARTUP_MARK"))
-        g_load_mark_handler = g_signal_connect(g_window.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+        g_load_mark_handler = g_signal_connect(g_window.view, "load-changed", G_CALLBACK(mark_page_loaded), nullptr);
     if (g_window.automation) g_signal_connect(g_window.view, "close", G_CALLBACK(on_view_close), nullptr);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -8,9 +8,10 @@
 #include <utility>
 
 namespace kalvo::host {
-namespace {
 
-struct StreamState {
+// What one stream object holds (outside the unnamed namespace: the GObject
+// instance struct below, which has linkage, refers to it).
+struct BodyStreamState {
     services::BodyStream body;
     std::atomic<bool> closed{false};
 
@@ -19,7 +20,6 @@ struct StreamState {
     }
 };
 
-}  // namespace
 }  // namespace kalvo::host
 
 G_BEGIN_DECLS
@@ -29,7 +29,7 @@ G_END_DECLS
 
 struct _KalvoBodyInputStream {
     GInputStream parent;
-    kalvo::host::StreamState* state;
+    kalvo::host::BodyStreamState* state;
 };
 
 G_DEFINE_TYPE(KalvoBodyInputStream, kalvo_body_input_stream, G_TYPE_INPUT_STREAM)
@@ -50,7 +50,7 @@ struct AsyncRead {
     std::mutex mutex;       // guards cancel_source
     GSource* cancel_source = nullptr;
     std::atomic<bool> answered{false};
-    StreamState* state = nullptr;
+    BodyStreamState* state = nullptr;
     ~AsyncRead() {
         if (cancel_source) g_source_unref(cancel_source);
     }
@@ -156,7 +156,7 @@ namespace kalvo::host {
 
 GInputStream* body_input_stream_new(services::BodyStream body) {
     auto* stream = KALVO_BODY_INPUT_STREAM(g_object_new(KALVO_TYPE_BODY_INPUT_STREAM, nullptr));
-    stream->state = new StreamState;
+    stream->state = new BodyStreamState;
     stream->state->body = std::move(body);
     return G_INPUT_STREAM(stream);
 }

@@ -32,7 +32,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     load_start_page(view, static_cast<HostState*>(data));
 }
 
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+void note_recovered_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     const char* uri = webkit_web_view_get_uri(view);
     if (event == WEBKIT_LOAD_FINISHED && g_recovering && uri && is_page_url(uri)) {
         g_recovering = false;
@@ -64,7 +64,7 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
 
 void install_page_guards(WebKitWebView* view, WebKitWebContext* web_context, HostState* host) {
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), host);
-    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), host);
+    g_signal_connect(view, "load-changed", G_CALLBACK(note_recovered_load), host);
     g_signal_connect(web_context, "download-started", G_CALLBACK(on_download_started), nullptr);
 }
 

@@ -135,7 +135,10 @@ services::SecretBackend libsecret_backend(std::chrono::milliseconds limit) {
         if (!service) return failure;
         if (auto refusal = default_collection_refusal(service, deadline.cancellable())) return refusal;
         g_autoptr(GError) error = nullptr;
-        const std::string label = std::string(platform::kApplicationId) + ": " + key;
+        // Built by appending: GCC 12 takes the operator+ chain here for an
+        // out-of-bounds copy (a false -Warray-bounds) in some inlining contexts.
+        std::string label = platform::kApplicationId;
+        label.append(": ").append(key);
         const gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(),
                                                            deadline.cancellable(), &error, "key", key.c_str(), nullptr);
         if (auto text = error_of(error)) return text;

@@ -3,12 +3,12 @@
 #include <bit>
 #include <cstring>
 
+#include "lib/json/reader.hpp"
 #include "lib/platform/memory.hpp"
 
 namespace kalvo::dispatch {
 namespace {
 
-inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // One element of 1 to 3 digits from 8 readable bytes at `p`, without a branch
@@ -47,7 +47,7 @@ std::optional<std::vector<std::uint8_t>> decode_plain_byte_list(std::string_view
     const char* const end = p + array_text.size();
     if (p == end || *p != '[') return std::nullopt;
     ++p;
-    while (p != end && is_blank(*p)) ++p;
+    while (p != end && json::is_space(*p)) ++p;
 
     // Every element takes at least two bytes of text ("0," or "0]").
     std::vector<std::uint8_t> bytes;
@@ -65,10 +65,10 @@ std::optional<std::vector<std::uint8_t>> decode_plain_byte_list(std::string_view
 
             if (p != end && *p == ',') {
                 ++p;
-                while (p != end && is_blank(*p)) ++p;
+                while (p != end && json::is_space(*p)) ++p;
                 continue;
             }
-            while (p != end && is_blank(*p)) ++p;
+            while (p != end && json::is_space(*p)) ++p;
             if (p == end) return std::nullopt;
             if (*p == ']') {
                 ++p;
@@ -76,7 +76,7 @@ std::optional<std::vector<std::uint8_t>> decode_plain_byte_list(std::string_view
             }
             if (*p != ',') return std::nullopt;
             ++p;
-            while (p != end && is_blank(*p)) ++p;
+            while (p != end && json::is_space(*p)) ++p;
         }
     }
     if (p != end) return std::nullopt;

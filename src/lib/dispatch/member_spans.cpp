@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "lib/json/reader.hpp"
+
 namespace kalvo::dispatch {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 std::size_t skip_blanks(std::string_view text, std::size_t pos) {
-    while (pos < text.size() && is_blank(text[pos])) ++pos;
+    while (pos < text.size() && json::is_space(text[pos])) ++pos;
     return pos;
 }
 
@@ -61,7 +61,7 @@ std::size_t skip_value(std::string_view text, std::size_t pos) {
         }
         return std::string_view::npos;
     }
-    while (pos < text.size() && text[pos] != ',' && text[pos] != '}' && text[pos] != ']' && !is_blank(text[pos])) {
+    while (pos < text.size() && text[pos] != ',' && text[pos] != '}' && text[pos] != ']' && !json::is_space(text[pos])) {
         ++pos;
     }
     return pos;

@@ -50,8 +50,6 @@ struct CountingIterator {
     bool operator!=(const CountingIterator& other) const { return !(*this == other); }
 };
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 struct Frame {
     Value value;
     std::string key;

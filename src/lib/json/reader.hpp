@@ -18,4 +18,7 @@ namespace kalvo::json {
 
 Result<Value> parse(std::string_view text);
 
+// JSON's white space: space, tab, line feed, carriage return.
+inline bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 }  // namespace kalvo::json

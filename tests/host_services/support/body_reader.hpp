@@ -15,6 +15,16 @@
 
 namespace kalvo::testing {
 
+// Where the app's scheme serves the body streams.
+inline constexpr const char* kBodyPath = "kalvo://localhost/__kalvo/http-body/";
+
+// `size` bytes in a pattern that shows a byte lost, doubled or moved.
+inline std::string all_bytes(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xff);
+    return bytes;
+}
+
 struct BodyRead {
     std::string body;
     std::string error;  // the read's failure text, or the answer's when there is no stream

@@ -12,6 +12,7 @@
 #include "lib/platform/files.hpp"
 #include "lib/platform/os_error.hpp"
 #include "lib/platform/private_walk.hpp"
+#include "lib/platform/windows/code_text.hpp"
 #include "lib/platform/windows/handle.hpp"
 #include "lib/platform/windows/native_path.hpp"
 
@@ -19,6 +20,7 @@ namespace kalvo::platform {
 namespace {
 
 using windows::native_path;
+using windows::code_text;
 using windows::OwnedHandle;
 
 DWORD attributes_of(const std::filesystem::path& path) { return ::GetFileAttributesW(native_path(path).c_str()); }
@@ -46,8 +48,6 @@ DWORD write_new(const std::filesystem::path& file, std::string_view bytes) {
     }
     return 0;
 }
-
-std::string code_text(DWORD code) { return os_error_text(static_cast<int>(code)); }
 
 // Creates the folders of the walk to `folder` that are missing and checks
 // that none of them is a link or not a folder.

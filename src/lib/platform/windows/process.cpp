@@ -15,11 +15,13 @@
 #include "lib/platform/line_buffer.hpp"
 #include "lib/platform/os_error.hpp"
 #include "lib/platform/process_native.hpp"
+#include "lib/platform/windows/code_text.hpp"
 #include "lib/platform/windows/handle.hpp"
 #include "lib/platform/windows/wide.hpp"
 
 namespace kalvo::platform {
 
+using windows::code_text;
 using windows::OwnedHandle;
 
 struct ReadCancel::Native {
@@ -44,8 +46,6 @@ struct ChildProcess::Native {
 namespace {
 
 constexpr DWORD kNoConsoleWindow = 0x08000000;  // CREATE_NO_WINDOW
-
-std::string code_text(DWORD code) { return os_error_text(static_cast<int>(code)); }
 
 // Milliseconds to wait for `deadline`, INFINITE for none.
 DWORD wait_time(Deadline deadline) {
