@@ -40,13 +40,16 @@ late=()
 for suite in tests/suites/*.sh; do
   if grep -qx '# suite: needs no build' "$suite"; then start_suite "$suite"; else late+=("$suite"); fi
 done
-# So are the Windows suite's Wine prefix, and (one after the other in a
-# folder of their own) the Windows build.
+# So are the Windows suite's Wine prefix and the Windows build, each in a
+# folder of its own, each timed.
 windows_build=""
 if [[ -f tests/suites/15-windows.sh ]]; then
   {
-    bash tests/suites/15-windows.sh --prefix-only
+    { start=$EPOCHREALTIME; bash tests/suites/15-windows.sh --prefix-only; echo "$(since "$start")" > "$results/windows-prefix.took"; } &
+    start=$EPOCHREALTIME
     bash scripts/build-windows.sh
+    echo "$(since "$start")" > "$results/windows-build.took"
+    wait
   } > "$results/windows-build.out" 2>&1 < /dev/null 3>&- &
   windows_build=$!
 fi
@@ -70,7 +73,10 @@ for name in 50-host-e2e 40-browser-e2e; do
 done
 for suite in "${late[@]}"; do start_suite "$suite"; done
 if ((${#windows[@]})); then
-  [[ -n $windows_build ]] && wait "$windows_build"
+  if [[ -n $windows_build ]]; then
+    wait "$windows_build"
+    echo "=== Windows build: $(cat "$results/windows-build.took" 2>/dev/null || echo ?) s, its Wine prefix: $(cat "$results/windows-prefix.took" 2>/dev/null || echo ?) s"
+  fi
   start_suite "${windows[0]}"
 fi
 
