@@ -52,6 +52,9 @@ export default defineConfig(({ mode }) => ({
   test: {
     root: here,
     environment: 'jsdom',
+    // Worker threads: each test file still gets a fresh module graph and
+    // window, for a quarter less CPU time than a child process per file.
+    pool: 'threads',
     include: ['**/*.test.{ts,tsx}'],
     exclude: ['**/node_modules/**', 'e2e/**'],
     // Component tests render real trees; on a loaded 2-core machine a mount with

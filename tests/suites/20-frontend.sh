@@ -12,7 +12,9 @@ npx tsc -p frontend/tsconfig.json --noEmit
 tsc_rc=$?
 
 echo "--- vitest"
-npx vitest run --config frontend/vite.config.ts --reporter=default --reporter=json --outputFile.json="$report"
+# Half the cores: the suite runs beside the native builds, and more workers
+# than that only add CPU time (building each file's window) without ending sooner.
+npx vitest run --config frontend/vite.config.ts --maxWorkers=50% --reporter=default --reporter=json --outputFile.json="$report"
 vitest_rc=$?
 
 read -r passed failed < <(node -e '
