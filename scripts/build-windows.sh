@@ -3,7 +3,8 @@
 # kalvo_core, tools/dispatch.exe, binaries/print-worker.exe (the simulated
 # worker) and the native tests as .exe programs. The desktop window (WebView2)
 # is not part of this build. GoogleTest is built from Debian's source package
-# with the same toolchain; nlohmann/json is header-only and taken as it is.
+# with the same toolchain, as part of the build; nlohmann/json is header-only
+# and taken as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -15,13 +16,6 @@ TOOLCHAIN=$ROOT/cmake/mingw-w64-x86_64.cmake
 JOBS=$(nproc)
 # Ninja for a new build folder; an existing one keeps the generator it was made with.
 generator() { [[ ! -f $1/CMakeCache.txt ]] && command -v ninja >/dev/null && echo "-G Ninja"; }
-
-if [[ ! -f $DEPS/lib/cmake/GTest/GTestConfig.cmake ]]; then
-  cmake -S /usr/src/googletest -B "$BUILD_DIR/googletest" $(generator "$BUILD_DIR/googletest") -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$DEPS" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON >/dev/null
-  cmake --build "$BUILD_DIR/googletest" -j "$JOBS" >/dev/null
-  cmake --install "$BUILD_DIR/googletest" >/dev/null
-fi
 
 nlohmann=$DEPS/share/cmake/nlohmann_json
 if [[ ! -f $nlohmann/nlohmann_jsonConfig.cmake ]]; then
@@ -45,5 +39,5 @@ CONFIG
 fi
 
 cmake -S . -B "$BUILD_DIR" $(generator "$BUILD_DIR") -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DKALVO_BUILD_HOST=OFF -DGTest_DIR="$DEPS/lib/cmake/GTest" -Dnlohmann_json_DIR="$nlohmann" >/dev/null
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DKALVO_BUILD_HOST=OFF -DKALVO_GTEST_SOURCE_DIR=/usr/src/googletest -Dnlohmann_json_DIR="$nlohmann" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS" ${KALVO_WINDOWS_TARGETS:+--target $KALVO_WINDOWS_TARGETS}
