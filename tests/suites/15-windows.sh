@@ -74,11 +74,20 @@ rm -f "$log"
 "$wineserver" -k 2>/dev/null
 "$wineserver" -p
 
-for program in "$windows_build"/tests/*_tests.exe; do
+# The programs run side by side (only the commands' tests use the prefix's
+# profile folders; the others work in folders of their own), each one's
+# output kept apart, and are counted in their order.
+programs=("$windows_build"/tests/*_tests.exe) running=()
+for program in "${programs[@]}"; do
+  name=$(basename "$program" .exe)
+  { timeout 1200 "$wine" "$program" --gtest_brief=1 > "$work/$name.out" 2>&1; echo $? > "$work/$name.rc"; } &
+  running+=($!)
+done
+wait "${running[@]}"
+for program in "${programs[@]}"; do
   name=$(basename "$program" .exe)
   out=$work/$name.out
-  timeout 1200 "$wine" "$program" --gtest_brief=1 > "$out" 2>&1
-  rc=$?
+  rc=$(cat "$work/$name.rc" 2>/dev/null || echo 1)
   counts=$(gtest_counts "$out")
   read -r p f <<<"${counts:-0 0}"
   passed=$((passed + p)); failed=$((failed + f))

@@ -1,6 +1,7 @@
 // The counter screens in the real program: the printers page against the
-// simulated worker, the pickup desk's cash handover (also when the handover
-// fails after the payment), and the two boards following an order.
+// simulated worker and the pickup desk's cash handover (also when the handover
+// fails after the payment). The two boards following an order have files of
+// their own (queue_board.test.js, orders_list.test.js).
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { click, fillScript, pairThroughScreen, READY_PRINTERS, startRoad, toastTitles } from './print_road_support.js';
@@ -79,28 +80,5 @@ describe('counter screens in the host', { timeout: 300_000 }, () => {
     await click(app, `${rowSelector(id)} button`, 'تسليم');
     await app.waitFor(`return !document.querySelector(${JSON.stringify(rowSelector(id))})`, 20_000);
     assert.deepEqual(await orderCalls(id, since), [['pay', { method: 'cash' }], ['collected', null], ['collected', null]]);
-  });
-
-  test('the queue board and the orders list follow an order from next up to printing to ready', async () => {
-    const { order } = await dev.injectOrder({ status: 'queued', customer_name: 'لوحة الطابور' }, { announce: false });
-    const cardStage = `return document.querySelector('.queue-card[data-order-id="${order.id}"]')?.closest('[data-stage]')?.dataset.stage === arguments[0]`;
-    const rowBadge = `return document.querySelector('tr[data-order-id="${order.id}"] .ui-badge')?.textContent === arguments[0]`;
-    const waitUntil = (script, value, timeoutMs) => app.waitFor(`return (function () { ${script} }).apply(null, [${JSON.stringify(value)}])`, timeoutMs);
-
-    await openNav('قائمة الطباعة');
-    await waitUntil(cardStage, 'next');
-    for (const status of ['printing', 'ready']) {
-      await dev.patchOrder(order.id, { status });
-      // within one period of the board's timer, with room for a loaded machine
-      await waitUntil(cardStage, status, 15_000 + 10_000);
-    }
-
-    await dev.patchOrder(order.id, { status: 'queued' });
-    await openNav('الطلبات');
-    await waitUntil(rowBadge, 'في الطابور');
-    for (const [status, label] of [['printing', 'قيد الطباعة'], ['ready', 'جاهز للاستلام']]) {
-      await dev.patchOrder(order.id, { status });
-      await waitUntil(rowBadge, label, 20_000 + 10_000);
-    }
   });
 });
