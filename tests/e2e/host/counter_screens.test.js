@@ -1,7 +1,7 @@
 // The counter screens in the real program: the printers page against the
 // simulated worker and the pickup desk's cash handover (also when the handover
 // fails after the payment). The two boards following an order have files of
-// their own (queue_board.test.js, orders_list.test.js).
+// their own (queue_board.test.js, orders_list.test.js, through board_support.js).
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { click, fillScript, pairThroughScreen, READY_PRINTERS, startRoad, toastTitles } from './print_road_support.js';
