@@ -74,15 +74,25 @@ rm -f "$log"
 "$wineserver" -k 2>/dev/null
 "$wineserver" -p
 
-# The programs run side by side (only the commands' tests use the prefix's
-# profile folders; the others work in folders of their own), each one's
-# output kept apart, and are counted in their order.
-programs=("$windows_build"/tests/*_tests.exe) running=()
+# The programs run side by side, each one's output kept apart, and are
+# counted in their order. The commands' and the dispatcher's tests both
+# empty and fill the prefix's one application folder, so those two run one
+# after the other; the others work in folders of their own.
+programs=("$windows_build"/tests/*_tests.exe) running=() shared=()
+run_program() {
+  local name
+  name=$(basename "$1" .exe)
+  timeout 1200 "$wine" "$1" --gtest_brief=1 > "$work/$name.out" 2>&1
+  echo $? > "$work/$name.rc"
+}
 for program in "${programs[@]}"; do
-  name=$(basename "$program" .exe)
-  { timeout 1200 "$wine" "$program" --gtest_brief=1 > "$work/$name.out" 2>&1; echo $? > "$work/$name.rc"; } &
-  running+=($!)
+  case $(basename "$program" .exe) in
+    commands_tests | dispatch_tests) shared+=("$program") ;;
+    *) run_program "$program" & running+=($!) ;;
+  esac
 done
+{ for program in "${shared[@]}"; do run_program "$program"; done; } &
+running+=($!)
 wait "${running[@]}"
 for program in "${programs[@]}"; do
   name=$(basename "$program" .exe)
