@@ -12,6 +12,7 @@
 #include "host/services/http_service.hpp"
 #include "support/answers.hpp"
 #include "support/body_reader.hpp"
+#include "support/fresh_folder.hpp"
 #include "support/loopback_server.hpp"
 
 namespace kalvo {
@@ -22,12 +23,7 @@ using testing::LoopbackServer;
 using testing::Pending;
 using testing::response;
 
-std::filesystem::path fresh_http_folder(const std::string& name) {
-    auto folder = std::filesystem::temp_directory_path() / ("kalvo-http-" + name + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
+std::filesystem::path fresh_http_folder(const std::string& name) { return testing::fresh_folder("http-" + name); }
 
 // The scope of these tests: one server's origin.
 services::UrlCheck allow_prefix(const std::string& prefix) {

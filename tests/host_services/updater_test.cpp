@@ -12,6 +12,7 @@
 #include "host/platform.hpp"
 #include "host/services/updater_service.hpp"
 #include "support/answers.hpp"
+#include "support/fresh_folder.hpp"
 #include "support/loopback_server.hpp"
 #include "support/minisign_keys.hpp"
 
@@ -28,12 +29,7 @@ using testing::Pending;
 const std::vector<std::string> kKeys = {"windows-x86_64-nsis", "windows-x86_64"};
 const services::SemVer kCurrent = *services::parse_semver("0.2.11");
 
-std::filesystem::path fresh_updater_folder(const std::string& name) {
-    auto folder = std::filesystem::temp_directory_path() / ("kalvo-updater-" + name + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
+std::filesystem::path fresh_updater_folder(const std::string& name) { return testing::fresh_folder("updater-" + name); }
 
 // ---- the manifest rules ----
 
