@@ -80,24 +80,37 @@ if ((${#windows[@]})); then
   start_suite "${windows[0]}"
 fi
 
-total_passed=0 total_failed=0 broken=()
+total_passed=0 total_failed=0 total_skipped=0 broken=() causes=()
 for _ in "${started[@]}"; do
   read -r name <&3
   read -r rc took < "$results/$name.end" 2>/dev/null || { rc=1; took=?; }
-  read -r p f < "$results/$name.result" 2>/dev/null || { p=0; f=0; }
-  if ((rc != 0 && f == 0)); then f=1; fi   # a suite that broke without counting counts as one failure
+  # The suite's counts, then why it broke as a whole, if it did (one a line).
+  p=0 f=0 s=0 why=()
+  if [[ -s $results/$name.result ]]; then
+    { read -r p f s; mapfile -t why; } < "$results/$name.result"
+  else
+    why=("it ended (exit $rc) without its counts")
+  fi
+  if ((rc != 0 && f == 0)); then
+    f=1   # a suite that broke without counting counts as one failure
+    ((${#why[@]})) || why=("it exited $rc with no failed test counted")
+  fi
   if ((rc != 0 || f != 0)); then
     broken+=("$name")
     echo "=== suite $name failed; its output:"
     cat "$results/$name.out"
   fi
-  total_passed=$((total_passed + p)); total_failed=$((total_failed + f))
-  echo "=== suite $name: $p passed, $f failed ($took s)"
+  for cause in "${why[@]+"${why[@]}"}"; do causes+=("$name broke: $cause"); done
+  total_passed=$((total_passed + p)) total_failed=$((total_failed + f)) total_skipped=$((total_skipped + ${s:-0}))
+  echo "=== suite $name: $p passed, $f failed, ${s:-0} skipped ($took s)"
 done
 wait
 exec 3>&-
 ((${#broken[@]})) && echo "failing suites: ${broken[*]}"
+for cause in "${causes[@]+"${causes[@]}"}"; do echo "=== $cause"; done
 if ((${failed_build:-0})); then total_failed=$((total_failed + 1)); fi
 echo "=== time: $(since "$began") s in all"
-echo "tests: $total_passed passed, $total_failed failed"
+# Passed: ran and passed; failed: ran and failed, or was cut off (a suite or
+# program that broke without counting counts as one); skipped: listed, not run.
+echo "tests: $total_passed passed, $total_failed failed, $total_skipped skipped"
 ((total_failed == 0))

@@ -11,12 +11,13 @@ source tests/suites/lib/counting.sh
 root=$PWD
 windows_build=$root/${KALVO_WINDOWS_BUILD_DIR:-build-windows}
 linux_build=$root/${KALVO_BUILD_DIR:-build}
-passed=0 failed=0
+SUITE_NAME=15-windows
+passed=0 failed=0 skipped=0
 finish() {
-  suite_finish 15-windows "$passed" "$failed" "$((failed != 0))"
+  suite_finish 15-windows "$passed" "$failed" "$skipped" "$((failed != 0))"
   exit
 }
-broken() { echo "15-windows: $*"; failed=$((failed + 1)); }
+broken() { suite_broke "$*"; failed=$((failed + 1)); }
 
 # Debian's wine64 alone puts no wine command on PATH; its loader is here.
 wine=""
@@ -99,15 +100,15 @@ for program in "${programs[@]}"; do
   out=$work/$name.out
   rc=$(cat "$work/$name.rc" 2>/dev/null || echo 1)
   counts=$(gtest_counts "$out")
-  read -r p f <<<"${counts:-0 0}"
-  passed=$((passed + p)); failed=$((failed + f))
+  read -r p f s <<<"${counts:-0 0 0}"
+  passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
   if ((f != 0 || rc != 0)); then cat "$out"; fi
   if [[ -z $counts ]]; then
     broken "$name ended without a summary (exit $rc)"
   elif ((rc != 0 && f == 0)); then
     broken "$name exited $rc with no failed test counted"
   fi
-  echo "$name: $p passed, $f failed"
+  echo "$name: $p passed, $f failed, $s skipped"
 done
 
 if [[ -x $linux_build/tools/dispatch ]]; then

@@ -1,47 +1,91 @@
 # What every suite under tests/suites/ shares: how it counts and reports.
 # Sourced, not run (scripts/test.sh runs tests/suites/*.sh only).
 #
-#   suite_finish NAME PASSED FAILED RC   prints "NAME: P passed, F failed", writes
-#                                        "P F" to $SUITE_RESULT and returns RC (a
-#                                        run that broke without a counted failure,
-#                                        RC not 0, counts as one failure)
+# A test counts as passed when it ran and passed, failed when it ran and
+# failed (or was cut off), skipped when it was listed but did not run (a
+# GoogleTest GTEST_SKIP, a test marked skip or todo).
+#
+#   suite_finish NAME PASSED FAILED SKIPPED RC
+#                                        prints "NAME: P passed, F failed, S skipped",
+#                                        writes "P F S" and then every cause given to
+#                                        suite_broke, one a line, to $SUITE_RESULT, and
+#                                        returns RC (a run that broke without a counted
+#                                        failure, RC not 0, counts as one failure)
+#   suite_broke CAUSE                    says in one line that the suite (or a whole
+#                                        program of it) broke, and why; kept for
+#                                        scripts/test.sh's summary
 #   run_node_tests NAME [node --test arguments...]
 #                                        node's test runner, its output shown as it
-#                                        comes, counted from its "# pass"/"# fail"
-#                                        lines; a run without them broke
-#   gtest_counts FILE                    "P F" from a GoogleTest program's output;
-#                                        empty when it ended without a summary
+#                                        comes, counted from its "# pass"/"# fail"/
+#                                        "# cancelled"/"# skipped"/"# todo" lines; a
+#                                        run without them broke
+#   gtest_counts FILE                    "P F S" from a GoogleTest program's output
+#                                        (full or --gtest_brief); empty when it ended
+#                                        without a summary
+#   machine_load                         how oversubscribed the machine is: runnable
+#                                        tasks (1-minute load average) per online
+#                                        core, as a decimal
+#   e2e_concurrency                      how many end-to-end files run at once
+
+suite_causes=()
+
+suite_broke() {
+  suite_causes+=("$*")
+  echo "${SUITE_NAME:-suite} broke: $*"
+}
 
 suite_finish() {
-  local name=$1 passed=${2:-0} failed=${3:-0} rc=${4:-0}
+  local name=$1 passed=${2:-0} failed=${3:-0} skipped=${4:-0} rc=${5:-0}
   ((rc != 0 && failed == 0)) && failed=1
-  echo "$name: $passed passed, $failed failed"
-  echo "$passed $failed" > "${SUITE_RESULT:-/dev/null}"
+  echo "$name: $passed passed, $failed failed, $skipped skipped"
+  { echo "$passed $failed $skipped"; printf '%s\n' "${suite_causes[@]+"${suite_causes[@]}"}"; } > "${SUITE_RESULT:-/dev/null}"
   return "$rc"
 }
 
 run_node_tests() {
-  local name=$1 out rc passed failed
+  local name=$1 out rc passed failed cancelled skipped todo
   shift
+  SUITE_NAME=$name
   out=$(mktemp)
   node --test "$@" 2>&1 | tee "$out"
   rc=${PIPESTATUS[0]}
-  passed=$(grep -E '^# pass [0-9]+' "$out" | tail -1 | awk '{print $3}')
-  failed=$(grep -E '^# fail [0-9]+' "$out" | tail -1 | awk '{print $3}')
+  count() { grep -E "^# $1 [0-9]+" "$out" | tail -1 | awk '{print $3}'; }
+  passed=$(count pass) failed=$(count fail) cancelled=$(count cancelled) skipped=$(count skipped) todo=$(count todo)
   rm -f "$out"
   if [[ -z $passed || -z $failed ]]; then
-    echo "$name: node's test runner ended without its counts (exit $rc)"
+    suite_broke "node's test runner ended without its counts (exit $rc)"
     ((rc == 0)) && rc=1
   fi
-  suite_finish "$name" "${passed:-0}" "${failed:-0}" "$rc"
+  # A test cut off by its timeout or by its file's end ran and did not pass.
+  suite_finish "$name" "${passed:-0}" "$((${failed:-0} + ${cancelled:-0}))" "$((${skipped:-0} + ${todo:-0}))" "$rc"
 }
 
 gtest_counts() {
-  local p f
+  local p f s
   p=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\..*/\1/p' "$1" | tail -1)
+  [[ -n $p ]] || return 0
   f=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below.*/\1/p' "$1" | tail -1)
-  [[ -n $p || -n $f ]] && echo "${p:-0} ${f:-0}"
+  # --gtest_brief prints no failed total, only a line per failed test.
+  [[ -n $f ]] || f=$(grep -cE '^\[  FAILED  \] [A-Za-z_][A-Za-z0-9_/]*\.[A-Za-z0-9_/]+' "$1")
+  s=$(sed -nE 's/^\[  SKIPPED \] ([0-9]+) tests?[.,].*/\1/p' "$1" | tail -1)
+  echo "$p $f ${s:-0}"
 }
 
-# As many end-to-end files at once as the machine has cores for.
-e2e_concurrency() { echo "${KALVO_E2E_CONCURRENCY:-$(nproc)}"; }
+machine_load() {
+  awk -v cores="$(getconf _NPROCESSORS_ONLN)" '{ printf "%.2f", $1 / cores }' /proc/loadavg
+}
+
+# As many end-to-end files at once as the machine has cores for; fewer when
+# the machine is oversubscribed (more than two runnable tasks a core, which
+# the test command's own suites do not reach), so that each file's programs
+# still start within their deadlines. KALVO_E2E_CONCURRENCY sets the number.
+e2e_concurrency() {
+  [[ -n ${KALVO_E2E_CONCURRENCY:-} ]] && { echo "$KALVO_E2E_CONCURRENCY"; return; }
+  awk -v cores="$(nproc)" -v load="$(machine_load)" 'BEGIN {
+    n = load > 2 ? int(cores * 2 / load) : cores
+    if (n < 2) n = 2
+    if (n > cores) n = cores
+    print n
+  }'
+}
+
