@@ -1,9 +1,23 @@
 /// <reference types="vitest/config" />
-import { readFileSync } from 'node:fs';
+import { appendFileSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
+
+// A test file whose worker did not start in time (vitest allows it a minute)
+// ran no test at all. With KALVO_VITEST_NOT_STARTED naming a file, such files
+// are written there, one a line, instead of failing the run: the front-end
+// suite (tests/suites/20-frontend.sh) runs them again. A test that failed is
+// never among them.
+function noteWorkerNotStarted(error: { message?: string }): boolean | void {
+  const list = process.env.KALVO_VITEST_NOT_STARTED;
+  const files = /^\[vitest-pool\]: Failed to start \w+ worker for test files (.+)\.$/.exec(error.message ?? '')?.[1];
+  if (!list || !files) return;
+  appendFileSync(list, files.split(', ').join('\n') + '\n');
+  return false;
+}
+
 const version = readFileSync(new URL('../VERSION', import.meta.url), 'utf8').trim();
 
 export default defineConfig(({ mode }) => ({
@@ -57,8 +71,14 @@ export default defineConfig(({ mode }) => ({
     pool: 'threads',
     include: ['**/*.test.{ts,tsx}'],
     exclude: ['**/node_modules/**', 'e2e/**'],
-    // Component tests render real trees; on a loaded 2-core machine a mount with
-    // its async effects can take longer than vitest's 5 s default.
-    testTimeout: 30_000,
+    // Deadlines for a machine oversubscribed several times over, not a quiet
+    // one: component tests render real trees, and a mount with its async
+    // effects can take many times vitest's 5 s default there; hooks start the
+    // back-end stand-in (importing socket.io first), and ending a worker takes
+    // longer than the 10 s default.
+    testTimeout: 60_000,
+    hookTimeout: 120_000,
+    teardownTimeout: 60_000,
+    onUnhandledError: noteWorkerNotStarted,
   },
 }));

@@ -40,7 +40,7 @@ beforeAll(async () => {
   const control = await import('../../devserver/control.js' as string);
   dev = await control.startDevServer({ port: 0 });
   stand.base = dev.url;
-}, 30_000);
+});
 afterAll(() => dev?.close());
 beforeEach(async () => {
   await dev.reset();
