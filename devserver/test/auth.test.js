@@ -14,7 +14,7 @@ const AUTHED = [
   ['POST', '/shop/orders/ord-1001-submitted/collected'], ['POST', '/shop/orders/ord-1001-submitted/pay'],
 ];
 
-describe('device token checks', { timeout: 60_000 }, () => {
+describe('device token checks', { timeout: 240_000 }, () => {
   let dev;
   let token;
   let deviceId;

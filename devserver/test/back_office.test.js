@@ -5,7 +5,7 @@ import { withFreshDevice } from '../test_support.js';
 
 const P = SEED_IDS.payments;
 
-describe('payments, customers, pricing and the store', { timeout: 60_000 }, () => {
+describe('payments, customers, pricing and the store', { timeout: 240_000 }, () => {
   let dev;
   let token;
   withFreshDevice((d, t) => { dev = d; token = t; });

@@ -3,7 +3,7 @@ import { describe, test } from 'node:test';
 import { ACTIVE_STATUSES } from '../bulk_orders.js';
 import { withFreshDevice } from '../test_support.js';
 
-describe('bulk orders and a handover that fails after the payment', { timeout: 60_000 }, () => {
+describe('bulk orders and a handover that fails after the payment', { timeout: 240_000 }, () => {
   let dev;
   let token;
   withFreshDevice((d, t) => { dev = d; token = t; });

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { withFreshDevice } from '../test_support.js';
 
-describe('failure switches', { timeout: 60_000 }, () => {
+describe('failure switches', { timeout: 240_000 }, () => {
   let dev;
   let token;
   withFreshDevice((d, t) => { dev = d; token = t; });

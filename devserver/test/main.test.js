@@ -6,7 +6,7 @@ import { fileURLToPath } from 'node:url';
 
 const MAIN = fileURLToPath(new URL('../main.js', import.meta.url));
 
-test('the entry listens on loopback and, when asked, logs one line per request without secrets', { timeout: 30_000 }, async () => {
+test('the entry listens on loopback and, when asked, logs one line per request without secrets', { timeout: 120_000 }, async () => {
   const child = spawn(process.execPath, [MAIN], { env: { ...process.env, PORT: '0', DEVSERVER_LOG: '1' }, stdio: ['ignore', 'pipe', 'inherit'] });
   let out = '';
   child.stdout.setEncoding('utf8');

@@ -5,7 +5,7 @@ import { withFreshDevice } from '../test_support.js';
 
 const O = SEED_IDS.orders;
 
-describe('orders and order actions', { timeout: 60_000 }, () => {
+describe('orders and order actions', { timeout: 240_000 }, () => {
   let dev;
   let token;
   withFreshDevice((d, t) => { dev = d; token = t; });

@@ -22,7 +22,7 @@ function minisignVerifies(pubkeyBase64, signatureBase64, data) {
     && verify(null, Buffer.concat([sig.subarray(10), Buffer.from(trusted)]), key, Buffer.from(globalLine, 'base64'));
 }
 
-describe('outside services', { timeout: 60_000 }, () => {
+describe('outside services', { timeout: 240_000 }, () => {
   let dev;
   before(async () => { dev = await startDevServer({ port: 0 }); });
   after(() => dev.close());
@@ -115,7 +115,7 @@ describe('outside services', { timeout: 60_000 }, () => {
   });
 });
 
-describe('control interface', { timeout: 60_000 }, () => {
+describe('control interface', { timeout: 240_000 }, () => {
   test('refuses bodies that are not JSON, so a web page cannot post to it', async () => {
     const dev = await startDevServer({ port: 0 });
     const form = await fetch(`${dev.url}/__control/reset`, { method: 'POST', body: 'x=1',

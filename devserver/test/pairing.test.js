@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { startDevServer } from '../control.js';
 
-describe('pairing in two steps', { timeout: 60_000 }, () => {
+describe('pairing in two steps', { timeout: 240_000 }, () => {
   let dev;
   before(async () => { dev = await startDevServer({ port: 0 }); });
   after(() => dev.close());

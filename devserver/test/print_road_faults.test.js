@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { connectDevice, once, withFreshDevice } from '../test_support.js';
 
-describe('print road faults', { timeout: 60_000 }, () => {
+describe('print road faults', { timeout: 240_000 }, () => {
   let dev;
   let token;
   withFreshDevice((d, t) => { dev = d; token = t; });

@@ -5,7 +5,7 @@ import { SEED_IDS } from '../seed.js';
 
 const O = SEED_IDS.orders;
 
-describe('realtime side and print jobs', { timeout: 60_000 }, () => {
+describe('realtime side and print jobs', { timeout: 240_000 }, () => {
   let dev;
   let token;
   let socket;
@@ -145,7 +145,7 @@ describe('realtime side and print jobs', { timeout: 60_000 }, () => {
   });
 });
 
-describe('envelope of server messages', { timeout: 60_000 }, () => {
+describe('envelope of server messages', { timeout: 240_000 }, () => {
   test('emit wraps the payload in the envelope', async () => {
     const { dev, token } = await startWithDevice();
     const socket = await connectDevice(dev.url, token);

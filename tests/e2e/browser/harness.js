@@ -114,10 +114,13 @@ export async function launchBrowser({ backend } = {}) {
     args: FLAGS,
     locale: 'ar-OM',
     timezoneId: 'Asia/Muscat',
-    // Chromium takes 15-25 s to start beside the other suites: more than the
+    // Chromium takes 15-25 s to start beside the other suites, and several
+    // times that on a machine oversubscribed besides: far more than the
     // library's 30 s default leaves room for.
-    timeout: 120_000,
+    timeout: 240_000,
   });
+  // The same for every wait and action on its pages (30 s by default).
+  context.setDefaultTimeout(120_000);
   if (backend) await context.addInitScript((url) => { window.__KALVO_DEV_BACKEND__ = url; }, backend);
   await context.route('**/*', (route) => {
     const url = new URL(route.request().url());

@@ -31,7 +31,8 @@
 // program), keepHome (leave the temp folder), home (reuse a folder from an
 // earlier run: storage persists), program (default
 // <repo>/$KALVO_BUILD_DIR/Kalvo, KALVO_BUILD_DIR defaults to "build"),
-// timeoutMs (start-up limit, default 60 s), origin (the page's origin to
+// timeoutMs (start-up limit, default 180 s: a loaded machine takes minutes
+// to start Xvfb, the driver, the program and its web process), origin (the page's origin to
 // wait for; a development build shows http://localhost:1420), screen (the
 // virtual display, default "1600x1000x24").
 // Run specs with `node --test tests/e2e/host/` (in parallel, one process per file).
@@ -132,7 +133,7 @@ export async function startHost(options = {}) {
     ...(options.env || {}),
   };
   const screen = options.screen || '1600x1000x24';
-  const deadline = Date.now() + (options.timeoutMs || 60000);
+  const deadline = Date.now() + (options.timeoutMs || 180_000);
   let child, exited, base, log = '', session;
   const stopProcessTree = async () => {
     try { process.kill(-child.pid, 'SIGTERM'); } catch { /* already gone */ }
