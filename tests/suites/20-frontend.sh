@@ -15,10 +15,11 @@ tsc_rc=$?
 
 # Half the cores: the suite runs beside the native builds, and more workers
 # than that only add CPU time (building each file's window) without ending
-# sooner. Fewer on an oversubscribed machine, where a worker that waits long
-# for a core may not start within vitest's minute.
+# sooner. Fewer (not under two) on an oversubscribed machine, where each
+# worker waits long for a core.
 workers=$(awk -v cores="$(nproc)" -v load="$(machine_load)" 'BEGIN {
-  n = int(cores / 2); if (load > 2) n = int(n * 2 / load); if (n < 1) n = 1; print n }')
+  half = int(cores / 2); n = load > 2 ? int(half * 2 / load) : half
+  if (n < 2) n = 2; if (n > half) n = half; if (n < 1) n = 1; print n }')
 
 # A file whose worker did not start ran no test (frontend/vite.config.ts
 # lists it in KALVO_VITEST_NOT_STARTED): those files, and only they, are run
@@ -32,7 +33,6 @@ for attempt in 1 2 3; do
   KALVO_VITEST_NOT_STARTED=$not_started npx vitest run --config frontend/vite.config.ts --maxWorkers="$workers" \
     --reporter=default --reporter=json --outputFile.json="$report" "${files[@]}"
   rc=$?
-  ((rc == 0)) || vitest_rc=$rc
   counts=$(node -e '
     const fs = require("fs");
     const [file, notStartedList] = process.argv.slice(1);
@@ -51,6 +51,8 @@ for attempt in 1 2 3; do
   read -r p f s <<<"$counts"
   passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
   mapfile -t files < <(sort -u "$not_started")
+  # When no file's worker started, vitest ends with "No test files found".
+  ((rc == 0 || (p + f + s == 0 && ${#files[@]}))) || vitest_rc=$rc
   ((${#files[@]})) || break
   workers=1
 done
