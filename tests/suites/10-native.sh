@@ -22,4 +22,4 @@ if [[ -z $line ]]; then
   fi
 fi
 rm -f "$out"
-suite_finish 10-native "$((total - failed - in_total))" "$failed" "$skipped" "$rc"
+suite_finish 10-native "$((total - failed - in_total))" "$failed" "$rc" "$skipped"

@@ -14,7 +14,7 @@ linux_build=$root/${KALVO_BUILD_DIR:-build}
 SUITE_NAME=15-windows
 passed=0 failed=0 skipped=0
 finish() {
-  suite_finish 15-windows "$passed" "$failed" "$skipped" "$((failed != 0))"
+  suite_finish 15-windows "$passed" "$failed" "$((failed != 0))" "$skipped"
   exit
 }
 broken() { suite_broke "$*"; failed=$((failed + 1)); }
@@ -100,7 +100,8 @@ for program in "${programs[@]}"; do
   out=$work/$name.out
   rc=$(cat "$work/$name.rc" 2>/dev/null || echo 1)
   counts=$(gtest_counts "$out")
-  read -r p f s <<<"${counts:-0 0 0}"
+  read -r p f <<<"${counts:-0 0}"
+  s=$(gtest_skipped "$out")
   passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
   if ((f != 0 || rc != 0)); then cat "$out"; fi
   if [[ -z $counts ]]; then

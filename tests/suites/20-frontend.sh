@@ -62,4 +62,4 @@ if ((${#files[@]})); then
 fi
 ((tsc_rc != 0)) && failed=$((failed + 1))
 echo "tsc rc $tsc_rc, vitest rc $vitest_rc"
-suite_finish 20-frontend "$passed" "$failed" "$skipped" "$((tsc_rc != 0 || vitest_rc != 0 || ${#files[@]} != 0))"
+suite_finish 20-frontend "$passed" "$failed" "$((tsc_rc != 0 || vitest_rc != 0 || ${#files[@]} != 0))" "$skipped"

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/../.."
 source tests/suites/lib/counting.sh
 if [[ ! -f dist/index.html ]]; then
   SUITE_NAME=40-browser-e2e suite_broke "dist/ is not built (scripts/build.sh --dev builds it)"
-  suite_finish 40-browser-e2e 0 1 0 1
+  suite_finish 40-browser-e2e 0 1 1
   exit
 fi
 run_node_tests 40-browser-e2e --test-concurrency="$(e2e_concurrency)" tests/e2e/browser/

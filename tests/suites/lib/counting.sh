@@ -5,7 +5,7 @@
 # failed (or was cut off), skipped when it was listed but did not run (a
 # GoogleTest GTEST_SKIP, a test marked skip or todo).
 #
-#   suite_finish NAME PASSED FAILED SKIPPED RC
+#   suite_finish NAME PASSED FAILED RC [SKIPPED]
 #                                        prints "NAME: P passed, F failed, S skipped",
 #                                        writes "P F S" and then every cause given to
 #                                        suite_broke, one a line, to $SUITE_RESULT, and
@@ -19,9 +19,10 @@
 #                                        comes, counted from its "# pass"/"# fail"/
 #                                        "# cancelled"/"# skipped"/"# todo" lines; a
 #                                        run without them broke
-#   gtest_counts FILE                    "P F S" from a GoogleTest program's output
+#   gtest_counts FILE                    "P F" from a GoogleTest program's output
 #                                        (full or --gtest_brief); empty when it ended
 #                                        without a summary
+#   gtest_skipped FILE                   how many tests it skipped
 #   machine_load                         how oversubscribed the machine is: runnable
 #                                        tasks (1-minute load average) per online
 #                                        core, as a decimal
@@ -35,7 +36,7 @@ suite_broke() {
 }
 
 suite_finish() {
-  local name=$1 passed=${2:-0} failed=${3:-0} skipped=${4:-0} rc=${5:-0}
+  local name=$1 passed=${2:-0} failed=${3:-0} rc=${4:-0} skipped=${5:-0}
   ((rc != 0 && failed == 0)) && failed=1
   echo "$name: $passed passed, $failed failed, $skipped skipped"
   { echo "$passed $failed $skipped"; printf '%s\n' "${suite_causes[@]+"${suite_causes[@]}"}"; } > "${SUITE_RESULT:-/dev/null}"
@@ -57,18 +58,23 @@ run_node_tests() {
     ((rc == 0)) && rc=1
   fi
   # A test cut off by its timeout or by its file's end ran and did not pass.
-  suite_finish "$name" "${passed:-0}" "$((${failed:-0} + ${cancelled:-0}))" "$((${skipped:-0} + ${todo:-0}))" "$rc"
+  suite_finish "$name" "${passed:-0}" "$((${failed:-0} + ${cancelled:-0}))" "$rc" "$((${skipped:-0} + ${todo:-0}))"
 }
 
 gtest_counts() {
-  local p f s
+  local p f
   p=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\..*/\1/p' "$1" | tail -1)
   [[ -n $p ]] || return 0
   f=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below.*/\1/p' "$1" | tail -1)
   # --gtest_brief prints no failed total, only a line per failed test.
   [[ -n $f ]] || f=$(grep -cE '^\[  FAILED  \] [A-Za-z_][A-Za-z0-9_/]*\.[A-Za-z0-9_/]+' "$1")
+  echo "$p $f"
+}
+
+gtest_skipped() {
+  local s
   s=$(sed -nE 's/^\[  SKIPPED \] ([0-9]+) tests?[.,].*/\1/p' "$1" | tail -1)
-  echo "$p $f ${s:-0}"
+  echo "${s:-0}"
 }
 
 machine_load() {
