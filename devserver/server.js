@@ -36,6 +36,10 @@ export async function createDevServer({ port = 4000, host = '127.0.0.1', log = f
       else res.destroy();
     });
   });
+  // Idle connections are left for the client to end: a server that ends them
+  // after its keep-alive time races a client's next request on the same
+  // connection ("fetch failed"), the more so on a loaded machine.
+  http.keepAliveTimeout = 0;
   http.on('request', (req, res) => {
     if (!say) return;
     const started = process.hrtime.bigint();
