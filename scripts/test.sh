@@ -87,7 +87,7 @@ for _ in "${started[@]}"; do
   # The suite's counts, then why it broke as a whole, if it did (one a line).
   p=0 f=0 s=0 why=()
   if [[ -s $results/$name.result ]]; then
-    { read -r p f s; mapfile -t why; } < "$results/$name.result"
+    { read -r p f s; mapfile -t why < <(grep .); } < "$results/$name.result"
   else
     why=("it ended (exit $rc) without its counts")
   fi
@@ -100,7 +100,10 @@ for _ in "${started[@]}"; do
     echo "=== suite $name failed; its output:"
     cat "$results/$name.out"
   fi
-  for cause in "${why[@]+"${why[@]}"}"; do causes+=("$name broke: $cause"); done
+  if ((${#why[@]})); then
+    cause=$(printf '%s; ' "${why[@]}")
+    causes+=("$name broke: ${cause%; }")
+  fi
   total_passed=$((total_passed + p)) total_failed=$((total_failed + f)) total_skipped=$((total_skipped + ${s:-0}))
   echo "=== suite $name: $p passed, $f failed, ${s:-0} skipped ($took s)"
 done

@@ -39,7 +39,10 @@ suite_finish() {
   local name=$1 passed=${2:-0} failed=${3:-0} rc=${4:-0} skipped=${5:-0}
   ((rc != 0 && failed == 0)) && failed=1
   echo "$name: $passed passed, $failed failed, $skipped skipped"
-  { echo "$passed $failed $skipped"; printf '%s\n' "${suite_causes[@]+"${suite_causes[@]}"}"; } > "${SUITE_RESULT:-/dev/null}"
+  {
+    echo "$passed $failed $skipped"
+    ((${#suite_causes[@]} == 0)) || printf '%s\n' "${suite_causes[@]}"
+  } > "${SUITE_RESULT:-/dev/null}"
   return "$rc"
 }
 
