@@ -103,8 +103,12 @@ if (runs('clock')) {
   await reportArrives(job.print_job_id, 0);
   clock.set(30);
   await clock.settled();
-  await sendJob('after the jump');
+  let since = await mark();
+  const later = await sendJob('after the jump');
+  await reportArrives(later.print_job_id, since);
+  since = await mark();
   await dev.resendJob(job.print_job_id);
+  await reportArrives(job.print_job_id, since);
   await restartAndResend(job.print_job_id);
   await line('moved 30 days forward running', job.print_job_id);
   clock.set(0);
