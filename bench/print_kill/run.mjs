@@ -54,6 +54,16 @@ async function restartAndResend(jobId) {
   await dev.waitFor('received', (e) => e.type === 'print.completed' && e.payload.print_job_id === marker.print_job_id, { since, timeoutMs: 60_000 });
 }
 
+// A case that cannot finish (a report that never comes) is counted as not met.
+async function attempt(label, run) {
+  try {
+    await run();
+  } catch (err) {
+    met.all += 1;
+    console.log(`${label.padEnd(34)} ${err.message}   <- not met`);
+  }
+}
+
 async function line(label, jobId) {
   const reports = await reportsOf(jobId);
   const prints = printsOf(jobId);
@@ -68,49 +78,56 @@ if (runs('kills')) {
   console.log('killed with the web and network processes (SIGKILL), restarted, job sent again:');
   for (const after of ['paper', 'report']) {
     for (const delay of DELAYS) {
-      const since = await mark();
-      const job = await sendJob(`${after} +${delay}`);
-      if (after === 'paper') await fileAppears(road.printedDir, (name) => name.endsWith(`-kalvo_${job.print_job_id}.pdf`));
-      else await reportArrives(job.print_job_id, since);
-      await crashProgram(road.app, { afterMs: delay });
-      await restartAndResend(job.print_job_id);
-      await line(`${delay} ms after the ${after === 'paper' ? 'paper' : 'report went'}`, job.print_job_id);
+      const label = `${delay} ms after the ${after === 'paper' ? 'paper' : 'report went'}`;
+      await attempt(label, async () => {
+        const since = await mark();
+        const job = await sendJob(`${after} +${delay}`);
+        if (after === 'paper') await fileAppears(road.printedDir, (name) => name.endsWith(`-kalvo_${job.print_job_id}.pdf`));
+        else await reportArrives(job.print_job_id, since);
+        await crashProgram(road.app, { afterMs: delay });
+        await restartAndResend(job.print_job_id);
+        await line(label, job.print_job_id);
+      });
     }
   }
 }
 
 if (runs('clock')) {
   console.log('the clock moved by 30 days:');
-  // started 30 days behind, with the job's report still waiting
-  road.scenario({ delayMs: 1500 });
-  let job = await sendJob('behind');
-  for (const end = Date.now() + 60_000; !road.workerRequests().some((r) => r.filePath?.endsWith(`kalvo_${job.print_job_id}.pdf`)); await sleep(50)) {
-    if (Date.now() > end) throw new Error('no print request');
-  }
-  await dev.realtimeDown();
-  await fileAppears(road.printedDir, (name) => name.endsWith(`-kalvo_${job.print_job_id}.pdf`));
-  await sleep(1000);
-  await crashProgram(road.app);
-  road.scenario();
-  clock.set(-30);
-  await dev.realtimeUp();
-  await restartAndResend(job.print_job_id);
-  await line('started 30 days behind', job.print_job_id);
-  // moved 30 days forward while running, then another job, the repeat, a restart
-  clock.set(0);
-  await road.restart();
-  job = await sendJob('forward');
-  await reportArrives(job.print_job_id, 0);
-  clock.set(30);
-  await clock.settled();
-  let since = await mark();
-  const later = await sendJob('after the jump');
-  await reportArrives(later.print_job_id, since);
-  since = await mark();
-  await dev.resendJob(job.print_job_id);
-  await reportArrives(job.print_job_id, since);
-  await restartAndResend(job.print_job_id);
-  await line('moved 30 days forward running', job.print_job_id);
+  await attempt('started 30 days behind', async () => {
+    // started 30 days behind, with the job's report still waiting
+    road.scenario({ delayMs: 1500 });
+    const job = await sendJob('behind');
+    for (const end = Date.now() + 60_000; !road.workerRequests().some((r) => r.filePath?.endsWith(`kalvo_${job.print_job_id}.pdf`)); await sleep(50)) {
+      if (Date.now() > end) throw new Error('no print request');
+    }
+    await dev.realtimeDown();
+    await fileAppears(road.printedDir, (name) => name.endsWith(`-kalvo_${job.print_job_id}.pdf`));
+    await sleep(1000);
+    await crashProgram(road.app);
+    road.scenario();
+    clock.set(-30);
+    await dev.realtimeUp();
+    await restartAndResend(job.print_job_id);
+    await line('started 30 days behind', job.print_job_id);
+  });
+  await attempt('moved 30 days forward running', async () => {
+    // moved 30 days forward while running, then another job, the repeat, a restart
+    clock.set(0);
+    await road.restart();
+    const job = await sendJob('forward');
+    await reportArrives(job.print_job_id, 0);
+    clock.set(30);
+    await clock.settled();
+    let since = await mark();
+    const later = await sendJob('after the jump');
+    await reportArrives(later.print_job_id, since);
+    since = await mark();
+    await dev.resendJob(job.print_job_id);
+    await reportArrives(job.print_job_id, since);
+    await restartAndResend(job.print_job_id);
+    await line('moved 30 days forward running', job.print_job_id);
+  });
   clock.set(0);
 }
 
