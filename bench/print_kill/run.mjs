@@ -6,6 +6,7 @@
 // the back end heard of it, in order (failed* is the failure that asks the
 // operator to check the printer).
 //   node bench/print_kill/run.mjs [kills|clock ...]   (default: both)
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { crashProgram, fileAppears, programPath, shiftedClock } from '../../tests/e2e/host/harness.js';
@@ -18,7 +19,8 @@ const runs = (name) => asked.length === 0 || asked.includes(name);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const met = { good: 0, all: 0 };
 
-const clock = shiftedClock(join(tmpdir(), `kalvo-bench-clock-${process.pid}`));
+const clockDir = mkdtempSync(join(tmpdir(), 'kalvo-bench-clock-'));
+const clock = shiftedClock(clockDir);
 const road = await startRoad({ restartable: true, host: { program: clock.wrap(programPath()) } });
 const { dev } = road;
 await pairThroughScreen(road);
@@ -133,3 +135,4 @@ if (runs('clock')) {
 
 console.log(`cases met: ${met.good} of ${met.all}`);
 await road.close();
+rmSync(clockDir, { recursive: true, force: true });

@@ -5,7 +5,8 @@
 // outcome of: the job is never printed a second time, and the back end never
 // hears two different outcomes of it.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { crashProgram, fileAppears, programPath, shiftedClock } from './harness.js';
@@ -18,9 +19,10 @@ describe('print road across crashes and clock jumps', { timeout: 600_000 }, () =
   let dev;
   let token;
   let clock;
+  const clockDir = mkdtempSync(join(tmpdir(), 'kalvo-clock-'));
 
   before(async () => {
-    clock = shiftedClock(join(process.env.TMPDIR || '/tmp', `kalvo-clock-${process.pid}`));
+    clock = shiftedClock(clockDir);
     road = await startRoad({ restartable: true, host: { program: clock.wrap(programPath()) } });
     dev = road.dev;
     await pairThroughScreen(road);
@@ -28,6 +30,7 @@ describe('print road across crashes and clock jumps', { timeout: 600_000 }, () =
   });
   after(async () => {
     await road?.close();
+    rmSync(clockDir, { recursive: true, force: true });
   });
 
   const DAY = 24 * 60 * 60 * 1000;
