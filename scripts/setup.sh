@@ -10,7 +10,7 @@ DEBIAN_PACKAGES=(
   nlohmann-json3-dev libbrotli-dev libgtest-dev libgmock-dev libbenchmark-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libegl-dev libcurl4-openssl-dev libsodium-dev
   libsecret-1-dev libnotify-dev minisign zbar-tools
-  webkit2gtk-driver xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools xdotool python3-dbus python3-gi
+  webkit2gtk-driver xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools xdotool python3-dbus python3-gi libfaketime
   chromium fonts-noto-core
   g++-mingw-w64-x86-64-posix wine64
   nodejs npm

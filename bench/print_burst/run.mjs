@@ -4,6 +4,8 @@
 // program killed at each step of a job and started again. Prints, per job
 // id, how often it was printed and reported.
 //   node bench/print_burst/run.mjs [burst|flapping|kills ...]   (default: all three)
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { dispatchOrder, pairThroughScreen, startRoad } from '../../tests/e2e/host/print_road_support.js';
 
 const JOBS = 50;
@@ -21,6 +23,15 @@ async function until(what, check, timeoutMs) {
     if (value) return value;
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
     await sleep(200);
+  }
+}
+
+// What the program's ledger file says of a job.
+function ledgerSays(road, jobId, phase) {
+  try {
+    return JSON.parse(readFileSync(join(road.app.dataDir, 'print-ledger.json'), 'utf8')).some((e) => e.print_job_id === jobId && e.phase === phase);
+  } catch {
+    return false;
   }
 }
 
@@ -137,7 +148,7 @@ const STEPS = [
         await road.dev.realtimeDown();
         road.channelDown = true;
       }
-      return printsOf(road, job) === 1 && road.app.execute(`return JSON.parse(localStorage.getItem('nadr.printJobs') ?? '[]').some((e) => e.print_job_id === ${JSON.stringify(job)} && e.phase === 'completed')`);
+      return printsOf(road, job) === 1 && ledgerSays(road, job, 'completed');
     },
   },
   {

@@ -8,6 +8,8 @@ export const arPieces = {
   "banner.checking": "جاري التحقق…",
   "token_store.title": "تعذر الوصول إلى مخزن النظام الآمن",
   "token_store.detail": "سيُحفظ ربط هذا الجهاز في الذاكرة فقط، وستحتاج إلى ربطه من جديد بعد إعادة تشغيل البرنامج.",
+  "print_ledger.title": "تعذر حفظ سجل الطباعة على هذا الجهاز",
+  "print_ledger.detail": "تستمر الطباعة، لكن إن توقف البرنامج فجأة فقد تُطبع مهمة سبق طبعها مرة أخرى.",
   "common.coming_soon": "قريباً",
   "common.initials_fallback": "م",
 } satisfies Record<string, string>;
@@ -451,6 +453,7 @@ export const ar = {
   "notification.ws_new_order": "طلب جديد",
   "notification.ws_new_order_detail": "تم استلام طلب من العميل",
   "notification.print_failed": "فشلت الطباعة",
+  "notification.print_failed_order": "فشلت طباعة الطلب {label}",
 
   // component
   "component.qr_code": "رمز QR",

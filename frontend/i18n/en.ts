@@ -7,6 +7,8 @@ export const enPieces: Record<PieceKey, string> = {
   "banner.checking": "Checking…",
   "token_store.title": "The system's secure store is unavailable",
   "token_store.detail": "This pairing is kept in memory only; the computer will need pairing again after the program restarts.",
+  "print_ledger.title": "The print record cannot be saved on this computer",
+  "print_ledger.detail": "Printing goes on, but if the program stops suddenly a job already printed may print again.",
   "common.coming_soon": "Coming soon",
   "common.initials_fallback": "S",
 };
@@ -448,6 +450,7 @@ export const en: Record<DictKey, string> = {
   "notification.ws_new_order": "New order",
   "notification.ws_new_order_detail": "New order received from customer",
   "notification.print_failed": "Print failed",
+  "notification.print_failed_order": "Print failed: order {label}",
 
   // component
   "component.qr_code": "QR Code",

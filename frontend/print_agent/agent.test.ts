@@ -11,9 +11,17 @@ const host = vi.hoisted(() => ({
   gate: null as Promise<void> | null,
   hang: false,
   contentType: null as string | null,
+  // the host's ledger file, which outlives every restart of the page
+  ledger: null as string | null,
+  ledgerRefused: false,
+  // what the ledger file said of each job when its print command ran
+  atPrint: [] as (string | undefined)[],
 }));
-const sent = vi.hoisted(() => [] as { type: string; payload: Record<string, unknown> }[]);
+const ledgerPhase = (jobId: unknown) =>
+  (JSON.parse(host.ledger ?? '[]') as { print_job_id: unknown; phase: string }[]).find((e) => e.print_job_id === jobId)?.phase;
+const sent = vi.hoisted(() => [] as { type: string; payload: Record<string, unknown>; onDisk?: string }[]);
 const link = vi.hoisted(() => ({ connected: true }));
+const outcomesOnDisk = vi.hoisted(() => [] as (string | undefined)[]);
 
 vi.mock('../services/host', () => ({
   isInHost: () => host.inHost,
@@ -21,7 +29,14 @@ vi.mock('../services/host', () => ({
     host.commands.push({ cmd, args });
     if (cmd === 'list_printers') return host.printers;
     if (cmd === 'write_temp_file') return `/data/print-jobs/${args.fileName}`;
+    if (cmd === 'read_job_ledger') return host.ledger;
+    if (cmd === 'write_job_ledger') {
+      if (host.ledgerRefused) throw 'تعذر حفظ سجل الطباعة: No space left on device (os error 28)';
+      host.ledger = String(args.contents);
+      return null;
+    }
     if (cmd === 'print_document') {
+      host.atPrint.push(ledgerPhase(String(args.filePath).match(/kalvo_(.*)\.pdf$/)?.[1]));
       if (host.gate) await host.gate;
       if (host.printError !== null) throw host.printError;
     }
@@ -47,6 +62,8 @@ vi.mock('./channel_link', () => ({
   sendChannelMessage: (type: string, payload: Record<string, unknown>) => {
     if (!link.connected) return false;
     sent.push({ type, payload });
+    // what the ledger file said of the job when its report went out
+    outcomesOnDisk.push(ledgerPhase(payload.print_job_id));
     return true;
   },
 }));
@@ -71,8 +88,9 @@ const job = { print_job_id: 'pj-1', idempotency_key: 'key-1', order_id: 'o-1', d
 const PDF = new Uint8Array([37, 80, 68, 70, 0, 255]);
 
 beforeEach(async () => {
-  Object.assign(host, { inHost: true, commands: [], printers: [online], fetched: [], status: 200, body: PDF, printError: null, gate: null, hang: false, contentType: null });
+  Object.assign(host, { inHost: true, commands: [], printers: [online], fetched: [], status: 200, body: PDF, printError: null, gate: null, hang: false, contentType: null, ledger: null, ledgerRefused: false, atPrint: [] });
   sent.length = 0;
+  outcomesOnDisk.length = 0;
   link.connected = true;
   localStorage.clear();
   await restart();
@@ -198,9 +216,9 @@ describe('outcomes the channel cannot carry at once', () => {
     expect(await handlePrintDispatch(job)).toBe(false);
     expect(printed()).toBe(1);
     link.connected = true;
-    agent.flushPrintReports();
+    await agent.flushPrintReports();
     expect(reports()).toEqual([['print.failed', 'pj-2'], ['print.completed', 'pj-1']]);
-    agent.flushPrintReports();
+    await agent.flushPrintReports();
     expect(sent).toHaveLength(2);
     // the failed one was freed: dispatched again, it prints
     expect(await handlePrintDispatch(nth(2))).toBe(true);
@@ -212,7 +230,7 @@ describe('outcomes the channel cannot carry at once', () => {
     link.connected = false;
     for (let i = 0; i < OUTBOX_LIMIT + 3; i++) await handlePrintDispatch(nth(i));
     link.connected = true;
-    agent.flushPrintReports();
+    await agent.flushPrintReports();
     expect(sent).toHaveLength(OUTBOX_LIMIT);
     expect(sent[0].payload.print_job_id).toBe('pj-3');
     expect(await handlePrintDispatch(nth(0))).toBe(false);
@@ -227,12 +245,12 @@ describe('a restart of the program', () => {
     await handlePrintDispatch(job);
     await restart();
     link.connected = true;
-    agent.flushPrintReports();
+    await agent.flushPrintReports();
     expect(reports()).toEqual([['print.completed', 'pj-1']]);
     expect(await handlePrintDispatch(job)).toBe(false);
     expect(printed()).toBe(1);
     await restart();
-    agent.flushPrintReports();
+    await agent.flushPrintReports();
     expect(reports()).toEqual([['print.completed', 'pj-1'], ['print.completed', 'pj-1']]);
   });
 
@@ -243,9 +261,9 @@ describe('a restart of the program', () => {
     await restart();
     host.gate = null;
     const onPrintFailed = vi.fn();
-    agent.flushPrintReports({ onPrintFailed });
+    await agent.flushPrintReports({ onPrintFailed });
     expect(sent).toEqual([{ type: 'print.failed', payload: { print_job_id: 'pj-1', order_id: 'o-1', reason_code: 'print_error', reason_message: INTERRUPTED } }]);
-    expect(onPrintFailed).toHaveBeenCalledWith(INTERRUPTED);
+    expect(onPrintFailed).toHaveBeenCalledWith(INTERRUPTED, { key: 'key-1', order_id: 'o-1' });
     expect(await handlePrintDispatch(job)).toBe(false);
     expect(printed()).toBe(1);
     expect(sent.map((m) => m.payload.reason_message)).toEqual([INTERRUPTED, INTERRUPTED]);
@@ -260,9 +278,116 @@ describe('a restart of the program', () => {
     await restart();
     vi.useRealTimers();
     host.hang = false;
-    agent.flushPrintReports();
+    await agent.flushPrintReports();
     expect(sent).toEqual([]);
     expect(await handlePrintDispatch(job)).toBe(true);
     expect(printed()).toBe(1);
+  });
+});
+
+describe('the ledger on the host\'s disk', () => {
+  it('holds a job as at the printer before its print command runs, and its outcome before its report goes out', async () => {
+    expect(await handlePrintDispatch(job)).toBe(true);
+    host.printError = 'فشل العامل';
+    expect(await handlePrintDispatch(nth(2))).toBe(false);
+    expect(host.atPrint).toEqual(['printing', 'printing']);
+    expect(sent.map((m) => m.type)).toEqual(['print.completed', 'print.failed']);
+    // the failed job left the ledger before its failure went out: a restart prints it anew
+    expect(outcomesOnDisk).toEqual(['completed', undefined]);
+  });
+
+  it('after a restart never reports a job otherwise than it was reported, and never prints it again', async () => {
+    await handlePrintDispatch(job);
+    expect(sent.map((m) => m.type)).toEqual(['print.completed']);
+    await restart();
+    await agent.flushPrintReports();
+    expect(await handlePrintDispatch(job)).toBe(false);
+    expect(sent.map((m) => m.type)).toEqual(['print.completed', 'print.completed']);
+    expect(printed()).toBe(1);
+  });
+
+  it.each([['30 days back', -30], ['30 days forward', 30]])('forgets nothing when the clock stands %s', async (_name, days) => {
+    link.connected = false;
+    await handlePrintDispatch(job);
+    const now = Date.now();
+    const clock = vi.spyOn(Date, 'now').mockReturnValue(now + days * 24 * 60 * 60 * 1000);
+    try {
+      await restart();
+      link.connected = true;
+      await agent.flushPrintReports();
+      expect(await handlePrintDispatch(job)).toBe(false);
+      expect(await handlePrintDispatch(nth(2))).toBe(true);
+      await restart();
+      expect(await handlePrintDispatch(job)).toBe(false);
+      expect(printed()).toBe(2);
+      expect(reports()).toEqual([['print.completed', 'pj-1'], ['print.completed', 'pj-1'], ['print.completed', 'pj-2'], ['print.completed', 'pj-1']]);
+    } finally {
+      clock.mockRestore();
+    }
+  });
+
+  it('prints and reports on when the ledger cannot be written, and says so once', async () => {
+    const told = vi.fn();
+    window.addEventListener('nadr:print-ledger-memory-only', told);
+    try {
+      host.ledgerRefused = true;
+      expect(await handlePrintDispatch(job)).toBe(true);
+      expect(await handlePrintDispatch(nth(2))).toBe(true);
+      expect(await handlePrintDispatch(job)).toBe(false);
+      expect(reports()).toEqual([['print.completed', 'pj-1'], ['print.completed', 'pj-2'], ['print.completed', 'pj-1']]);
+      expect(told).toHaveBeenCalledTimes(1);
+    } finally {
+      window.removeEventListener('nadr:print-ledger-memory-only', told);
+    }
+  });
+
+  it('answers a repeat of a key this run holds with its outcome, long after the ledger let it go', async () => {
+    const { LEDGER_MAX_ENTRIES } = await import('./job_ledger');
+    for (let i = 0; i < LEDGER_MAX_ENTRIES + 5; i++) await handlePrintDispatch(nth(i));
+    expect(JSON.parse(host.ledger!).some((e: { key: string }) => e.key === 'key-0')).toBe(false);
+    sent.length = 0;
+    expect(await handlePrintDispatch(nth(0))).toBe(false);
+    expect(reports()).toEqual([['print.completed', 'pj-0']]);
+    expect(printed()).toBe(LEDGER_MAX_ENTRIES + 5);
+  });
+
+  it('names each job cut off at the printer in a notice of its own', async () => {
+    host.gate = new Promise(() => {});
+    void handlePrintDispatch(job);
+    void handlePrintDispatch({ ...nth(2), order_id: 'o-2' });
+    await vi.waitFor(() => expect(printed()).toBe(2));
+    await restart();
+    host.gate = null;
+    const onPrintFailed = vi.fn();
+    await agent.flushPrintReports({ onPrintFailed });
+    expect(onPrintFailed.mock.calls).toEqual([
+      [INTERRUPTED, { key: 'key-1', order_id: 'o-1' }],
+      [INTERRUPTED, { key: 'key-2', order_id: 'o-2' }],
+    ]);
+  });
+
+  it('sends what waits only on the channel of the pairing that made it', async () => {
+    agent.enterPairing('token-of-shop-a');
+    link.connected = false;
+    await handlePrintDispatch(job);
+    host.gate = new Promise(() => {});
+    void handlePrintDispatch(nth(2));
+    await vi.waitFor(() => expect(printed()).toBe(2));
+    // signed out, paired with another shop
+    agent.enterPairing('token-of-shop-b');
+    link.connected = true;
+    await agent.flushPrintReports();
+    expect(sent).toEqual([]);
+    await restart();
+    host.gate = null;
+    agent.enterPairing('token-of-shop-b');
+    await agent.flushPrintReports();
+    expect(sent).toEqual([]);
+    // the first shop's record is still there, and its own channel gets it
+    await restart();
+    agent.enterPairing('token-of-shop-a');
+    await agent.flushPrintReports();
+    expect(reports()).toEqual([['print.completed', 'pj-1'], ['print.failed', 'pj-2']]);
+    expect(JSON.parse(host.ledger!).map((e: { pairing: string }) => e.pairing)).not.toContain('token-of-shop-a');
   });
 });

@@ -3,8 +3,9 @@ import { failureText } from '../services/failure_text';
 import { hostFetch, invokeCommand, isInHost } from '../services/host';
 import { readPrinters } from '../services/incoming';
 import { notADocument } from './document_check';
-import { forgetJob, ledgerEntry, markReported, openLedger, recordJob, type LedgerEntry } from './job_ledger';
-import { completedPayload, failedPayload, jobKey, printFileName, printSettings, type PrintJob } from './job_rules';
+import { forgetJob, ledgerEntries, markReported, openLedger, recordJob, type LedgerEntry, type LedgerPhase } from './job_ledger';
+import { completedPayload, failedPayload, jobKey, printFileName, printSettings, type JobId, type PrintJob } from './job_rules';
+import { pairingTag } from './pairing';
 import { choosePrinter, type PrinterInfo } from './printer_choice';
 import { flushReports, queueReport, type OutcomeReport } from './report_outbox';
 import { downloadStatusText, PRINT_TEXTS } from './texts';
@@ -18,22 +19,37 @@ export interface PrintJobRequest {
   jobId?: string | number | null;
 }
 
-export interface PrintCallbacks {
-  onPrintFailed?: (text: string) => void;
+// The job a failure notice is about, when the notice comes from the ledger
+// rather than from the job just dispatched.
+export interface FailedJob {
+  key: string;
+  order_id: JobId | null;
 }
 
-// Called once the document is stored, just before it goes to the printer.
+export interface PrintCallbacks {
+  onPrintFailed?: (text: string, job?: FailedJob) => void;
+}
+
+// Called once the document is stored; the job goes to the printer when it
+// resolves.
 export interface PrintSteps {
-  atPrinter?: () => void;
+  atPrinter?: () => Promise<unknown> | void;
 }
 
 // A download that never ends would hold its key for the life of the page
 // and leave the back end without a report.
 export const DOWNLOAD_TIMEOUT_MS = 180_000;
 
-// Keys of jobs taken in hand: running in this window, or printed (in this run
-// or, through the ledger, an earlier one); a key leaves only when its job fails.
-export const handledPrintKeys = new Set<string>();
+// What this run knows of a job it holds: still running, or its outcome.
+export type HeldJob = { phase: 'running' } | { phase: Exclude<LedgerPhase, 'printing'>; reason: string | null };
+
+// Keys of jobs taken in hand, by pairing: running in this window, or printed
+// (in this run or, through the ledger, an earlier one), each with what became
+// of it, for as long as the page lives; a key leaves only when its job fails.
+// The ledger on disk is bounded, this is not: a repeat of a key held here is
+// always answered with its outcome.
+export const handledPrintKeys = new Map<string, HeldJob>();
+const heldSlot = (pairing: string, key: string) => `${pairing}\n${key}`;
 
 export async function listPrinters(): Promise<PrinterInfo[]> {
   if (!isInHost()) return [];
@@ -96,7 +112,7 @@ export async function printJob(req: PrintJobRequest, steps: PrintSteps = {}): Pr
     throw new Error(errorText(err, PRINT_TEXTS.downloadFailed));
   }
   const { copies, sides } = printSettings(req.settings);
-  steps.atPrinter?.();
+  await steps.atPrinter?.();
   try {
     await invokeCommand('print_document', { filePath, printerId: choice.id, copies, sides });
   } catch (err) {
@@ -104,63 +120,92 @@ export async function printJob(req: PrintJobRequest, steps: PrintSteps = {}): Pr
   }
 }
 
-function outcomeReport(job: PrintJob, key: string | null, failure: string | null, notify: string | null): OutcomeReport {
+function outcomeReport(job: PrintJob, key: string | null, failure: string | null, pairing: string, notify: string | null): OutcomeReport {
   return failure === null
-    ? { type: 'print.completed', payload: completedPayload(job), key, notify }
-    : { type: 'print.failed', payload: failedPayload(job, failure), key, notify };
+    ? { type: 'print.completed', payload: completedPayload(job), key, pairing, notify }
+    : { type: 'print.failed', payload: failedPayload(job, failure), key, pairing, notify };
 }
 
 function fromLedger(entry: LedgerEntry): PrintJob {
   return { print_job_id: entry.print_job_id, order_id: entry.order_id, printer_os_name: entry.printer_os_name };
 }
 
-let ledgerOpened = false;
+// The pairing of the channel that is open: the digest of its device token.
+// Before any channel opened (a test driving the agent alone) it is ''.
+let pairing: Promise<string> = Promise.resolve('');
+let pairingToken: string | null = null;
 
-// Once per page: the keys of printed jobs are taken again, and outcomes that
-// never went out wait for the channel. A job cut off at the printer is told
-// to the operator when its failure goes out.
-function takeLedger(): void {
-  if (ledgerOpened) return;
-  ledgerOpened = true;
-  for (const entry of openLedger(Date.now(), PRINT_TEXTS.interrupted)) {
-    handledPrintKeys.add(entry.key);
+/** The channel of `token` is the one jobs come on and reports go out on from now on. */
+export function enterPairing(token: string): void {
+  if (token === pairingToken) return;
+  pairingToken = token;
+  pairing = pairingTag(token);
+}
+
+const taken = new Set<string>();
+
+// Once per page and pairing: the keys of the pairing's printed jobs are held
+// again, and outcomes that never went out wait for its channel. A job cut off
+// at the printer is told to the operator when its failure goes out.
+async function takeLedger(tag: string): Promise<void> {
+  await openLedger(tag, PRINT_TEXTS.interrupted);
+  if (taken.has(tag)) return;
+  taken.add(tag);
+  for (const entry of ledgerEntries(tag)) {
+    const phase = entry.phase === 'printing' ? 'failed' : entry.phase;
+    handledPrintKeys.set(heldSlot(tag, entry.key), { phase, reason: entry.reason });
     if (entry.reported) continue;
-    const failure = entry.phase === 'failed' ? entry.reason ?? PRINT_TEXTS.jobFailed : null;
-    const notify = entry.phase === 'failed' && failure === PRINT_TEXTS.interrupted ? failure : null;
-    queueReport(outcomeReport(fromLedger(entry), entry.key, failure, notify));
+    const failure = phase === 'failed' ? entry.reason ?? PRINT_TEXTS.jobFailed : null;
+    const notify = phase === 'failed' && failure === PRINT_TEXTS.interrupted ? failure : null;
+    queueReport(outcomeReport(fromLedger(entry), entry.key, failure, tag, notify));
   }
 }
 
-/** Sends every outcome that waits for the channel; called when it connects. */
-export function flushPrintReports(callbacks: PrintCallbacks = {}): void {
-  takeLedger();
-  flushReports((report) => {
-    if (report.key !== null) markReported(report.key);
-    if (report.notify !== null) callbacks.onPrintFailed?.(report.notify);
+function sendWaiting(tag: string, callbacks: PrintCallbacks): void {
+  flushReports(tag, (report) => {
+    if (report.key === null) return;
+    void markReported(tag, report.key);
+    if (report.notify !== null) {
+      const orderId = report.payload.order_id;
+      callbacks.onPrintFailed?.(report.notify, { key: report.key, order_id: typeof orderId === 'string' || typeof orderId === 'number' ? orderId : null });
+    }
   });
 }
 
-function report(job: PrintJob, key: string | null, failure: string | null, callbacks: PrintCallbacks): void {
-  queueReport(outcomeReport(job, key, failure, null));
-  flushPrintReports(callbacks);
+/** Sends every outcome that waits for the channel; called when it connects. */
+export async function flushPrintReports(callbacks: PrintCallbacks = {}): Promise<void> {
+  try {
+    const tag = await pairing;
+    await takeLedger(tag);
+    sendWaiting(tag, callbacks);
+  } catch {
+    // the next connection tries again
+  }
+}
+
+function report(job: PrintJob, key: string | null, failure: string | null, tag: string, callbacks: PrintCallbacks): void {
+  queueReport(outcomeReport(job, key, failure, tag, null));
+  sendWaiting(tag, callbacks);
 }
 
 // True only when the job printed now.
 export async function handlePrintDispatch(job: PrintJob, callbacks: PrintCallbacks = {}): Promise<boolean> {
-  takeLedger();
+  const tag = await pairing;
+  await takeLedger(tag);
+  // From here to taking the key nothing is awaited, so that a repeat that
+  // arrives while the job runs finds its key taken.
   const key = jobKey(job);
-  if (key !== null && handledPrintKeys.has(key)) {
+  const held = key === null ? undefined : handledPrintKeys.get(heldSlot(tag, key));
+  if (held) {
     // A job that has ended is dispatched again when its report did not
     // arrive: the outcome is sent again and nothing is printed. A job still
     // running sends its outcome when it ends.
-    const ended = ledgerEntry(key);
-    if (ended && ended.phase !== 'printing') {
-      report(job, key, ended.phase === 'failed' ? ended.reason ?? PRINT_TEXTS.jobFailed : null, callbacks);
+    if (held.phase !== 'running') {
+      report(job, key, held.phase === 'failed' ? held.reason ?? PRINT_TEXTS.jobFailed : null, tag, callbacks);
     }
     return false;
   }
-  // Taken before the first await, so a repeat during printing is dropped.
-  if (key !== null) handledPrintKeys.add(key);
+  if (key !== null) handledPrintKeys.set(heldSlot(tag, key), { phase: 'running' });
   try {
     await printJob({
       documentUrl: String(job.document_url ?? ''),
@@ -168,18 +213,19 @@ export async function handlePrintDispatch(job: PrintJob, callbacks: PrintCallbac
       settings: job.settings,
       jobId: job.print_job_id,
     }, {
-      // From here the job may print even if this program does not live to see the answer.
-      atPrinter: () => {
-        if (key !== null) recordJob(key, job, 'printing', null, Date.now());
-      },
+      // From here the job may print even if this program does not live to
+      // see the answer: the record of it is on the disk before it goes.
+      atPrinter: () => (key !== null ? recordJob(tag, key, job, 'printing', null, Date.now()) : undefined),
     });
   } catch (err) {
     if (key !== null) {
-      handledPrintKeys.delete(key);
-      forgetJob(key);
+      handledPrintKeys.delete(heldSlot(tag, key));
+      // gone from the disk before the failure is told, so that no restart
+      // reports this job as cut off at the printer
+      await forgetJob(tag, key);
     }
     const text = failureText(err, PRINT_TEXTS.jobFailed);
-    report(job, null, text, {});
+    report(job, null, text, tag, {});
     try {
       callbacks.onPrintFailed?.(text);
     } catch {
@@ -187,7 +233,12 @@ export async function handlePrintDispatch(job: PrintJob, callbacks: PrintCallbac
     }
     return false;
   }
-  if (key !== null) recordJob(key, job, 'completed', null, Date.now());
-  report(job, key, null, callbacks);
+  if (key !== null) {
+    // The outcome is on the disk before its report goes out: a restart then
+    // sends the same outcome again, never a contradicting one.
+    await recordJob(tag, key, job, 'completed', null, Date.now());
+    handledPrintKeys.set(heldSlot(tag, key), { phase: 'completed', reason: null });
+  }
+  report(job, key, null, tag, callbacks);
   return true;
 }

@@ -11,7 +11,7 @@ interface FakeSocket {
   fire(event: string, ...args: unknown[]): void;
 }
 const sockets = vi.hoisted(() => [] as FakeSocket[]);
-const agent = vi.hoisted(() => ({ printers: [] as unknown[], listFails: false, dispatchResult: true, dispatched: [] as unknown[], flushes: 0 }));
+const agent = vi.hoisted(() => ({ printers: [] as unknown[], listFails: false, dispatchResult: true, dispatched: [] as unknown[], flushes: 0, pairings: [] as string[] }));
 const monitor = vi.hoisted(() => ({ failures: 0 }));
 
 vi.mock('socket.io-client', () => ({
@@ -37,9 +37,10 @@ vi.mock('./agent', () => ({
     if (agent.listFails) throw new Error('x');
     return agent.printers;
   },
-  flushPrintReports: () => {
+  flushPrintReports: async () => {
     agent.flushes += 1;
   },
+  enterPairing: (token: string) => agent.pairings.push(token),
   handlePrintDispatch: async (job: unknown) => {
     agent.dispatched.push(job);
     return agent.dispatchResult;
@@ -57,7 +58,7 @@ const connect = async (s: FakeSocket) => {
 
 beforeEach(() => {
   sockets.length = 0;
-  Object.assign(agent, { printers: [], listFails: false, dispatchResult: true, dispatched: [], flushes: 0 });
+  Object.assign(agent, { printers: [], listFails: false, dispatchResult: true, dispatched: [], flushes: 0, pairings: [] });
   monitor.failures = 0;
 });
 afterEach(() => {

@@ -3,7 +3,7 @@ import { apiBase } from '../services/api';
 import { connectionMonitor } from '../services/connection_monitor';
 import { osLabel } from '../services/host';
 import { readPayload } from '../services/incoming';
-import { flushPrintReports, handlePrintDispatch, listPrinters } from './agent';
+import { enterPairing, flushPrintReports, handlePrintDispatch, listPrinters, type FailedJob } from './agent';
 import { currentSocket, sendChannelMessage, sendOn, setCurrentSocket } from './channel_link';
 import { syncEntry, type PrintJob } from './job_rules';
 import { CHANNEL_STATUS, type ChannelStatusCode } from './texts';
@@ -14,7 +14,8 @@ export interface ChannelCallbacks {
   /** The status text with its code; the owner picks the toast by the code. */
   onPrintStatus?: (text: string, code: ChannelStatusCode) => void;
   onOrderCreated?: (payload: Record<string, unknown>) => void;
-  onPrintFailed?: (text: string) => void;
+  /** A failed job's text; with the job when the failure was found in the ledger. */
+  onPrintFailed?: (text: string, job?: FailedJob) => void;
 }
 
 export const HEARTBEAT_MS = 30_000;
@@ -76,7 +77,7 @@ function attach(socket: Socket, callbacks: ChannelCallbacks): void {
   socket.on('connect', () => {
     status('connected');
     // outcomes of jobs that ended while the channel was down
-    safely(() => flushPrintReports(callbacks));
+    void flushPrintReports(callbacks);
     void osLabel()
       .then((label) => sendOn(socket, 'device.hello', { app_version: __APP_VERSION__, os_version: label }))
       .catch(() => undefined);
@@ -109,6 +110,8 @@ function attach(socket: Socket, callbacks: ChannelCallbacks): void {
 
 export function openDeviceChannel(token: string, callbacks: ChannelCallbacks = {}): () => void {
   closeDeviceChannel();
+  // jobs and reports from now on belong to this token's pairing
+  enterPairing(token);
   const socket = io(`${apiBase}/ws/shop`, { ...SOCKET_OPTIONS, transports: ['websocket'], query: { device_token: token } });
   setCurrentSocket(socket);
   attach(socket, callbacks);

@@ -85,4 +85,31 @@ describe('DeviceChannelKeeper', () => {
     window.dispatchEvent(new CustomEvent('nadr:connection-restored'));
     expect(state.opened).toHaveLength(2);
   });
+
+  it('names each job cut off at the printer on a card of its own', () => {
+    render(<DeviceChannelKeeper />);
+    const cb = state.opened[0].callbacks;
+    const text = 'توقف البرنامج أثناء طباعة هذا الطلب.';
+    cb.onPrintFailed!(text, { key: 'k-1', order_id: 'ord-7' });
+    cb.onPrintFailed!(text, { key: 'k-2', order_id: 12 });
+    expect(state.pushed.map((t) => [t.id, t.title, t.detail])).toEqual([
+      ['print-fail-k-1', 'فشلت طباعة الطلب #ord-7', text],
+      ['print-fail-k-2', 'فشلت طباعة الطلب #12', text],
+    ]);
+  });
+
+  it('tells once that the print record lives in memory only, and keeps the channel', () => {
+    const view = render(<DeviceChannelKeeper />);
+    window.dispatchEvent(new CustomEvent('nadr:print-ledger-memory-only'));
+    window.dispatchEvent(new CustomEvent('nadr:print-ledger-memory-only'));
+    view.unmount();
+    render(<DeviceChannelKeeper />);
+    window.dispatchEvent(new CustomEvent('nadr:print-ledger-memory-only'));
+    expect(state.pushed).toEqual([{
+      id: 'print-ledger-memory-only', tone: 'warning', durationMs: 0, osNotify: false,
+      title: 'تعذر حفظ سجل الطباعة على هذا الجهاز',
+      detail: 'تستمر الطباعة، لكن إن توقف البرنامج فجأة فقد تُطبع مهمة سبق طبعها مرة أخرى.',
+    }]);
+    expect(state.opened.filter((o) => !o.closed)).toHaveLength(1);
+  });
 });

@@ -2,14 +2,18 @@ import { useEffect, useRef } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { markOrderAnnounced } from '../services/announced_orders';
 import { useAuth } from '../services/session';
-import { CONNECTION_RESTORED_EVENT, ORDERS_CHANGED_EVENT, raiseWindowEvent } from '../services/events';
+import { CONNECTION_RESTORED_EVENT, LEDGER_MEMORY_ONLY_EVENT, ORDERS_CHANGED_EVENT, raiseWindowEvent } from '../services/events';
 import { useToast } from '../ui';
 import { closeDeviceChannel, openDeviceChannel, type ChannelCallbacks } from './channel';
-import { orderCreatedToast, printFailedToast, statusToast, type ToastItem, type Translate } from './keeper_toasts';
+import { ledgerTroubled } from './job_ledger';
+import { ledgerNoticeToast, orderCreatedToast, printFailedToast, statusToast, type ToastItem, type Translate } from './keeper_toasts';
 
 export function raiseOrdersChanged(): void {
   raiseWindowEvent(ORDERS_CHANGED_EVENT);
 }
+
+// Told once per page, whichever keeper is mounted when the ledger fails.
+let ledgerNoticeShown = false;
 
 function quietly(fn: () => void): void {
   try {
@@ -45,8 +49,8 @@ export function DeviceChannelKeeper() {
         live.current.push(toast);
         if (toast.tone === 'success') raiseOrdersChanged();
       },
-      onPrintFailed: (text) => {
-        live.current.push(printFailedToast(text, live.current.t, Date.now()));
+      onPrintFailed: (text, job) => {
+        live.current.push(printFailedToast(text, live.current.t, Date.now(), job));
         raiseOrdersChanged();
       },
     };
@@ -63,6 +67,19 @@ export function DeviceChannelKeeper() {
       quietly(close);
     };
   }, [token]);
+
+  // Printing goes on when the ledger cannot be written; the operator is told
+  // that a crash may then print a job again.
+  useEffect(() => {
+    const warn = () => {
+      if (ledgerNoticeShown) return;
+      ledgerNoticeShown = true;
+      live.current.push(ledgerNoticeToast(live.current.t));
+    };
+    if (ledgerTroubled()) warn();
+    window.addEventListener(LEDGER_MEMORY_ONLY_EVENT, warn);
+    return () => window.removeEventListener(LEDGER_MEMORY_ONLY_EVENT, warn);
+  }, []);
 
   return null;
 }

@@ -1,3 +1,5 @@
+import { orderLabel } from '../services/vocabulary';
+import type { FailedJob } from './agent';
 import type { ChannelStatusCode } from './texts';
 
 export type Translate = (key: string, params?: Record<string, string | number>) => string;
@@ -42,6 +44,30 @@ export function statusToast(code: ChannelStatusCode, text: string, now: number):
   return null;
 }
 
-export function printFailedToast(text: string, t: Translate, now: number): ToastItem {
+// A failure found in the ledger (a job cut off at the printer when the
+// program stopped) names its order, and has a card of its own: several of
+// them come at once when the channel connects.
+export function printFailedToast(text: string, t: Translate, now: number, job?: FailedJob): ToastItem {
+  if (job) {
+    const label = orderLabel({ id: job.order_id === null ? '' : String(job.order_id) });
+    return {
+      id: `print-fail-${job.key}`,
+      tone: 'danger',
+      title: label ? t('notification.print_failed_order', { label }) : t('notification.print_failed'),
+      detail: text,
+      durationMs: 7_000,
+    };
+  }
   return { id: `print-fail-${now}`, tone: 'danger', title: t('notification.print_failed'), detail: text, durationMs: 7_000 };
+}
+
+export function ledgerNoticeToast(t: Translate): ToastItem {
+  return {
+    id: 'print-ledger-memory-only',
+    title: t('print_ledger.title'),
+    detail: t('print_ledger.detail'),
+    tone: 'warning',
+    durationMs: 0,
+    osNotify: false,
+  };
 }

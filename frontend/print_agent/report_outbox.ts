@@ -14,14 +14,16 @@ export interface OutcomeReport {
   payload: { print_job_id?: JobId | null } & Record<string, unknown>;
   // the job's key when its outcome is kept in the ledger
   key: string | null;
+  // the pairing whose channel the job came on: only that channel carries it
+  pairing: string;
   // a failure the operator has not been told about yet
   notify: string | null;
 }
 
 const waiting: OutcomeReport[] = [];
 
-const sameJob = (a: OutcomeReport, b: OutcomeReport) =>
-  a.payload.print_job_id !== undefined && a.payload.print_job_id !== null && a.payload.print_job_id === b.payload.print_job_id;
+const sameJob = (a: OutcomeReport, b: OutcomeReport) => a.pairing === b.pairing
+  && a.payload.print_job_id !== undefined && a.payload.print_job_id !== null && a.payload.print_job_id === b.payload.print_job_id;
 
 /** Queues a report; a newer report of the same job replaces the one waiting. */
 export function queueReport(report: OutcomeReport): void {
@@ -34,9 +36,15 @@ export function queueReport(report: OutcomeReport): void {
   if (waiting.length > OUTBOX_LIMIT) waiting.splice(0, waiting.length - OUTBOX_LIMIT);
 }
 
-/** Sends what waits, in order, for as long as the channel takes it. */
-export function flushReports(onSent: (report: OutcomeReport) => void): number {
+/**
+ * Sends what waits for `pairing`, in order, for as long as the channel takes
+ * it. Reports of another pairing (the device was signed out and paired with
+ * a shop since) are dropped: that channel is gone for good, and this one is
+ * another shop's.
+ */
+export function flushReports(pairing: string, onSent: (report: OutcomeReport) => void): number {
   let sent = 0;
+  for (let i = waiting.length - 1; i >= 0; i--) if (waiting[i].pairing !== pairing) waiting.splice(i, 1);
   while (waiting.length > 0) {
     const report = waiting[0];
     if (!sendChannelMessage(report.type, report.payload)) break;

@@ -12,3 +12,5 @@ export const MEMORY_ONLY_EVENT = 'nadr:token-store-memory-only';
 export function raiseWindowEvent(name: string): void {
   window.dispatchEvent(new CustomEvent(name));
 }
+/** Raised by the print agent when its record of printed jobs can be kept in memory only. */
+export const LEDGER_MEMORY_ONLY_EVENT = 'nadr:print-ledger-memory-only';

@@ -91,7 +91,7 @@ ServiceAnswer once_answer(std::function<void(std::string reply)> deliver) {
 
 void route_call(HostState& host, BridgeCall call, ServiceAnswer answer) {
     if (is_native_command(call.name)) {
-        // The seven commands write files and print: only the app's own page
+        // The native commands write files and print: only the app's own page
         // may call them, as it alone may call the services.
         if (!call.from_app_page) {
             answer.fail("Command " + call.name + " not allowed by ACL");

@@ -1,4 +1,4 @@
-// Where one call of the page goes: the program's seven commands to the
+// Where one call of the page goes: the program's own commands to the
 // dispatcher, "plugin:" names through the permission check to their service.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The one handler of the page's seven native commands: recognises the name,
+// The one handler of the page's native commands: recognises the name,
 // decodes the arguments by key, runs the body on the calling thread and
 // answers the call.
 #pragma once
@@ -8,7 +8,7 @@
 
 namespace kalvo {
 
-// True when `call` named one of the seven commands and has been answered;
+// True when `call` named one of the commands and has been answered;
 // false (and unanswered) otherwise, for the command layer to refuse with
 // "Command <name> not found".
 bool dispatch_command(CommandCall call, AppHandle& app, PrintWorkerSlot& state);
@@ -16,7 +16,7 @@ bool dispatch_command(CommandCall call, AppHandle& app, PrintWorkerSlot& state);
 // The one-shot entry: takes the call by value and forwards it unchanged.
 bool dispatch_command_call_once(CommandCall call, AppHandle& app, PrintWorkerSlot& state);
 
-// The command layer's own refusal of a name that is none of the seven.
+// The command layer's own refusal of a name that is none of them.
 std::string command_not_found_text(const std::string& name);
 
 }  // namespace kalvo

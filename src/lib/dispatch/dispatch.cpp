@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "lib/commands/job_ledger.hpp"
 #include "lib/commands/local_files.hpp"
 #include "lib/commands/os_label.hpp"
 #include "lib/dispatch/arguments.hpp"
@@ -67,6 +68,16 @@ void serve_open_html_report(CommandCall& call, AppHandle& app, PrintWorkerSlot&)
     dispatch::respond_text(call, open_html_report(app, *contents));
 }
 
+void serve_read_job_ledger(CommandCall& call, AppHandle& app, PrintWorkerSlot&) {
+    dispatch::respond_optional_text(call, read_job_ledger(app));
+}
+
+void serve_write_job_ledger(CommandCall& call, AppHandle& app, PrintWorkerSlot&) {
+    CallArguments args{call, "write_job_ledger"};
+    KALVO_TAKE(contents, dispatch::take_text(args, "contents"));
+    dispatch::respond_unit(call, write_job_ledger(app, *contents));
+}
+
 #undef KALVO_TAKE
 
 struct CommandEntry {
@@ -74,15 +85,17 @@ struct CommandEntry {
     void (*serve)(CommandCall&, AppHandle&, PrintWorkerSlot&);
 };
 
-// The command table, by name length: 8, 10, 13, 14, 15, 16, 16.
-constexpr std::array<CommandEntry, 7> kCommands{{
+// The command table, by name length: 8, 10, 13, 14, 15, 15, 16, 16, 16.
+constexpr std::array<CommandEntry, 9> kCommands{{
     {"os_label", serve_os_label},
     {"print_test", serve_print_test},
     {"list_printers", serve_list_printers},
     {"print_document", serve_print_document},
     {"write_temp_file", serve_write_temp_file},
+    {"read_job_ledger", serve_read_job_ledger},
     {"save_export_file", serve_save_export_file},
     {"open_html_report", serve_open_html_report},
+    {"write_job_ledger", serve_write_job_ledger},
 }};
 
 // Exact bytes only: no case folding, no trimming.

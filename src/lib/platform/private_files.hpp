@@ -29,12 +29,18 @@ struct PrivateWriteError {
 // itself is checked. Gives the system's error text or says what is wrong.
 std::optional<std::string> make_private_folder(const std::filesystem::path& folder);
 
+// When a replaced file reaches the disk: `lazily`, as the system writes it
+// back; `now`, the new file flushed before it takes the name and the folder
+// after, so that once the call returns a crash or a power cut leaves the new
+// file whole, and before it the old one.
+enum class Flush { lazily, now };
+
 // Puts `bytes` in `folder` (made private as above) as `name` (0600) through a
 // new file, ".kalvo-<process id>.part", renamed over the old: a file or hard
 // link of that name is replaced, never written through; a symbolic link
 // there is refused. Safe to call from several threads.
 std::optional<PrivateWriteError> replace_private_file(const std::filesystem::path& folder, const std::string& name,
-                                                      std::string_view bytes);
+                                                      std::string_view bytes, Flush flush = Flush::lazily);
 
 // Writes `bytes` (0600) to a file of `folder` (made private as above) that
 // did not exist before: `stem` + `extension`, else `stem` + "-2" +

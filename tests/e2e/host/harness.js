@@ -37,7 +37,7 @@
 // virtual display, default "1600x1000x24").
 // Run specs with `node --test tests/e2e/host/` (in parallel, one process per file).
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync, existsSync, readdirSync, readFileSync } from 'node:fs';
+import { chmodSync, mkdtempSync, mkdirSync, rmSync, existsSync, readdirSync, readFileSync, watch, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
@@ -268,4 +268,122 @@ export async function startHost(options = {}) {
     throw new Error(`${err.message}\n${log}`);
   }
   return app;
+}
+
+// ---- Ending the program as a crash or a power cut does ----
+//
+//   import { crashProgram, fileAppears } from './harness.js';
+//   await fileAppears(dir, (name) => name.endsWith('kalvo_7.pdf'));  // resolves as the file shows
+//   await crashProgram(app);             // the program with its web and network processes, SIGKILL
+//   await crashProgram(app, { afterMs: 150 });
+//
+// The processes are found by the HOME of the run (every process WebKit starts
+// for the program inherits it) and by name, as programProcesses names them:
+// the host and its web and network processes, not the driver, the display or
+// the D-Bus session around them. All are stopped at once (SIGSTOP) before any
+// is killed, so that none of them writes anything once the first is gone, as
+// when the power goes; the print worker, a program of its own, is left to
+// finish. Afterwards app.stop() ends the rest of the session as usual.
+
+function processesOfRun(home) {
+  const found = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+      const state = stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3);
+      if (state === 'Z' || !(name === 'Kalvo' || (name.startsWith('WebKit') && name !== 'WebKitWebDriver'))) continue;
+      const environ = readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0');
+      if (environ.includes(`HOME=${home}`)) found.push({ pid: Number(entry), name });
+    } catch { /* gone, or not ours */ }
+  }
+  return found;
+}
+
+export async function crashProgram(app, { afterMs = 0 } = {}) {
+  if (afterMs > 0) await sleep(afterMs);
+  const signalAll = (processes, signal) => {
+    for (const { pid } of processes) try { process.kill(pid, signal); } catch { /* gone */ }
+  };
+  const victims = processesOfRun(app.home);
+  if (!victims.some((p) => p.name === 'Kalvo')) throw new Error('the program is not running');
+  signalAll(victims, 'SIGSTOP');
+  // a web process started in the meantime goes too
+  const all = [...victims, ...processesOfRun(app.home).filter((p) => !victims.some((v) => v.pid === p.pid))];
+  signalAll(all, 'SIGSTOP');
+  signalAll(all, 'SIGKILL');
+  const end = Date.now() + 20000;
+  while (processesOfRun(app.home).length) {
+    if (Date.now() > end) throw new Error('the program outlived SIGKILL');
+    await sleep(20);
+  }
+  return all.map((p) => p.name);
+}
+
+// Resolves as soon as a file whose name `accept` takes is in `dir` (the
+// folder is watched, so the moment is not a polling period late).
+export function fileAppears(dir, accept, timeoutMs = 60000) {
+  mkdirSync(dir, { recursive: true });
+  return new Promise((res, rej) => {
+    let watcher;
+    const done = (fn, value) => { clearTimeout(timer); clearInterval(poll); watcher?.close(); fn(value); };
+    const look = () => {
+      const name = readdirSync(dir).find(accept);
+      if (name) done(res, join(dir, name));
+    };
+    const timer = setTimeout(() => done(rej, new Error(`no file appeared in ${dir}`)), timeoutMs);
+    // the watch for the moment, a slow look as a safety net
+    const poll = setInterval(look, 200);
+    try { watcher = watch(dir, look); } catch { /* the look alone */ }
+    look();
+  });
+}
+
+// ---- Shifting the program's clock ----
+//
+//   import { shiftedClock } from './harness.js';
+//   const clock = shiftedClock(dir);                   // starts at the true time
+//   startHost({ program: clock.wrap(programPath()) }) // or as KALVO_PROGRAM of a wrapper
+//   clock.set(-30);                                    // 30 days back, also while it runs
+//   await clock.settled();                             // the program has taken the new time
+//
+// Debian's libfaketime, preloaded into the program alone (its web and network
+// processes inherit it): the wall clock moves, the monotonic clock that timers
+// run on does not, as when a flat battery or a time server moves a computer's
+// clock. The offset is read from a file, afresh every second.
+
+export const fakeTimeLibrary = () => ['/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1', '/usr/lib/faketime/libfaketimeMT.so.1']
+  .find((path) => existsSync(path)) ?? null;
+
+export function shiftedClock(dir) {
+  const library = fakeTimeLibrary();
+  if (!library) throw new Error('libfaketime is not installed (scripts/setup.sh installs it)');
+  mkdirSync(dir, { recursive: true });
+  const control = join(dir, 'faketime.rc');
+  let setAt = 0;
+  const clock = {
+    days: 0,
+    set(days) {
+      clock.days = days;
+      writeFileSync(control, `${days >= 0 ? '+' : ''}${days}d\n`);
+      setAt = Date.now();
+    },
+    // libfaketime reads the file again once its one-second cache has run out
+    settled: () => sleep(Math.max(0, setAt + 2500 - Date.now())),
+    wrap(program) {
+      const wrapper = join(dir, 'with-shifted-clock');
+      writeFileSync(wrapper, `#!/bin/sh
+export LD_PRELOAD="${library}"
+export FAKETIME_TIMESTAMP_FILE="${control}"
+export FAKETIME_CACHE_DURATION=1
+export FAKETIME_DONT_FAKE_MONOTONIC=1
+exec "${program}" "$@"
+`);
+      chmodSync(wrapper, 0o755);
+      return wrapper;
+    },
+  };
+  clock.set(0);
+  return clock;
 }

@@ -250,7 +250,14 @@ describe('print road across a kill of the program', { timeout: 300_000 }, () => 
     await dev.realtimeDown();
     await until('the print', () => printsOf(job.print_job_id) === 1);
     // the agent has the worker's answer; give the page a moment to keep the outcome
-    await road.app.waitFor(`return JSON.parse(localStorage.getItem('nadr.printJobs') ?? '[]').some((e) => e.print_job_id === ${JSON.stringify(job.print_job_id)} && e.phase === 'completed')`);
+    await until('the outcome in the ledger', () => {
+      try {
+        return JSON.parse(readFileSync(join(road.app.dataDir, 'print-ledger.json'), 'utf8'))
+          .some((e) => e.print_job_id === job.print_job_id && e.phase === 'completed');
+      } catch {
+        return false;
+      }
+    });
     await road.kill();
     road.scenario();
     await dev.realtimeUp();

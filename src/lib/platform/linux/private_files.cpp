@@ -52,9 +52,11 @@ std::optional<std::string> write_all(int fd, std::string_view bytes) {
     return std::nullopt;
 }
 
-// Writes and closes `fd`; a full disk on some file systems shows only at close.
-std::optional<std::string> write_and_close(int fd, std::string_view bytes) {
+// Writes and closes `fd`; a full disk on some file systems shows only at close
+// (or at the flush).
+std::optional<std::string> write_and_close(int fd, std::string_view bytes, Flush flush = Flush::lazily) {
     auto error = write_all(fd, bytes);
+    if (!error && flush == Flush::now && ::fsync(fd) != 0) error = os_error_text(errno);
     const int closed = ::close(fd);
     if (error) return error;
     if (closed != 0 && errno != EINTR) return os_error_text(errno);
@@ -132,7 +134,7 @@ std::optional<std::string> make_private_folder(const std::filesystem::path& fold
 }
 
 std::optional<PrivateWriteError> replace_private_file(const std::filesystem::path& folder, const std::string& name,
-                                                      std::string_view bytes) {
+                                                      std::string_view bytes, Flush flush) {
     using Error = PrivateWriteError;
     std::string failure;
     Descriptor dir(open_private_folder(folder, failure));
@@ -149,7 +151,7 @@ std::optional<PrivateWriteError> replace_private_file(const std::filesystem::pat
         fd = open_retrying(dir.fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     }
     if (fd < 0) return Error{Error::file, os_error_text(errno)};
-    if (auto error = write_and_close(fd, bytes)) {
+    if (auto error = write_and_close(fd, bytes, flush)) {
         ::unlinkat(dir.fd, temporary.c_str(), 0);
         return Error{Error::file, *error};
     }
@@ -165,6 +167,8 @@ std::optional<PrivateWriteError> replace_private_file(const std::filesystem::pat
         ::unlinkat(dir.fd, temporary.c_str(), 0);
         return Error{Error::file, os_error_text(code)};
     }
+    // The new name is the folder's: it lasts once the folder is flushed too.
+    if (flush == Flush::now && ::fsync(dir.fd) != 0) return Error{Error::file, os_error_text(errno)};
     return std::nullopt;
 }
 

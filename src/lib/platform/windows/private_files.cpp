@@ -31,7 +31,7 @@ bool is_link(DWORD attributes) {
 
 // Writes `bytes` into a file that must not exist yet; gives the system's
 // error code (0 on success).
-DWORD write_new(const std::filesystem::path& file, std::string_view bytes) {
+DWORD write_new(const std::filesystem::path& file, std::string_view bytes, Flush flush = Flush::lazily) {
     OwnedHandle handle(::CreateFileW(native_path(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle) return ::GetLastError();
@@ -45,6 +45,12 @@ DWORD write_new(const std::filesystem::path& file, std::string_view bytes) {
             return code;
         }
         bytes.remove_prefix(written);
+    }
+    if (flush == Flush::now && !::FlushFileBuffers(handle.get())) {
+        const DWORD code = ::GetLastError();
+        handle.reset();
+        ::DeleteFileW(native_path(file).c_str());
+        return code;
     }
     return 0;
 }
@@ -80,7 +86,7 @@ std::optional<std::string> make_private_folder(const std::filesystem::path& fold
 }
 
 std::optional<PrivateWriteError> replace_private_file(const std::filesystem::path& folder, const std::string& name,
-                                                      std::string_view bytes) {
+                                                      std::string_view bytes, Flush flush) {
     using Error = PrivateWriteError;
     if (auto error = check_private_walk(folder)) return Error{Error::folder, *error};
 
@@ -89,10 +95,10 @@ std::optional<PrivateWriteError> replace_private_file(const std::filesystem::pat
     static std::mutex writing;
     std::lock_guard lock(writing);
     const auto temporary = folder / (".kalvo-" + std::to_string(::GetCurrentProcessId()) + ".part");
-    DWORD code = write_new(temporary, bytes);
+    DWORD code = write_new(temporary, bytes, flush);
     if (code == ERROR_FILE_EXISTS) {
         ::DeleteFileW(native_path(temporary).c_str());
-        code = write_new(temporary, bytes);
+        code = write_new(temporary, bytes, flush);
     }
     if (code != 0) return Error{Error::file, code_text(code)};
     const auto target = folder / name;
@@ -100,7 +106,9 @@ std::optional<PrivateWriteError> replace_private_file(const std::filesystem::pat
         ::DeleteFileW(native_path(temporary).c_str());
         return Error{Error::file, code_text(ERROR_CANT_RESOLVE_FILENAME)};
     }
-    if (!::MoveFileExW(native_path(temporary).c_str(), native_path(target).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    // Write-through: the move is on the disk when the call returns.
+    const DWORD move = MOVEFILE_REPLACE_EXISTING | (flush == Flush::now ? MOVEFILE_WRITE_THROUGH : 0);
+    if (!::MoveFileExW(native_path(temporary).c_str(), native_path(target).c_str(), move)) {
         const DWORD failed = ::GetLastError();
         ::DeleteFileW(native_path(temporary).c_str());
         return Error{Error::file, code_text(failed)};
