@@ -172,7 +172,7 @@ TEST(TokenStore, ALockedKeyringIsUsedAsNoKeyringAndKeepsWhatItHeld) {
 // prompt: the token is read and written there, and outlives each restart.
 TEST(TokenStore, AKeyringWithoutAPasswordIsOpenedWithoutAPromptAndKeepsTheToken) {
     const auto env = private_home("passwordless");
-    const std::string take_password_off = kUnlockedKeyring + "\n" + KALVO_TEST_FIXTURES "/keyring_without_password.py pw";
+    const std::string take_password_off = kUnlockedKeyring + "\n" + KALVO_SOURCE_DIR "/tests/support/keyring_without_password.py pw";
     const std::string restarted = kLockedKeyring + "\n" + kWatchPrompts;
     const std::string prompts = run_steps(env, {{"TokenStoreScenario.Store", take_password_off},
                                                 {"TokenStoreScenario.ReadAndDelete", restarted},
