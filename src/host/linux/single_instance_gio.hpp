@@ -1,7 +1,8 @@
-// One running copy of the program per user: the application's identifier as
-// a unique name on the session bus, held by a GApplication (see
-// claim_single_instance in platform.hpp). The bus frees the name when its
-// holder ends in any way, so no stale lock survives a crash.
+// One running copy of the program per user: the application's identifier
+// held as a name on the session bus, with the standard
+// org.freedesktop.Application interface on it (see claim_single_instance in
+// platform.hpp). The bus frees the name when its holder ends in any way, so
+// no stale lock survives a crash.
 #pragma once
 
 namespace kalvo::host {

@@ -20,6 +20,14 @@ describe('one device, always listening', { timeout: 300_000 }, () => {
 
   const mark = async () => (await dev.journal()).seq;
   const printsOf = (jobId) => road.printed().filter((f) => f.endsWith(`kalvo_${jobId}.pdf`)).length;
+  // The device's channel up at the stand-in (after a flapping channel it may
+  // still be on its way back).
+  async function connected() {
+    for (let i = 0; !(await dev.state()).devices.find((d) => d.id === device.id)?.connections; i++) {
+      assert.ok(i < 600, 'the device never connected');
+      await sleep(100);
+    }
+  }
   const lineText = () => app.execute('return document.querySelector(".conn-line")?.getAttribute("aria-label") ?? null');
 
   // Jobs for `count` new orders; resolves with their job ids once each has a report.
@@ -58,12 +66,26 @@ describe('one device, always listening', { timeout: 300_000 }, () => {
     }
     await app.waitFor('return document.visibilityState === "hidden"');
     const since = await mark();
+    // The first copy's main thread held by a slow worker, as a print holds
+    // it: the second start may not wait for it.
+    const listings = road.workerRequests().length;
+    road.scenario({ delayMs: 30_000 });
+    await app.execute(`window.__listedAt = null;
+      window.__KALVO__.invoke('list_printers', {}).finally(() => { window.__listedAt = Date.now(); }); return true;`);
+    for (let i = 0; road.workerRequests().length === listings; i++) {
+      assert.ok(i < 300, 'the worker never got the listing');
+      await sleep(100);
+    }
 
-    const second = await startSecondCopy(app);
+    const second = await startSecondCopy(app, { timeoutMs: 60_000 });
+    const secondEndedAt = Date.now();
+    road.scenario();
     t.diagnostic(`the second copy ended after ${second.ms} ms with code ${second.code}`);
     assert.equal(second.killed, false, `the second copy was still running at the limit\n${second.output}`);
     assert.equal(second.code, 0, second.output);
 
+    await app.waitFor('return window.__listedAt !== null', 60_000);
+    assert.ok(secondEndedAt < await app.execute('return window.__listedAt'), 'the second copy ended while the first was busy');
     await app.waitFor('return document.visibilityState === "visible"');
     assert.equal(runningCopy(app)?.pid, first.pid, 'the first copy still runs');
     assert.deepEqual(await dev.connections((e) => e.seq > since), [], 'the second copy never reached the realtime channel');
@@ -94,6 +116,8 @@ describe('one device, always listening', { timeout: 300_000 }, () => {
   });
 
   test('a disconnection ordered by the server is followed by a new connection; the line reads offline meanwhile', async (t) => {
+    await connected();
+    await app.waitFor('return document.querySelector(".conn-line")?.getAttribute("aria-label")?.startsWith("متصل")');
     // Every text the connection line shows from here on.
     await app.execute(`
       window.__lineTexts = [];
@@ -101,10 +125,11 @@ describe('one device, always listening', { timeout: 300_000 }, () => {
       window.__lineWatch = new MutationObserver(() => window.__lineTexts.push(document.querySelector('.conn-line')?.getAttribute('aria-label')));
       window.__lineWatch.observe(line.parentNode, { subtree: true, attributes: true, childList: true });`);
     const since = await mark();
+    const kicked = Date.now();
     await dev.kick(device.id);
     const gone = await dev.waitFor('connections', { event: 'disconnect' }, { since, timeoutMs: 10_000 });
     const back = await dev.waitFor('connections', { event: 'connect' }, { since, timeoutMs: 30_000 });
-    t.diagnostic(`connected again ${Date.parse(back.at) - Date.parse(gone.at)} ms after the server's disconnection (${gone.reason})`);
+    t.diagnostic(`connected again ${Date.parse(back.at) - kicked} ms after the server's disconnection (${gone.reason})`);
     await dev.waitFor('received', { type: 'device.hello' }, { since, timeoutMs: 30_000 });
 
     await app.waitFor('return document.querySelector(".conn-line")?.getAttribute("aria-label")?.startsWith("متصل")');
@@ -117,6 +142,7 @@ describe('one device, always listening', { timeout: 300_000 }, () => {
   });
 
   test('a revoked device is disconnected and not let in again; the line reads offline', async () => {
+    await connected();
     const since = await mark();
     await dev.revoke(device.id);
     await dev.waitFor('connections', { event: 'refused', reason: 'device revoked' }, { since, timeoutMs: 30_000 });
