@@ -40,7 +40,7 @@
 //                                closes without its answer (after delayMs when given).
 //   clearFailures(), releaseHanging()
 //   realtimeDown(), realtimeUp() transports closed and handshakes refused (clients retry)
-//   kick(deviceId?)              a server-ordered disconnection (final for the client)
+//   kick(deviceId?)              a server-ordered disconnection (Socket.IO leaves reconnecting to the client)
 //   backendDown(), backendUp()   every /api request dropped unanswered, realtime down
 //   emit(type, payload, {device_id, store_id})  an enveloped "message" to devices
 //   emitRaw(event, args, {device_id})  any event with any arguments

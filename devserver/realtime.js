@@ -111,7 +111,7 @@ export function createRealtime(httpServer, { state, journal, getBase, log }) {
     if (down) for (const socket of nsp.sockets.values()) socket.conn.close();
   };
 
-  // A disconnection ordered by the server (final for the client).
+  // A disconnection ordered by the server: Socket.IO leaves reconnecting to the client.
   rt.kick = (deviceId) => {
     for (const socket of nsp.sockets.values()) {
       if (!deviceId || socket.data.device.id === deviceId) socket.disconnect(true);

@@ -8,6 +8,7 @@ interface FakeSocket {
   handlers: Map<string, Handler>;
   emitted: { type: string; payload: Record<string, unknown> }[];
   disconnected: boolean;
+  connects: number;
   fire(event: string, ...args: unknown[]): void;
 }
 const sockets = vi.hoisted(() => [] as FakeSocket[]);
@@ -17,12 +18,13 @@ const monitor = vi.hoisted(() => ({ failures: 0 }));
 vi.mock('socket.io-client', () => ({
   io: (url: string, opts: Record<string, unknown>) => {
     const s: FakeSocket & Record<string, unknown> = {
-      url, opts, connected: false, handlers: new Map(), emitted: [], disconnected: false,
+      url, opts, connected: false, handlers: new Map(), emitted: [], disconnected: false, connects: 0,
       fire(event, ...args) { this.handlers.get(event)?.(...args); },
       on(event: string, h: Handler) { s.handlers.set(event, h); return s; },
       emit(_name: string, env: { type: string; payload: Record<string, unknown> }) { s.emitted.push(env); },
       removeAllListeners() { s.handlers.clear(); },
       disconnect() { s.disconnected = true; s.connected = false; },
+      connect() { s.connects += 1; return s; },
       io: { removeAllListeners() {} },
     };
     sockets.push(s);
@@ -47,7 +49,8 @@ vi.mock('./agent', () => ({
   },
 }));
 
-import { closeDeviceChannel, openDeviceChannel, sendChannelMessage } from './channel';
+import { closeDeviceChannel, openDeviceChannel, reconnectDelayMs, sendChannelMessage } from './channel';
+import { channelIsUp } from './channel_state';
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
 const connect = async (s: FakeSocket) => {
@@ -148,5 +151,54 @@ describe('openDeviceChannel', () => {
     closeDeviceChannel();
     expect(sockets[1].disconnected).toBe(true);
     expect(sendChannelMessage('print.completed', { print_job_id: 1 })).toBe(false);
+  });
+
+  it('connects again after a disconnection ordered by the server, on the first delay of the schedule', async () => {
+    vi.useFakeTimers();
+    const onPrintStatus = vi.fn();
+    openDeviceChannel('tok', { onPrintStatus });
+    const s = sockets[0];
+    s.connected = true;
+    s.fire('connect');
+    expect(channelIsUp()).toBe(true);
+    s.connected = false;
+    s.fire('disconnect', 'io server disconnect');
+    expect(channelIsUp()).toBe(false);
+    expect(onPrintStatus).toHaveBeenLastCalledWith('انقطع الاتصال بخادم الطباعة', 'disconnected');
+    vi.advanceTimersByTime(499);
+    expect(s.connects).toBe(0);
+    vi.advanceTimersByTime(1_001);
+    expect(s.connects).toBe(1);
+    s.connected = true;
+    s.fire('connect');
+    expect(channelIsUp()).toBe(true);
+    // A loss of the transport is the client's own to retry; a refused
+    // handshake (a revoked device) is final.
+    s.connected = false;
+    s.fire('disconnect', 'transport close');
+    s.fire('connect_error', new Error('device revoked'));
+    vi.advanceTimersByTime(60_000);
+    expect(s.connects).toBe(1);
+  });
+
+  it('makes no attempt once the channel is closed (signed out) or reopened', () => {
+    vi.useFakeTimers();
+    openDeviceChannel('tok');
+    sockets[0].fire('disconnect', 'io server disconnect');
+    closeDeviceChannel();
+    openDeviceChannel('tok');
+    sockets[1].fire('disconnect', 'io server disconnect');
+    openDeviceChannel('tok');
+    vi.advanceTimersByTime(60_000);
+    expect(sockets.map((s) => s.connects)).toEqual([0, 0, 0]);
+    expect(channelIsUp()).toBe(false);
+  });
+
+  it.each([
+    [0, 500],
+    [0.5, 1000],
+    [1, 1500],
+  ])('the first delay with the random draw %d is %d ms', (draw, delay) => {
+    expect(reconnectDelayMs(() => draw)).toBe(delay);
   });
 });

@@ -5,6 +5,7 @@ import { osLabel } from '../services/host';
 import { readPayload } from '../services/incoming';
 import { enterPairing, flushPrintReports, handlePrintDispatch, listPrinters, type FailedJob } from './agent';
 import { currentSocket, sendChannelMessage, sendOn, setCurrentSocket } from './channel_link';
+import { setChannelUp } from './channel_state';
 import { syncEntry, type PrintJob } from './job_rules';
 import { CHANNEL_STATUS, type ChannelStatusCode } from './texts';
 
@@ -34,6 +35,33 @@ export const SOCKET_OPTIONS = {
   multiplex: false,
 } as const;
 
+// A disconnection ordered by the server (re-authentication, operations) ends
+// the client's own reconnecting. The device is still paired: a revoked one is
+// refused at the next handshake, which is final, and signing out closes the
+// channel before anything else. So it connects again after the schedule's
+// first delay; a failure from there on follows the client's own back-off.
+const SERVER_DISCONNECT = 'io server disconnect';
+let reconnectTimer: ReturnType<typeof setTimeout> | null = null;
+
+export function reconnectDelayMs(random: () => number = Math.random): number {
+  const base = SOCKET_OPTIONS.reconnectionDelay;
+  const spread = base * SOCKET_OPTIONS.randomizationFactor * (2 * random() - 1);
+  return Math.min(base + spread, SOCKET_OPTIONS.reconnectionDelayMax);
+}
+
+function stopReconnecting(): void {
+  if (reconnectTimer !== null) clearTimeout(reconnectTimer);
+  reconnectTimer = null;
+}
+
+function reconnectLater(socket: Socket): void {
+  stopReconnecting();
+  reconnectTimer = setTimeout(() => {
+    reconnectTimer = null;
+    if (currentSocket() === socket && !socket.connected) socket.connect();
+  }, reconnectDelayMs());
+}
+
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
 
 function safely(fn: (() => void) | undefined): void {
@@ -45,6 +73,8 @@ function safely(fn: (() => void) | undefined): void {
 }
 
 export function closeDeviceChannel(): void {
+  stopReconnecting();
+  setChannelUp(false);
   const socket = currentSocket();
   if (!socket) return;
   setCurrentSocket(null);
@@ -75,6 +105,7 @@ export function syncPrinters(): Promise<void> {
 function attach(socket: Socket, callbacks: ChannelCallbacks): void {
   const status = (code: ChannelStatusCode) => safely(() => callbacks.onPrintStatus?.(CHANNEL_STATUS[code], code));
   socket.on('connect', () => {
+    setChannelUp(true);
     status('connected');
     // outcomes of jobs that ended while the channel was down
     void flushPrintReports(callbacks);
@@ -92,7 +123,11 @@ function attach(socket: Socket, callbacks: ChannelCallbacks): void {
       }
     });
   });
-  socket.on('disconnect', () => status('disconnected'));
+  socket.on('disconnect', (reason: string) => {
+    setChannelUp(false);
+    status('disconnected');
+    if (reason === SERVER_DISCONNECT) reconnectLater(socket);
+  });
   socket.on('message', (msg: unknown) => {
     if (!isObject(msg) || typeof msg.type !== 'string') return;
     if (msg.type === 'order.created') {

@@ -1,9 +1,10 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { connection, session } from './testing';
+import { channel, connection, session } from './testing';
 
 vi.mock('../services/session', async () => (await import('./testing')).sessionModule());
 vi.mock('../services/connection', async () => (await import('./testing')).connectionModule());
+vi.mock('../print_agent/channel_state', async () => (await import('./testing')).channelStateModule());
 vi.mock('../services/api_client', async () => ({ ApiClient: (await import('./testing')).pendingApi(), asList: () => [] }));
 
 import { LanguageProvider } from '../i18n/language';
@@ -41,6 +42,7 @@ const accountButton = () => screen.getByRole('button', { name: 'معلومات �
 beforeEach(() => {
   session.reset();
   connection.online = true;
+  channel.up = true;
 });
 afterEach(() => {
   cleanup();
@@ -138,12 +140,14 @@ describe('shell', () => {
   });
 
   it.each([
-    [true, '', 'متصل'],
-    [true, '  ', 'متصل'],
-    [true, 'مكتبة النور', 'متصل — مكتبة النور'],
-    [false, 'مكتبة النور', 'غير متصل'],
-  ])('connection line (online %s, store %j) reads %j', (online, name, text) => {
+    [true, true, '', 'متصل'],
+    [true, true, '  ', 'متصل'],
+    [true, true, 'مكتبة النور', 'متصل — مكتبة النور'],
+    [false, true, 'مكتبة النور', 'غير متصل'],
+    [true, false, 'مكتبة النور', 'غير متصل'],
+  ])('connection line (online %s, channel up %s, store %j) reads %j', (online, channelUp, name, text) => {
     connection.online = online;
+    channel.up = channelUp;
     session.set({ token: 'tok', me: me({ name }) });
     mount();
     expect(screen.getByRole('status', { name: text }).textContent).toBe(text);

@@ -1,4 +1,5 @@
 import { useLanguage } from '../i18n/language';
+import { useChannelUp } from '../print_agent/channel_state';
 import { useConnection } from '../services/connection';
 import { useAuth } from '../services/session';
 import { storeIdentityLinks } from '../services/site_links';
@@ -15,8 +16,12 @@ export function connectionLineText(online: boolean, storeName: string | null | u
   return nonBlank(storeName) ? `${t('status.online')} — ${storeName.trim()}` : t('status.online');
 }
 
+// Online means the back end answers and the device's realtime channel is up:
+// with the channel down no print job reaches this computer.
 function ConnectionLine() {
-  const { online } = useConnection();
+  const monitorOnline = useConnection().online;
+  const channelUp = useChannelUp();
+  const online = monitorOnline && channelUp;
   const { me } = useAuth();
   const { t } = useLanguage();
   const text = connectionLineText(online, me?.store?.name, t);

@@ -1,5 +1,6 @@
 // Test doubles shared by the shell's component tests: a session whose state
-// the test sets directly, and a connection whose state the test sets.
+// the test sets directly, and a connection and a realtime channel whose
+// state the test sets.
 import type { ComponentChildren } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 import { vi } from 'vitest';
@@ -45,6 +46,14 @@ export const connectionModule = () => ({
   ConnectionProvider: ({ children }: { children?: ComponentChildren }) => <>{children}</>,
   useConnection: () => ({ status: connection.online ? 'online' : 'offline', online: connection.online }),
   OfflineBanner: () => null,
+});
+
+export const channel = { up: true };
+
+export const channelStateModule = () => ({
+  useChannelUp: () => channel.up,
+  channelIsUp: () => channel.up,
+  setChannelUp: () => {},
 });
 
 /** Every back-end call stays pending unless a test says otherwise. */

@@ -78,6 +78,21 @@ void run_every(std::chrono::seconds period, std::function<void()> task);
 // Linux: main_thread.cpp
 void quit_program(int code);
 
+// --- One running copy per user ---
+
+// Makes this run the program's one copy for the user, known by `app_id`:
+// true when it is, and `on_second_start` then runs on the main thread each
+// time the program is started again. False when a copy already runs: it has
+// been asked to bring its window to the front, and this run is to end before
+// it touches the application's files or connects anywhere. True as well when
+// the system cannot tell.
+// Linux: single_instance_gio.cpp
+bool claim_single_instance(const std::string& app_id, std::function<void()> on_second_start);
+
+// Shows `window` and brings it to the front; nothing when it is null.
+// Linux: app_window.cpp
+void present_window(HostWindow* window);
+
 // --- Engines of the platform services ---
 
 // The HTTP transfer engine, its cookies kept in `cookie_file`.

@@ -8,6 +8,7 @@
 #include "host/builtin_services.hpp"
 #include "host/platform.hpp"
 #include "lib/commands/local_files.hpp"
+#include "lib/platform/folders.hpp"
 #include "lib/platform/threads.hpp"
 
 namespace kalvo::host {
@@ -42,6 +43,13 @@ bool setup_main_window(HostState& host) {
 void run() {
     static HostState host;  // lives as long as the process
     static PrintWorkerSlot worker_slot;
+    // Two copies would read the same token and print every job twice: a
+    // second start brings the running copy's window to the front and ends
+    // here, before it touches the application's files or connects anywhere.
+    if (!claim_single_instance(platform::kApplicationId, [] { present_window(host.window); })) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     remove_unfinished_writes();
 
     // The platform services, in their order.

@@ -6,6 +6,8 @@
 #include <future>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "host/linux/token_store_libsecret.hpp"
 #include "support/answers.hpp"
@@ -122,18 +124,62 @@ TEST(TokenStore, KeepsTheTokenInTheSecretServiceAcrossRuns) {
     }
 }
 
-TEST(TokenStore, ALockedKeyringIsUsedAsNoKeyringAndKeepsWhatItHeld) {
-    const auto env = private_home("locked");
-    // Started without its password the keyring stays locked.
-    const std::string locked = "gnome-keyring-daemon --daemonize --components=secrets >/dev/null\n" + kWaitForKeyring;
-    for (const auto& [step, prelude] : std::vector<std::pair<std::string, std::string>>{
-             {"TokenStoreScenario.Store", kUnlockedKeyring},
-             {"TokenStoreScenario.Locked", locked},
-             {"TokenStoreScenario.ReadAndDelete", kUnlockedKeyring}}) {
+// Started without its password the keyring stays locked.
+const std::string kLockedKeyring = "gnome-keyring-daemon --daemonize --components=secrets >/dev/null\n" + kWaitForKeyring;
+
+// Every call to a prompt of the Secret Service on this bus, into
+// $HOME/prompts.log; ready once the monitor has left its own name.
+const std::string kWatchPrompts =
+    "dbus-monitor --session \"type='method_call',interface='org.freedesktop.Secret.Prompt'\" >\"$HOME/prompts.log\" 2>&1 &\n"
+    "i=0\n"
+    "until grep -q NameLost \"$HOME/prompts.log\" 2>/dev/null; do\n"
+    "  i=$((i + 1)); [ \"$i\" -gt 300 ] && { echo 'the bus monitor did not start'; break; }; sleep 0.1\n"
+    "done";
+
+std::string read_text_file(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Runs each scenario on a bus of its own; gives what the prompt watchers saw.
+std::string run_steps(const std::map<std::string, std::string>& env,
+                      const std::vector<std::pair<std::string, std::string>>& steps) {
+    const auto log = std::filesystem::path(env.at("HOME")) / "prompts.log";
+    std::string prompts;
+    for (const auto& [step, prelude] : steps) {
+        std::filesystem::remove(log);
         auto run = testing::run_scenario(step, prelude, env);
         EXPECT_EQ(run.exit_code, 0) << step << "\n" << run.output;
-        EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << step << "\n" << run.output;
+        prompts += read_text_file(log);
     }
+    return prompts;
+}
+
+// A keyring with a password, locked: its unlock would ask the user, so the
+// prompt is dismissed at once, never shown, and the store is used as none.
+TEST(TokenStore, ALockedKeyringIsUsedAsNoKeyringAndKeepsWhatItHeld) {
+    const auto env = private_home("locked");
+    const std::string prompts = run_steps(env, {{"TokenStoreScenario.Store", kUnlockedKeyring},
+                                                {"TokenStoreScenario.Locked", kLockedKeyring + "\n" + kWatchPrompts},
+                                                {"TokenStoreScenario.ReadAndDelete", kUnlockedKeyring}});
+    EXPECT_NE(prompts.find("interface=org.freedesktop.Secret.Prompt; member=Dismiss"), std::string::npos) << prompts;
+    EXPECT_EQ(prompts.find("member=Prompt\n"), std::string::npos) << "no prompt is ever shown\n" << prompts;
+}
+
+// A login keyring without a password (as with automatic log-in) reports
+// itself locked at every start until it is first unlocked, which needs no
+// prompt: the token is read and written there, and outlives each restart.
+TEST(TokenStore, AKeyringWithoutAPasswordIsOpenedWithoutAPromptAndKeepsTheToken) {
+    const auto env = private_home("passwordless");
+    const std::string take_password_off = kUnlockedKeyring + "\n" + KALVO_SOURCE_DIR "/tests/support/keyring_without_password.py pw";
+    const std::string restarted = kLockedKeyring + "\n" + kWatchPrompts;
+    const std::string prompts = run_steps(env, {{"TokenStoreScenario.Store", take_password_off},
+                                                {"TokenStoreScenario.ReadAndDelete", restarted},
+                                                {"TokenStoreScenario.Store", restarted},
+                                                {"TokenStoreScenario.ReadAndDelete", restarted}});
+    EXPECT_NE(prompts.find("NameLost"), std::string::npos) << "the prompts were watched";
+    EXPECT_EQ(prompts.find("interface=org.freedesktop.Secret.Prompt"), std::string::npos) << "no prompt was made\n" << prompts;
 }
 
 TEST(TokenStore, AKeyringThatNeverAnswersIsGivenUpAtTheLimit) {

@@ -205,6 +205,10 @@ void maximize_window(HostWindow* window) {
     if (window && window->window) gtk_window_maximize(GTK_WINDOW(window->window));
 }
 
+void present_window(HostWindow* window) {
+    if (window && window->window) gtk_window_present(GTK_WINDOW(window->window));
+}
+
 // Modal to window "main" when it exists.
 std::optional<std::string> show_save_dialog(HostWindow* window, const SaveDialogRequest& request) {
     GtkWindow* parent = window != nullptr && window->window != nullptr ? GTK_WINDOW(window->window) : nullptr;

@@ -1,4 +1,5 @@
 #include "host/linux/process_exec.hpp"
+#include "host/linux/single_instance_gio.hpp"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -34,6 +35,9 @@ std::string replace_process(const std::string& program, const std::vector<std::s
 std::string restart_program() {
     const auto self = platform::running_program_path();
     if (!self) return "could not find the program's own executable: " + self.error;
+    // The new run claims the name of the one running copy; the bus must not
+    // still count this one as holding it.
+    release_single_instance();
     return replace_process(*self, {*self});
 }
 

@@ -4,7 +4,9 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "host/linux/gerror_text.hpp"
 #include "host/platform.hpp"
@@ -70,13 +72,41 @@ struct ItemList {
     ~ItemList() { g_list_free_full(items, g_object_unref); }
 };
 
-// The service, or the error text. Nothing here may unlock anything: an
-// unlock asks the user through a prompt, which may never be seen.
+// The service, or the error text.
 SecretService* service_or(std::optional<std::string>& failure, GCancellable* cancellable) {
     g_autoptr(GError) error = nullptr;
     SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable, &error);
     if (service == nullptr) failure = error_of(error).value_or("the secret store cannot be reached");
     return service;
+}
+
+// Unlocks `paths` (collections or items) when the store can do so without
+// asking anyone: a keyring without a password reports itself locked until
+// its first use and opens at once. One that would show a prompt gets the
+// prompt dismissed, never shown and never waited for: nobody may be at the
+// screen, and the page's calls wait behind this one. True when all opened.
+bool unlock_without_prompt(SecretService* service, const std::vector<std::string>& paths, GCancellable* cancellable) {
+    if (paths.empty()) return true;
+    std::vector<const char*> objects;
+    for (const auto& path : paths) objects.push_back(path.c_str());
+    g_autoptr(GError) error = nullptr;
+    // The Secret Service's own Unlock, on the service's proxy: libsecret's
+    // unlock calls would go on to perform the prompt.
+    g_autoptr(GVariant) reply = g_dbus_proxy_call_sync(
+        G_DBUS_PROXY(service), "Unlock",
+        g_variant_new("(@ao)", g_variant_new_objv(objects.data(), static_cast<gssize>(objects.size()))),
+        G_DBUS_CALL_FLAGS_NONE, -1, cancellable, &error);
+    if (reply == nullptr) return false;
+    g_autoptr(GVariant) unlocked = nullptr;
+    const char* prompt = nullptr;
+    g_variant_get(reply, "(@ao&o)", &unlocked, &prompt);
+    if (std::string_view(prompt) != "/") {
+        g_autoptr(GVariant) dismissed = g_dbus_connection_call_sync(
+            g_dbus_proxy_get_connection(G_DBUS_PROXY(service)), g_dbus_proxy_get_name(G_DBUS_PROXY(service)), prompt,
+            "org.freedesktop.Secret.Prompt", "Dismiss", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, cancellable, nullptr);
+        return false;
+    }
+    return g_variant_n_children(unlocked) >= paths.size();
 }
 
 std::optional<std::string> find_items(SecretService* service, const std::string& key, SecretSearchFlags flags,
@@ -88,22 +118,46 @@ std::optional<std::string> find_items(SecretService* service, const std::string&
     return error_of(error);
 }
 
-// New values go to the default collection; a locked one would ask to be
-// unlocked, and its items may not show in a search.
+std::vector<std::string> locked_items(const ItemList& found) {
+    std::vector<std::string> paths;
+    for (GList* at = found.items; at != nullptr; at = at->next) {
+        auto* item = static_cast<SecretItem*>(at->data);
+        if (secret_item_get_locked(item)) paths.emplace_back(g_dbus_proxy_get_object_path(G_DBUS_PROXY(item)));
+    }
+    return paths;
+}
+
+// The items stored under `key`; locked ones are unlocked first where that
+// needs no prompt (and then searched for again, to be read as unlocked).
+std::optional<std::string> find_open_items(SecretService* service, const std::string& key, SecretSearchFlags flags,
+                                           GCancellable* cancellable, ItemList& found) {
+    if (auto error = find_items(service, key, flags, cancellable, found)) return error;
+    const auto locked = locked_items(found);
+    if (locked.empty() || !unlock_without_prompt(service, locked, cancellable)) return std::nullopt;
+    ItemList again;
+    if (auto error = find_items(service, key, flags, cancellable, again)) return error;
+    std::swap(found.items, again.items);
+    return std::nullopt;
+}
+
+// New values go to the default collection; a locked one that cannot be
+// opened without a prompt may hide its items from a search.
 std::optional<std::string> default_collection_refusal(SecretService* service, GCancellable* cancellable) {
     g_autoptr(GError) error = nullptr;
     g_autoptr(SecretCollection) collection =
         secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable, &error);
     if (auto text = error_of(error)) return text;
-    if (collection != nullptr && secret_collection_get_locked(collection)) return std::string(kLocked);
-    return std::nullopt;
+    if (collection == nullptr || !secret_collection_get_locked(collection)) return std::nullopt;
+    const std::string path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(collection));
+    if (unlock_without_prompt(service, {path}, cancellable)) return std::nullopt;
+    return std::string(kLocked);
 }
 
 }  // namespace
 
 services::SecretBackend libsecret_backend(std::chrono::milliseconds limit) {
     services::SecretBackend backend;
-    // A locked value is not "no value": the store cannot be used this run.
+    // A value that stays locked is not "no value": the store cannot be used this run.
     backend.lookup = [limit](const std::string& key, std::optional<std::string>& value) -> std::optional<std::string> {
         CallDeadline deadline(limit);
         std::optional<std::string> failure;
@@ -111,7 +165,7 @@ services::SecretBackend libsecret_backend(std::chrono::milliseconds limit) {
         if (!service) return failure;
         ItemList found;
         const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS);
-        if (auto error = find_items(service, key, flags, deadline.cancellable(), found)) return error;
+        if (auto error = find_open_items(service, key, flags, deadline.cancellable(), found)) return error;
         bool locked = false;
         for (GList* at = found.items; at != nullptr; at = at->next) {
             auto* item = static_cast<SecretItem*>(at->data);
@@ -151,7 +205,7 @@ services::SecretBackend libsecret_backend(std::chrono::milliseconds limit) {
         g_autoptr(SecretService) service = service_or(failure, deadline.cancellable());
         if (!service) return failure;
         ItemList found;
-        if (auto error = find_items(service, key, SECRET_SEARCH_ALL, deadline.cancellable(), found)) return error;
+        if (auto error = find_open_items(service, key, SECRET_SEARCH_ALL, deadline.cancellable(), found)) return error;
         bool locked = false;
         for (GList* at = found.items; at != nullptr; at = at->next) {
             auto* item = static_cast<SecretItem*>(at->data);

@@ -1,8 +1,9 @@
 // The secret store of this platform: the Secret Service (gnome-keyring,
 // KWallet, ...) over the session bus, through libsecret. A locked collection
-// or item counts as a store that cannot be used (nothing is unlocked, since
-// that asks the user through a prompt), and each operation is given up, as
-// failed, after `limit`.
+// or item is unlocked when that needs no prompt (a keyring without a
+// password); one that would ask the user is refused at once, its prompt
+// dismissed, and counts as a store that cannot be used. Each operation is
+// given up, as failed, after `limit`.
 #pragma once
 
 #include <chrono>

@@ -37,7 +37,7 @@
 // virtual display, default "1600x1000x24").
 // Run specs with `node --test tests/e2e/host/` (in parallel, one process per file).
 import { spawn } from 'node:child_process';
-import { chmodSync, mkdtempSync, mkdirSync, rmSync, existsSync, readdirSync, readFileSync, watch, writeFileSync } from 'node:fs';
+import { chmodSync, mkdtempSync, mkdirSync, rmSync, existsSync, readdirSync, readFileSync, readlinkSync, watch, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
@@ -386,4 +386,45 @@ exec "${program}" "$@"
   };
   clock.set(0);
   return clock;
+}
+
+// --- A second start of the program beside a running one ---
+// Starts the program again as a second double-click would: the same
+// executable and environment (user, display, D-Bus session) as `app`'s
+// running copy, outside the WebDriver session. Resolves when it ends, or
+// kills it at `timeoutMs`: { code, signal, output, ms, killed }.
+//
+//   const second = await startSecondCopy(app);
+//   assert.equal(second.code, 0);
+export async function startSecondCopy(app, { timeoutMs = 30000 } = {}) {
+  const first = runningCopy(app);
+  if (!first) throw new Error('the program of this run is not running');
+  const started = Date.now();
+  const child = spawn(first.exe, [], { env: first.env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let output = '';
+  child.stdout.on('data', (d) => { output += d; });
+  child.stderr.on('data', (d) => { output += d; });
+  let killed = false;
+  const timer = setTimeout(() => { killed = true; child.kill('SIGKILL'); }, timeoutMs);
+  const [code, signal] = await new Promise((r) => child.once('exit', (c, s) => r([c, s])));
+  clearTimeout(timer);
+  return { code, signal, output, ms: Date.now() - started, killed };
+}
+
+// The running program of `app` (its executable and environment), found by
+// the run's own HOME among this user's processes; null when it is not running.
+export function runningCopy(app) {
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const exe = readlinkSync(`/proc/${entry}/exe`);
+      if (!exe.endsWith('/Kalvo')) continue;
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      if (stat.slice(stat.lastIndexOf(')') + 2).startsWith('Z')) continue;
+      const env = Object.fromEntries(readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0').filter(Boolean)
+        .map((kv) => [kv.slice(0, kv.indexOf('=')), kv.slice(kv.indexOf('=') + 1)]));
+      if (env.HOME === app.home) return { pid: Number(entry), exe, env };
+    } catch { /* gone or not ours */ }
+  }
+  return null;
 }

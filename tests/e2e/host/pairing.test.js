@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { chmodSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { startBackend } from '../browser/harness.js';
 import { programPath, startHost } from './harness.js';
@@ -41,6 +42,14 @@ kill "$keyring" 2>/dev/null
 exit "$status"
 `;
 
+// A login keyring whose password was taken off (as with automatic log-in):
+// at every start of the daemon it reports itself locked until it is first
+// asked to unlock, which needs no prompt.
+const PASSWORDLESS_WRAPPER = LOCKED_WRAPPER.replace(
+  '  kill "$keyring"; wait "$keyring"',
+  `  "${fileURLToPath(new URL('../../support/keyring_without_password.py', import.meta.url))}" pw
+  kill "$keyring"; wait "$keyring"`);
+
 let dev;
 let app;
 let home;
@@ -54,6 +63,8 @@ before(async () => {
   chmodSync(wrapper, 0o755);
   writeFileSync(join(wrapper, '..', 'kalvo-with-locked-keyring'), LOCKED_WRAPPER);
   chmodSync(join(wrapper, '..', 'kalvo-with-locked-keyring'), 0o755);
+  writeFileSync(join(wrapper, '..', 'kalvo-with-passwordless-keyring'), PASSWORDLESS_WRAPPER);
+  chmodSync(join(wrapper, '..', 'kalvo-with-passwordless-keyring'), 0o755);
 });
 
 after(async () => {
@@ -153,5 +164,28 @@ test('with the keyring locked the operator is told, and pairing completes once, 
     if (app) await app.stop();
     app = null;
     rmSync(lockedHome, { recursive: true, force: true });
+  }
+});
+
+test('with a keyring without a password the pairing is stored and survives a restart, with no notice', async () => {
+  const passwordlessHome = mkdtempSync(join(tmpdir(), 'kalvo-e2e-passwordless-'));
+  const options = { home: passwordlessHome, program: join(wrapper, '..', 'kalvo-with-passwordless-keyring') };
+  try {
+    await launch(options);
+    await onPairing();
+    await pair();
+    await onShell();
+    const stored = await storedToken();
+    assert.equal(stored.persistent, true, 'the token went to the keyring');
+    const since = (await dev.journal()).seq;
+    await launch(options);
+    await onShell();
+    const me = await dev.waitFor('requests', (r) => r.path === '/api/v1/shop/me' && r.status === 200, { since, timeoutMs: 20_000 });
+    assert.equal(me.headers['x-device-token'], stored.value);
+    assert.equal(await app.execute('return document.body.innerText.includes("تعذر الوصول إلى مخزن النظام الآمن")'), false);
+  } finally {
+    if (app) await app.stop();
+    app = null;
+    rmSync(passwordlessHome, { recursive: true, force: true });
   }
 });
