@@ -196,6 +196,45 @@ TEST(HttpService, FollowsRedirectsOnlyIntoTheScope) {
     EXPECT_TRUE(outside.seen().empty());
 }
 
+// The page's credentials stay with the origin it asked: a redirect to
+// another origin, in scope or not, gets none of them; one within the origin
+// keeps them all.
+TEST(HttpService, ARedirectToAnotherOriginCarriesNoCredentials) {
+    LoopbackServer other([](const testing::SeenRequest&, const testing::Write& write) { write(response(200, "OK", "other")); });
+    LoopbackServer server([&](const testing::SeenRequest& seen, const testing::Write& write) {
+        if (seen.target == "/away") write(response(302, "Found", "", {"Location: " + other.url("/landing")}));
+        else if (seen.target == "/near") write(response(302, "Found", "", {"Location: /landing"}));
+        else write(response(200, "OK", "same"));
+    });
+    Client client(fresh_http_folder("redirect-credentials"));
+    const auto in_scope = [&](const std::string& url) -> std::optional<std::string> {
+        if (url.rfind(server.url("/"), 0) == 0 || url.rfind(other.url("/"), 0) == 0) return std::nullopt;
+        return "url not allowed on the configured scope: " + url;
+    };
+    client.scope = in_scope;
+    const json headers = json::array({json::array({"X-Device-Token", "device-secret"}),
+                                      json::array({"authorization", "Bearer b"}),
+                                      json::array({"Accept", "application/json"})});
+    for (const auto& [path, body] : {std::pair{"/away", "other"}, std::pair{"/near", "same"}}) {
+        const auto result = client.fetch({{"url", server.url(path)}, {"headers", headers}});
+        EXPECT_EQ(result.error, "") << path;
+        EXPECT_EQ(result.body, body) << path;
+    }
+    const auto other_seen = other.seen();
+    ASSERT_EQ(other_seen.size(), 1u);
+    const auto& away = other_seen.at(0).headers;
+    for (const char* name : {"x-device-token", "authorization"}) {
+        EXPECT_EQ(away.count(name), 0u) << name;
+    }
+    EXPECT_EQ(away.at("accept"), "application/json");
+    const auto seen = server.seen();
+    ASSERT_EQ(seen.size(), 3u);  // /away, /near and the hop to /landing of the same origin
+    const auto& near = seen.at(2).headers;
+    EXPECT_EQ(seen.at(2).target, "/landing");
+    EXPECT_EQ(near.at("x-device-token"), "device-secret");
+    EXPECT_EQ(near.at("authorization"), "Bearer b");
+}
+
 TEST(HttpService, CancelWhileWaitingForTheResponse) {
     LoopbackServer server([](const testing::SeenRequest&, const testing::Write& write) {
         for (int i = 0; i < 3000 && write(""); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
