@@ -235,6 +235,48 @@ TEST(HttpService, ARedirectToAnotherOriginCarriesNoCredentials) {
     EXPECT_EQ(near.at("authorization"), "Bearer b");
 }
 
+// A body past the service's bound fails with its text and its transfer
+// stops: one without a length as soon as it passes the bound, one whose
+// announced length is past it at once; a body of the bound itself arrives.
+TEST(HttpService, ABodyPastTheBoundFailsAndItsTransferStops) {
+    constexpr size_t kBound = 1 << 20;
+    std::atomic<bool> endless_stopped{false};
+    LoopbackServer server([&](const testing::SeenRequest& seen, const testing::Write& write) {
+        if (seen.target == "/endless") {
+            // No length and no end: the body runs until the client goes.
+            if (!write("HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\n\r\n")) return;
+            const std::string piece(64 * 1024, 'x');
+            while (write(piece)) {
+            }
+            endless_stopped = true;
+        } else if (seen.target == "/announced") {
+            write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBound + 1) + "\r\n\r\n" + std::string(1000, 'a'));
+        } else {
+            write(response(200, "OK", std::string(kBound, 'y')));
+        }
+    });
+    Client client(fresh_http_folder("bound"), [](services::HttpServiceSettings& s) { s.max_body = kBound; });
+    const std::string too_large = "the response body is larger than the host can take (1 MiB)";
+    EXPECT_EQ(services::body_too_large_text(kBound), too_large);
+
+    auto endless = client.fetch({{"url", server.url("/endless")}});
+    EXPECT_EQ(endless.head.value["status"], 200);
+    EXPECT_EQ(endless.error, too_large);
+    EXPECT_LE(endless.body.size(), kBound);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!endless_stopped && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(endless_stopped) << "the transfer went on reading";
+
+    auto announced = client.fetch({{"url", server.url("/announced")}});
+    EXPECT_EQ(announced.error, too_large);
+    EXPECT_EQ(announced.body, "");
+
+    auto exact = client.fetch({{"url", server.url("/exact")}});
+    EXPECT_EQ(exact.error, "");
+    EXPECT_EQ(exact.body.size(), kBound);
+}
+
 TEST(HttpService, CancelWhileWaitingForTheResponse) {
     LoopbackServer server([](const testing::SeenRequest&, const testing::Write& write) {
         for (int i = 0; i < 3000 && write(""); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
