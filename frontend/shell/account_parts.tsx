@@ -14,7 +14,7 @@ import {
   todayDayOfWeek,
   weekdayName,
 } from '../services/vocabulary';
-import { Badge, BRAND, Button, Card, cx, Icons, LegalLinks, StoreIdentity } from '../ui';
+import { Badge, BRAND, Button, Card, cx, Icons, LegalLinks, PulseDot, StoreIdentity } from '../ui';
 import type { Account } from './use_account';
 
 type PolicyTone = 'neutral' | 'success' | 'warning' | 'info';
@@ -132,7 +132,7 @@ export function StoreCard({ account }: { account: Account }) {
           </Button>
         )}
         <span class={cx('account-pill', online ? 'account-pill--on' : 'account-pill--off')}>
-          <span class={cx('account-pill__dot', online && 'animate-pulse-dot')} />
+          <PulseDot class="account-pill__dot" pulse={online} />
           {online ? t('library.online') : t('library.offline')}
         </span>
       </div>

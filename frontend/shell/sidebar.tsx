@@ -3,7 +3,7 @@ import { useChannelUp } from '../print_agent/channel_state';
 import { useConnection } from '../services/connection';
 import { useAuth } from '../services/session';
 import { storeIdentityLinks } from '../services/site_links';
-import { cx, Icons, initials, NotificationCenter, StoreIdentity } from '../ui';
+import { cx, Icons, initials, NotificationCenter, PulseDot, StoreIdentity } from '../ui';
 import { ACCOUNT_PATH } from './account_page';
 import { isNavActive, NAV_ITEMS } from './screens';
 import { Link, useLocation, useNavigate } from '../services/router';
@@ -27,7 +27,7 @@ function ConnectionLine() {
   const text = connectionLineText(online, me?.store?.name, t);
   return (
     <div class={cx('conn-line', online ? 'conn-line--online' : 'conn-line--offline')} aria-label={text} role="status">
-      <span class={cx('conn-line__dot', online && 'animate-pulse-dot')} aria-hidden="true" />
+      <PulseDot class="conn-line__dot" pulse={online} aria-hidden="true" />
       <span class="conn-line__text truncate">{text}</span>
     </div>
   );

@@ -15,6 +15,7 @@ export { BrandMark } from './brand_mark';
 export { LegalLinks } from './legal_links';
 export { startMarkGuard } from './mark_guard';
 export { Modal, MODAL_OPEN_CLASS, UNDER_MODAL, tabStops } from './modal';
+export { PulseDot } from './pulse_dot';
 export { SelectMenu, type SelectOption } from './select_menu';
 export { SortHeader } from './sort_header';
 export { compareNumber, compareText, nextSort, type SortDir } from './sorting';

@@ -89,6 +89,34 @@ ServiceAnswer once_answer(std::function<void(std::string reply)> deliver) {
     }};
 }
 
+namespace {
+
+// One of the seven commands, on the command thread.
+void run_native(HostState& host, BridgeCall& call, const ServiceAnswer& answer) {
+    CommandCall native;
+    native.name = call.name;
+    fill_native_args(native, call.args, call.binary);
+    native.respond = [answer](CommandAnswer a) {
+        // The dispatcher's answer is already JSON text; keep it verbatim.
+        nlohmann::json value = nlohmann::json::parse(a.json, nullptr, false);
+        if (value.is_discarded()) value = a.json;
+        answer(a.ok ? ServiceAnswer::Ok : ServiceAnswer::Err, std::move(value));
+    };
+    bool handled = false;
+    try {
+        handled = host.worker_slot && dispatch_command(std::move(native), host.app, *host.worker_slot);
+    } catch (const std::exception& e) {
+        answer.fail(call.name + " failed: " + e.what());  // dropped if the command had answered
+        return;
+    } catch (...) {
+        answer.fail(call.name + " failed");
+        return;
+    }
+    if (!handled) answer.fail(command_not_found_text(call.name));
+}
+
+}  // namespace
+
 void route_call(HostState& host, BridgeCall call, ServiceAnswer answer) {
     if (is_native_command(call.name)) {
         // The native commands write files and print: only the app's own page
@@ -97,26 +125,15 @@ void route_call(HostState& host, BridgeCall call, ServiceAnswer answer) {
             answer.fail("Command " + call.name + " not allowed by ACL");
             return;
         }
-        CommandCall native;
-        native.name = call.name;
-        fill_native_args(native, call.args, call.binary);
-        native.respond = [answer](CommandAnswer a) {
-            // The dispatcher's answer is already JSON text; keep it verbatim.
-            nlohmann::json value = nlohmann::json::parse(a.json, nullptr, false);
-            if (value.is_discarded()) value = a.json;
-            answer(a.ok ? ServiceAnswer::Ok : ServiceAnswer::Err, std::move(value));
-        };
-        bool handled = false;
-        try {
-            handled = host.worker_slot && dispatch_command(std::move(native), host.app, *host.worker_slot);
-        } catch (const std::exception& e) {
-            answer.fail(call.name + " failed: " + e.what());  // dropped if the command had answered
-            return;
-        } catch (...) {
-            answer.fail(call.name + " failed");
-            return;
-        }
-        if (!handled) answer.fail(command_not_found_text(call.name));
+        // Names that are no command wait their turn too, so that every
+        // answer comes in the order of the calls.
+        host.commands.post([&host, call = std::move(call), answer]() mutable {
+            try {
+                run_native(host, call, answer);
+            } catch (...) {
+                answer.fail(call.name + " failed");
+            }
+        });
         return;
     }
 

@@ -11,6 +11,7 @@
 #include "context/app_context.hpp"
 #include "host/page_uploads.hpp"
 #include "host/service.hpp"
+#include "host/services/serial_worker.hpp"
 #include "lib/command_call.hpp"
 #include "lib/print_worker/state.hpp"
 
@@ -23,6 +24,10 @@ struct HostState {
     PrintWorkerSlot* worker_slot = nullptr;
     HostWindow* window = nullptr;
     PageUploads uploads;  // main thread only
+    // The seven commands run here, one at a time in the order the page
+    // called them: a print waits for its worker up to 45 s, and the window
+    // must keep painting, taking input and serving its scheme meanwhile.
+    services::SerialWorker commands;
 };
 
 struct BridgeCall {
@@ -40,7 +45,8 @@ struct BridgeCall {
 void fill_native_args(CommandCall& native, const nlohmann::json& args,
                       std::vector<std::vector<std::uint8_t>>& binary);
 
-// Answers exactly once through `answer` (possibly later, for services).
+// Answers exactly once through `answer`, possibly later: the seven commands
+// always later, from the command thread, in the order they were routed.
 void route_call(HostState& host, BridgeCall call, ServiceAnswer answer);
 
 // Hands an address the window will not show to the opener, under its scope.

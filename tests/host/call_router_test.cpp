@@ -1,9 +1,13 @@
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
 #include "host/builtin_services.hpp"
 #include "host/call_router.hpp"
+#include "routed_reply.hpp"
 
 using namespace kalvo;
 using namespace kalvo::host;
@@ -19,11 +23,7 @@ struct Router {
         host.worker_slot = &slot;
     }
     // Routes one call and returns the reply text the page's relay would read.
-    std::optional<std::string> call(BridgeCall c) {
-        std::optional<std::string> reply;
-        route_call(host, std::move(c), once_answer([&](std::string r) { reply = std::move(r); }));
-        return reply;
-    }
+    std::optional<std::string> call(BridgeCall c) { return test_support::routed_reply(host, std::move(c)); }
 };
 
 BridgeCall page_call(std::string name, nlohmann::json args = nullptr) {
@@ -110,4 +110,62 @@ TEST(CallRouter, CheapQueriesAreAnsweredByTheHost) {
     EXPECT_EQ(r.call(page_call("plugin:app|identifier")), reply_text(ServiceAnswer::Ok, "\"om.velmora.morvane\""));
     EXPECT_EQ(r.call(page_call("plugin:app|name")), reply_text(ServiceAnswer::Ok, "\"Kalvo\""));
     EXPECT_EQ(r.call(page_call("plugin:resources|close", {{"rid", 4}})), reply_text(ServiceAnswer::Ok, "null"));
+}
+
+// The seven commands run on the command thread, one at a time, in the order
+// of the calls, each answered exactly once, while route_call returns at once:
+// here a save dialog the operator has not answered yet holds the commands
+// behind it, never the caller.
+TEST(CallRouter, CommandsRunOneAtATimeInCallOrderOffTheCallersThread) {
+    Router r;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool dialog_open = false;
+    bool operator_answered = false;
+    int dialogs = 0;
+    r.host.app.save_dialog = [&](const SaveDialogRequest&) -> std::optional<std::string> {
+        std::unique_lock lock(mutex);
+        if (++dialogs == 2) throw std::runtime_error("dialog broke");
+        dialog_open = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return operator_answered; });
+        return std::nullopt;  // cancelled
+    };
+    std::vector<std::pair<int, std::string>> answers;  // call number, reply text, in answer order
+    auto answer_for = [&](int number) {
+        return ServiceAnswer{[&, number](ServiceAnswer::Kind kind, nlohmann::json value) {
+            std::lock_guard lock(mutex);
+            answers.emplace_back(number, reply_text(kind, value.dump()));
+            changed.notify_all();
+        }};
+    };
+    const nlohmann::json save_args = {{"defaultName", "a.csv"}, {"contents", "x"}, {"filterName", "CSV"},
+                                      {"extensions", {"csv"}}};
+    std::vector<BridgeCall> calls = {
+        page_call("save_export_file", save_args),  // 0: waits for the operator
+        page_call("os_label"),                     // 1
+        page_call("print_test"),                   // 2: refused, a key missing
+        page_call("no_such_command"),              // 3: refused by name
+        page_call("save_export_file", save_args),  // 4: the dialog throws
+        page_call("os_label", {{"extra", 1}}),     // 5
+    };
+    for (int i = 0; i < static_cast<int>(calls.size()); ++i) route_call(r.host, std::move(calls[i]), answer_for(i));
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return dialog_open; }));
+        // Every call was routed while the first still runs, and none was answered.
+        EXPECT_TRUE(answers.empty());
+        operator_answered = true;
+        changed.notify_all();
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return answers.size() == calls.size(); }));
+    }
+    ASSERT_EQ(answers.size(), calls.size());
+    for (int i = 0; i < static_cast<int>(answers.size()); ++i) EXPECT_EQ(answers[i].first, i);
+    EXPECT_EQ(answers[0].second, reply_text(ServiceAnswer::Ok, "null"));
+    EXPECT_EQ(answers[1].second.rfind(R"({"ok":true,"value":")", 0), 0u) << answers[1].second;
+    EXPECT_EQ(answers[2].second,
+              refused("invalid args `printerId` for command `print_test`: command print_test missing required key printerId"));
+    EXPECT_EQ(answers[3].second, refused("Command no_such_command not found"));
+    EXPECT_EQ(answers[4].second, refused("internal error: dialog broke"));
+    EXPECT_EQ(answers[5].second, answers[1].second);
 }

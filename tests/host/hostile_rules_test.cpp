@@ -3,6 +3,7 @@
 
 #include "host/call_router.hpp"
 #include "host/call_text.hpp"
+#include "routed_reply.hpp"
 #include "host/navigation_rules.hpp"
 #include "host/page_uploads.hpp"
 #include "host/request_origin.hpp"
@@ -110,8 +111,7 @@ TEST(HostileRules, CommandNamesKeepEveryCharacterAndLoneSurrogatesMatchNothing) 
         call.name = call_name_from_json(json_form);
         call.args = nlohmann::json::object();
         call.from_app_page = true;
-        std::string reply;
-        route_call(host, std::move(call), once_answer([&](std::string r) { reply = std::move(r); }));
+        const std::string reply = test_support::routed_reply(host, std::move(call)).value_or("");
         const auto answer = nlohmann::json::parse(reply);
         EXPECT_EQ(answer["ok"], false) << json_form;
         EXPECT_EQ(answer["error"], "Command " + name + " not found") << json_form;
@@ -129,8 +129,7 @@ TEST(HostileRules, NativeCommandsAnswerOnlyTheAppsPage) {
         call.name = "os_label";
         call.args = nlohmann::json::object();
         call.from_app_page = from_app;
-        std::string reply;
-        route_call(host, std::move(call), once_answer([&](std::string r) { reply = std::move(r); }));
+        const std::string reply = test_support::routed_reply(host, std::move(call)).value_or("");
         if (from_app) EXPECT_EQ(reply.rfind(R"({"ok":true,)", 0), 0u) << reply;
         else EXPECT_EQ(reply, R"({"ok":false,"error":"Command os_label not allowed by ACL"})");
     }

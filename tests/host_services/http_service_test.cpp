@@ -196,6 +196,87 @@ TEST(HttpService, FollowsRedirectsOnlyIntoTheScope) {
     EXPECT_TRUE(outside.seen().empty());
 }
 
+// The page's credentials stay with the origin it asked: a redirect to
+// another origin, in scope or not, gets none of them; one within the origin
+// keeps them all.
+TEST(HttpService, ARedirectToAnotherOriginCarriesNoCredentials) {
+    LoopbackServer other([](const testing::SeenRequest&, const testing::Write& write) { write(response(200, "OK", "other")); });
+    LoopbackServer server([&](const testing::SeenRequest& seen, const testing::Write& write) {
+        if (seen.target == "/away") write(response(302, "Found", "", {"Location: " + other.url("/landing")}));
+        else if (seen.target == "/near") write(response(302, "Found", "", {"Location: /landing"}));
+        else write(response(200, "OK", "same"));
+    });
+    Client client(fresh_http_folder("redirect-credentials"));
+    const auto in_scope = [&](const std::string& url) -> std::optional<std::string> {
+        if (url.rfind(server.url("/"), 0) == 0 || url.rfind(other.url("/"), 0) == 0) return std::nullopt;
+        return "url not allowed on the configured scope: " + url;
+    };
+    client.scope = in_scope;
+    const json headers = json::array({json::array({"X-Device-Token", "device-secret"}),
+                                      json::array({"authorization", "Bearer b"}),
+                                      json::array({"Accept", "application/json"})});
+    for (const auto& [path, body] : {std::pair{"/away", "other"}, std::pair{"/near", "same"}}) {
+        const auto result = client.fetch({{"url", server.url(path)}, {"headers", headers}});
+        EXPECT_EQ(result.error, "") << path;
+        EXPECT_EQ(result.body, body) << path;
+    }
+    const auto other_seen = other.seen();
+    ASSERT_EQ(other_seen.size(), 1u);
+    const auto& away = other_seen.at(0).headers;
+    for (const char* name : {"x-device-token", "authorization"}) {
+        EXPECT_EQ(away.count(name), 0u) << name;
+    }
+    EXPECT_EQ(away.at("accept"), "application/json");
+    const auto seen = server.seen();
+    ASSERT_EQ(seen.size(), 3u);  // /away, /near and the hop to /landing of the same origin
+    const auto& near = seen.at(2).headers;
+    EXPECT_EQ(seen.at(2).target, "/landing");
+    EXPECT_EQ(near.at("x-device-token"), "device-secret");
+    EXPECT_EQ(near.at("authorization"), "Bearer b");
+}
+
+// A body past the service's bound fails with its text and its transfer
+// stops: one without a length as soon as it passes the bound, one whose
+// announced length is past it at once; a body of the bound itself arrives.
+TEST(HttpService, ABodyPastTheBoundFailsAndItsTransferStops) {
+    constexpr size_t kBound = 1 << 20;
+    std::atomic<bool> endless_stopped{false};
+    LoopbackServer server([&](const testing::SeenRequest& seen, const testing::Write& write) {
+        if (seen.target == "/endless") {
+            // No length and no end: the body runs until the client goes.
+            if (!write("HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\n\r\n")) return;
+            const std::string piece(64 * 1024, 'x');
+            while (write(piece)) {
+            }
+            endless_stopped = true;
+        } else if (seen.target == "/announced") {
+            write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBound + 1) + "\r\n\r\n" + std::string(1000, 'a'));
+        } else {
+            write(response(200, "OK", std::string(kBound, 'y')));
+        }
+    });
+    Client client(fresh_http_folder("bound"), [](services::HttpServiceSettings& s) { s.max_body = kBound; });
+    const std::string too_large = "the response body is larger than the host can take (1 MiB)";
+    EXPECT_EQ(services::body_too_large_text(kBound), too_large);
+
+    auto endless = client.fetch({{"url", server.url("/endless")}});
+    EXPECT_EQ(endless.head.value["status"], 200);
+    EXPECT_EQ(endless.error, too_large);
+    EXPECT_LE(endless.body.size(), kBound);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!endless_stopped && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(endless_stopped) << "the transfer went on reading";
+
+    auto announced = client.fetch({{"url", server.url("/announced")}});
+    EXPECT_EQ(announced.error, too_large);
+    EXPECT_EQ(announced.body, "");
+
+    auto exact = client.fetch({{"url", server.url("/exact")}});
+    EXPECT_EQ(exact.error, "");
+    EXPECT_EQ(exact.body.size(), kBound);
+}
+
 TEST(HttpService, CancelWhileWaitingForTheResponse) {
     LoopbackServer server([](const testing::SeenRequest&, const testing::Write& write) {
         for (int i = 0; i < 3000 && write(""); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -104,5 +104,36 @@ TEST(Notifications, RefuseANotificationWithoutTitle) {
     EXPECT_FALSE(services::notification_command(service, "vibrate", {}, testing::Pending().reply()));
 }
 
+// The back end's texts reach the desktop as one plain line: no line breaks,
+// no control characters, nothing that reorders the desktop's own text.
+TEST(Notifications, ShowTheirTextsAsOnePlainLine) {
+    const std::string rlo = "\u202E", lri = "\u2066", pdi = "\u2069", lre = "\u202A", pdf = "\u202C";
+    const std::string nel = "\u0085", ls = "\u2028", fffd = "\uFFFD";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"طلب جديد #42", "طلب جديد #42"},
+        {"line one\nline two\r\nthree", "line one line two three"},
+        {"  \t tabs\tand   spaces \n", "tabs and spaces"},
+        {"bell\x07null" + std::string(1, '\0') + "esc\x1b[31mred\x7f", "bell null esc [31mred"},
+        {"c1" + nel + "next" + ls + "sep", "c1 next sep"},
+        {"order " + rlo + "fdp.exe" + pdf, "order fdp.exe"},
+        {lri + "isolated" + pdi + lre + "embedded" + pdf, "isolatedembedded"},
+        {"broken \xff\xfe bytes", "broken " + fffd + fffd + " bytes"},
+        {"\n\r\t", ""},
+        {"<b>plain</b> & text", "<b>plain</b> & text"},
+    };
+    for (const auto& [given, shown] : cases) EXPECT_EQ(services::plain_notification_text(given), shown) << given;
+
+    std::vector<std::pair<std::string, std::string>> seen;
+    auto service = services::make_notifications([&](const std::string& title, const std::string& body) {
+        seen.emplace_back(title, body);
+        return std::nullopt;
+    });
+    EXPECT_EQ(call(service, "notify", {{"title", "new\norder" + rlo}, {"body", "a\u2067b\n\nc"}}).ok, true);
+    EXPECT_EQ(call(service, "batch", {{"notifications", {{{"title", "x\r\ny"}}}}}).ok, true);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], (std::pair<std::string, std::string>{"new order", "ab c"}));
+    EXPECT_EQ(seen[1], (std::pair<std::string, std::string>{"x y", ""}));
+}
+
 }  // namespace
 }  // namespace kalvo

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <future>
 
 #include <glib-unix.h>
 
@@ -227,7 +229,20 @@ RunOutcome run_application(HostState& host, bool (*startup_hook)(HostState&)) {
 
     host.app.resource_dir = std::nullopt;
     if (auto exe = platform::running_program_path()) host.app.resource_dir = std::filesystem::path(*exe).parent_path();
-    host.app.save_dialog = [&host](const SaveDialogRequest& request) { return show_save_dialog(host.window, request); };
+    // The commands run on their own thread; the dialog is the window's, so it
+    // runs on the main thread while the command waits for the operator.
+    host.app.save_dialog = [&host](const SaveDialogRequest& request) {
+        std::promise<std::optional<std::string>> chosen;
+        auto future = chosen.get_future();
+        run_on_main_thread([&] {
+            try {
+                chosen.set_value(show_save_dialog(host.window, request));
+            } catch (...) {
+                chosen.set_exception(std::current_exception());
+            }
+        });
+        return future.get();
+    };
     host.app.open_path = [](const std::string& target) { return open_with_default_program(target); };
 
     const auto* settings = context::find_window(*host.context, "main");

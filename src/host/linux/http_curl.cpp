@@ -19,6 +19,7 @@
 #include "host/linux/curl_failure.hpp"
 #include "host/platform.hpp"
 #include "host/services/http_headers.hpp"
+#include "host/services/http_request_rules.hpp"
 #include "host/services/http_status.hpp"
 
 namespace kalvo::host {
@@ -275,8 +276,10 @@ void follow(HttpRequest& request, long status, const std::string& target) {
             return services::same_ignoring_case(h.first, "content-type") || services::same_ignoring_case(h.first, "content-length");
         });
     }
+    // The page's credentials are for the origin it asked: another origin,
+    // even one in scope, never sees them.
     if (origin_of(target) != origin_of(request.url)) {
-        std::erase_if(request.headers, [](const auto& h) { return services::same_ignoring_case(h.first, "authorization"); });
+        std::erase_if(request.headers, [](const auto& h) { return services::is_credential_header(h.first); });
     }
     request.url = target;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "context/url_scope.hpp"
+#include "host/page_uploads.hpp"
 #include "host/platform.hpp"
 #include "host/service.hpp"
 #include "host/service_replies.hpp"
@@ -33,6 +34,9 @@ void add_http_service(ServiceRegistry& registry) {
     services::HttpServiceSettings settings;
     settings.start = http_engine(folder / ".cookies");
     settings.body_path = app_url(kBodyRoute);
+    // A body longer than the host can take back as an upload (a document
+    // to store for printing) is of no use to the page: it fails there.
+    settings.max_body = kMaxUploadBytes;
     auto service = services::make_http_service(std::move(settings));
 
     Service http{"http", {}};

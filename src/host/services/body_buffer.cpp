@@ -6,9 +6,9 @@
 namespace kalvo::services {
 namespace {
 
+// Blocks are let go once read through, so none may be large: a body's
+// whole length in one block would be held until its last byte is read.
 constexpr std::size_t kBlockBytes = 1 << 20;
-// An announced length above this is not believed for the first block.
-constexpr std::size_t kMaxReserve = std::size_t{256} << 20;
 
 std::shared_ptr<BodyBlock> new_block(std::size_t capacity) {
     auto block = std::make_shared<BodyBlock>();
@@ -34,7 +34,7 @@ void body_append(BodyBuffer& buffer, std::string_view bytes) {
     while (!bytes.empty()) {
         if (buffer.blocks.empty() || buffer.blocks.back()->filled == buffer.blocks.back()->capacity) {
             const bool first = buffer.blocks.empty() && buffer.reserve > 0;
-            const auto size = first ? std::min(std::max(buffer.reserve, bytes.size()), kMaxReserve) : kBlockBytes;
+            const auto size = first ? std::min(buffer.reserve, kBlockBytes) : kBlockBytes;
             buffer.reserve = 0;
             buffer.blocks.push_back(new_block(std::max<std::size_t>(size, 1)));
             if (buffer.blocks.size() == 1) buffer.read_at = 0;

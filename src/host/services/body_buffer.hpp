@@ -1,6 +1,6 @@
 // The bytes of a response body between the transfer and the page: blocks
 // written once as they arrive and copied out once into the reader's buffer.
-// The first block is sized from the announced length when there is one.
+// The first block is sized from the announced length when that is short.
 #pragma once
 
 #include <cstddef>

@@ -16,6 +16,9 @@ constexpr std::array<std::string_view, 21> kForbiddenHeaders{
 constexpr std::array<std::string_view, 3> kMethodOverrides{"x-http-method", "x-http-method-override",
                                                            "x-method-override"};
 
+constexpr std::array<std::string_view, 5> kCredentialHeaders{"authorization", "proxy-authorization", "x-device-token",
+                                                              "cookie", "cookie2"};
+
 std::string lower(std::string text) {
     for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -44,6 +47,11 @@ bool names_forbidden_method(const std::string& value) {
 }
 
 }  // namespace
+
+bool is_credential_header(const std::string& name) {
+    const std::string key = lower(name);
+    return std::find(kCredentialHeaders.begin(), kCredentialHeaders.end(), key) != kCredentialHeaders.end();
+}
 
 std::optional<std::string> forbidden_header_refusal(const std::string& name, const std::string& value) {
     const std::string key = lower(name);

@@ -13,6 +13,11 @@ namespace kalvo::services {
 // for the method-override headers by a forbidden method as value).
 std::optional<std::string> forbidden_header_refusal(const std::string& name, const std::string& value);
 
+// Whether `name` (any case) carries a credential of the page's: the device
+// token, an authorization or a cookie. Such headers are dropped when a
+// redirect leaves the origin they were meant for.
+bool is_credential_header(const std::string& name);
+
 // The refusal for CONNECT, TRACE and TRACK (any case).
 std::optional<std::string> forbidden_method_refusal(const std::string& method);
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,11 +34,19 @@ struct HttpServiceSettings {
     // reads on as the page takes them.
     size_t max_buffered = 8 << 20;
     size_t max_buffered_total = 64 << 20;
+    // The longest body a request may have. Past it the transfer stops and
+    // the body fails with the text of body_too_large_text, at once when the
+    // announced length says so: a body without end (or one the page could
+    // not hand to a command anyway) never streams through the window on and on.
+    std::uint64_t max_body = std::uint64_t{256} << 20;
     // A body stream that the page does not open within this time is let
     // go; so is a request the page has not called about for this long (a
     // body it never reads, a failure it never asks about).
     std::chrono::steady_clock::duration unclaimed_lifetime = std::chrono::seconds(60);
 };
+
+// The failure text of a body longer than `max_body` bytes.
+std::string body_too_large_text(std::uint64_t max_body);
 
 struct HttpService;
 

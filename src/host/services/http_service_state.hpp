@@ -49,6 +49,7 @@ struct Transfer {
     bool streamed = false;  // the body goes to the page as one stream
     StreamWaiter stream_waiter;
     bool ended = false;
+    std::uint64_t received = 0;  // bytes of the body the engine has given
     bool cancelled = false;
     std::optional<std::string> error;
     Reply head_waiter;
@@ -98,6 +99,7 @@ struct HttpService : std::enable_shared_from_this<HttpService> {
     void slot_freed(HttpPriority priority);
     void begin(std::uint32_t rid, const std::shared_ptr<Transfer>& transfer);
     HttpSink sink_for(const std::shared_ptr<Transfer>& transfer, std::uint32_t rid);
+    bool end_too_large(Transfer& t, std::uint32_t rid, Later& later);
     struct Stopped {
         Reply head_waiter;
         std::function<void(StreamRead)> stream_waiter;

@@ -93,12 +93,32 @@ void HttpService::begin(std::uint32_t rid, const std::shared_ptr<Transfer>& tran
     run_all(later);
 }
 
+std::string body_too_large_text(std::uint64_t max_body) {
+    return "the response body is larger than the host can take (" + std::to_string(max_body >> 20) + " MiB)";
+}
+
+// Ends a transfer whose body has grown, or is announced to grow, past the
+// bound: its bytes go, the engine stops, and the page's read fails with the
+// text. Call with the transfer locked; true when it ended the transfer.
+bool HttpService::end_too_large(Transfer& t, std::uint32_t rid, Later& later) {
+    const bool over = t.received > settings.max_body || (t.length && *t.length > settings.max_body);
+    if (!over || t.ended) return false;
+    release_slot(t, later);
+    t.ended = true;
+    t.error = body_too_large_text(settings.max_body);
+    body_clear(t.buffer);
+    if (t.cancel) later.push_back([stop = t.cancel] { stop(); });
+    if (t.streamed) feed_stream(t, rid, later);
+    return true;
+}
+
 HttpSink HttpService::sink_for(const std::shared_ptr<Transfer>& transfer, std::uint32_t rid) {
     auto self = shared_from_this();
     HttpSink sink;
     sink.flow = transfer->flow;
-    sink.on_head = [transfer, rid](HttpHead head) {
+    sink.on_head = [self, transfer, rid](HttpHead head) {
         Reply waiter;
+        Later later;
         {
             std::lock_guard lock(transfer->mutex);
             if (transfer->cancelled) return;
@@ -108,16 +128,21 @@ HttpSink HttpService::sink_for(const std::shared_ptr<Transfer>& transfer, std::u
             waiter = std::move(transfer->head_waiter);
             transfer->head_waiter = nullptr;
             if (waiter) transfer->touched = std::chrono::steady_clock::now();
+            self->end_too_large(*transfer, rid, later);
         }
         if (waiter) reply_ok(waiter, head_json(head, rid));
+        run_all(later);
     };
     sink.on_data = [self, transfer, rid](std::string_view bytes) {
         Later later;
         {
             std::lock_guard lock(transfer->mutex);
-            if (transfer->cancelled) return;
-            body_append(transfer->buffer, bytes);
-            if (transfer->streamed) self->feed_stream(*transfer, rid, later);
+            if (transfer->cancelled || transfer->ended) return;
+            transfer->received += bytes.size();
+            if (!self->end_too_large(*transfer, rid, later)) {
+                body_append(transfer->buffer, bytes);
+                if (transfer->streamed) self->feed_stream(*transfer, rid, later);
+            }
             self->regulate(*transfer, later);
         }
         run_all(later);
@@ -126,7 +151,8 @@ HttpSink HttpService::sink_for(const std::shared_ptr<Transfer>& transfer, std::u
         Later later;
         {
             std::lock_guard lock(transfer->mutex);
-            if (transfer->cancelled) return;
+            // Ended here already: the body was too large.
+            if (transfer->cancelled || transfer->ended) return;
             self->release_slot(*transfer, later);
             transfer->ended = true;
             transfer->error = std::move(error);

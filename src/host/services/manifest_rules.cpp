@@ -49,6 +49,7 @@ ManifestOutcome read_manifest(long status, std::string_view body, const SemVer& 
     if (version_text == nullptr) return invalid();
     std::string_view version_view = *version_text;
     if (!version_view.empty() && version_view[0] == 'v') version_view.remove_prefix(1);
+    if (version_view.size() > kMaxVersionLength) return invalid();
     const auto version = parse_semver(version_view);
     if (!version) return invalid();
 

@@ -2,6 +2,7 @@
 // nothing newer, or why the manifest is refused.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,11 @@
 namespace kalvo::services {
 
 inline constexpr std::string_view kNoValidRelease = "Could not fetch a valid release JSON from the remote";
+
+// The longest version a manifest may name (after any leading "v"): a real
+// one is a few dozen characters; a longer one is no release, so that it is
+// never laid across the window's prompt.
+inline constexpr std::size_t kMaxVersionLength = 64;
 
 // A release offered by the manifest.
 struct Release {

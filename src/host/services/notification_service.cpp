@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "lib/text/utf8.hpp"
+
 namespace kalvo::services {
 namespace {
 
@@ -10,12 +12,35 @@ struct Message {
     std::string body;
 };
 
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029; }
+
+bool is_bidi_control(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 // {title, body} directly or under "options", as the page's bindings send it.
 std::optional<Message> read_message(const nlohmann::json& args) {
     const nlohmann::json& source = args.is_object() && args.contains("options") ? args["options"] : args;
     if (!source.is_object() || !source.contains("title") || !source["title"].is_string()) return std::nullopt;
-    Message message{source["title"].get<std::string>(), ""};
-    if (source.contains("body") && source["body"].is_string()) message.body = source["body"].get<std::string>();
+    Message message{plain_notification_text(source["title"].get<std::string>()), ""};
+    if (source.contains("body") && source["body"].is_string())
+        message.body = plain_notification_text(source["body"].get<std::string>());
     return message;
 }
 
@@ -29,6 +54,24 @@ void send(const std::shared_ptr<Notifications>& service, std::vector<Message> me
 }
 
 }  // namespace
+
+std::string plain_notification_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool space_pending = false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char32_t c = next_utf8_char(text, pos);
+        if (is_bidi_control(c)) continue;
+        if (is_control(c) || is_unicode_space(c)) {
+            space_pending = !out.empty();
+            continue;
+        }
+        if (space_pending) out += ' ';
+        space_pending = false;
+        append_utf8(out, c);
+    }
+    return out;
+}
 
 std::shared_ptr<Notifications> make_notifications(ShowNotification show) {
     auto service = std::make_shared<Notifications>();

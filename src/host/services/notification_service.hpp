@@ -29,6 +29,13 @@ struct Notifications {
 
 std::shared_ptr<Notifications> make_notifications(ShowNotification show);
 
+// A text of the page as a notification shows it: one plain line. Line
+// breaks, tabs and other control characters become spaces, bidirectional
+// embeddings, overrides and isolates are dropped (they would reorder the
+// rest of the desktop's text), runs of white space become one space, and
+// broken UTF-8 becomes U+FFFD.
+std::string plain_notification_text(std::string_view text);
+
 // False for a command that is not one of the notification group's.
 bool notification_command(const std::shared_ptr<Notifications>& service, std::string_view command,
                           const nlohmann::json& args, const Reply& reply);

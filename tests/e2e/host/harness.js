@@ -186,6 +186,8 @@ export async function startHost(options = {}) {
     backend,
     dataDir: join(xdg.XDG_DATA_HOME, 'om.velmora.morvane'),
     log: () => log,
+    // The program's own processes (host, web and network process) now.
+    processes: () => programProcesses(child.pid),
     execute: (script, args = []) => s('POST', '/execute/sync', { script, args }),
     executeAsync: (script, args = []) => s('POST', '/execute/async', { script, args }),
     title: () => s('GET', '/title'),

@@ -1,0 +1,65 @@
+// The pulse of the connection dots: opacity 1 → 0.45 at the half → 1 over
+// 1.6 s, eased, endless; nothing when the system asks for reduced motion.
+// It is stepped by one shared timer instead of being a CSS animation: when
+// the page is painted without compositing (the default on a machine without
+// a GPU), every animation frame costs the web process and the host a newly
+// painted bitmap handed from one to the other, a few milliseconds whatever
+// the element's size, so an endless CSS animation of an 8 px dot (60 frames a
+// second) kept a third of a core busy. Six steps a cycle keep the look at a
+// small part of that.
+import type { JSX } from 'preact';
+import { useEffect, useRef } from 'preact/hooks';
+
+export const PULSE_PERIOD_MS = 1600;
+export const PULSE_STEPS = 6;
+const LOWEST = 0.45;
+const REDUCED_MOTION = '(prefers-reduced-motion: reduce)';
+
+/** The opacity at `step` of a cycle: the pulse's ease-in-out curve, sampled. */
+export function pulseOpacity(step: number): number {
+  const at = ((Math.round(step) % PULSE_STEPS) + PULSE_STEPS) % PULSE_STEPS;
+  const fromPeak = (2 * Math.min(at, PULSE_STEPS - at)) / PULSE_STEPS;  // 0 at full opacity, 1 at the half
+  const depth = (1 - Math.cos(Math.PI * fromPeak)) / 2;
+  return Math.round((1 - (1 - LOWEST) * depth) * 100) / 100;
+}
+
+const pulsing = new Set<HTMLElement>();
+let timer: ReturnType<typeof setInterval> | null = null;
+
+const reducedMotion = () => typeof window.matchMedia === 'function' && window.matchMedia(REDUCED_MOTION).matches;
+
+// All dots show the same step, taken from the clock, so two of them on one
+// screen change together, in one painted frame.
+function tick() {
+  const opacity = reducedMotion() ? '' : String(pulseOpacity(Math.round(Date.now() / (PULSE_PERIOD_MS / PULSE_STEPS))));
+  for (const dot of pulsing) dot.style.opacity = opacity;
+}
+
+function startPulse(dot: HTMLElement) {
+  pulsing.add(dot);
+  tick();
+  timer ??= setInterval(tick, PULSE_PERIOD_MS / PULSE_STEPS);
+}
+
+function stopPulse(dot: HTMLElement) {
+  pulsing.delete(dot);
+  dot.style.opacity = '';
+  if (pulsing.size === 0 && timer !== null) {
+    clearInterval(timer);
+    timer = null;
+  }
+}
+
+type DotProps = Omit<JSX.HTMLAttributes<HTMLSpanElement>, 'ref'> & { pulse: boolean };
+
+/** A dot (a span styled by its class) that pulses while `pulse` is set. */
+export function PulseDot({ pulse, ...rest }: DotProps) {
+  const ref = useRef<HTMLSpanElement>(null);
+  useEffect(() => {
+    const dot = ref.current;
+    if (!pulse || !dot) return undefined;
+    startPulse(dot);
+    return () => stopPulse(dot);
+  }, [pulse]);
+  return <span ref={ref} {...rest} />;
+}
