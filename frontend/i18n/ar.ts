@@ -451,6 +451,7 @@ export const ar = {
   "notification.ws_new_order": "طلب جديد",
   "notification.ws_new_order_detail": "تم استلام طلب من العميل",
   "notification.print_failed": "فشلت الطباعة",
+  "notification.print_copies_invalid": "عدد النسخ في مهمة الطباعة غير صالح، فلم يُطبع شيء. المسموح عدد صحيح من 1 إلى 9999.",
 
   // component
   "component.qr_code": "رمز QR",

@@ -27,7 +27,7 @@ const FAMILIES: Record<string, string> = {
   login: 'store_slug store_slug_placeholder device_password device_password_placeholder device_name device_name_placeholder device_name_default send_otp sending otp_code otp_placeholder confirm_login logging_in back enter_credentials enter_otp store_number error_store_slug error_password_length error_otp_request error_otp_missing error_otp_length error_login dev_mode',
   legal: 'terms privacy download app_blurb app_blurb_short',
   library: 'title description settings_btn refresh_btn logout_btn store_section active inactive show_qr online offline phone device_confirm_phone location address shop_url open_browser device_password pw_set pw_unset hours today_suffix closed ops_section auto_print enabled stopped at_pickup retention paid_priority last_conn linked_device app_version os order_prefix conn conn_active conn_cut device device_on device_off version store_fallback',
-  notification: 'title nothing_new unread count clear_all empty empty_detail remove label_with_unread new_order_title ws_new_order ws_new_order_detail print_failed',
+  notification: 'title nothing_new unread count clear_all empty empty_detail remove label_with_unread new_order_title ws_new_order ws_new_order_detail print_failed print_copies_invalid',
   component: 'qr_code close result_tab source_tab file_preview no_file preview_failed preview_hint qr_failed customer_link open_browser scan_hint pick_location change_location map_hint search_place open_in_maps library_location my_location locating reading_address no_location cancel confirm_location geo_unsupported geo_denied select_time hour minute sort_asc sort_desc',
   order_detail: 'title select_order from_table customer_name phone order_status payment_status payment_method order_time notes no_files file order_details file_name preview page_count pages copies color paper_size duplex orientation page_range finishing yes no total_price no_printer preview_then handover pay_and_handover ready retry print confirm_retry confirm_print previous next close cancel today portrait landscape auto',
   time: 'just_now minute_ago minutes_ago hour_ago hours_ago day_ago days_ago',
@@ -39,7 +39,7 @@ const expectedKeys = Object.entries(FAMILIES).flatMap(([family, names]) => names
 describe('dictionary tables', () => {
   it('hold exactly the listed keys, the same in both languages, none blank', () => {
     expect(Object.keys(FAMILIES)).toHaveLength(27);
-    expect(expectedKeys).toHaveLength(477);
+    expect(expectedKeys).toHaveLength(478);
     expect(Object.keys(ar).sort()).toEqual([...expectedKeys].sort());
     expect(Object.keys(en).sort()).toEqual([...expectedKeys].sort());
     for (const key of expectedKeys) {

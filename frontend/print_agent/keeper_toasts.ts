@@ -1,4 +1,4 @@
-import type { ChannelStatusCode } from './texts';
+import { PRINT_TEXTS, type ChannelStatusCode } from './texts';
 
 export type Translate = (key: string, params?: Record<string, string | number>) => string;
 
@@ -42,6 +42,11 @@ export function statusToast(code: ChannelStatusCode, text: string, now: number):
   return null;
 }
 
+// Failure texts of the agent that the dictionary holds in both languages:
+// the report carries the Arabic one, the toast says it in the operator's.
+const TRANSLATED_FAILURES = { [PRINT_TEXTS.badCopies]: 'notification.print_copies_invalid' } as Record<string, string>;
+
 export function printFailedToast(text: string, t: Translate, now: number): ToastItem {
-  return { id: `print-fail-${now}`, tone: 'danger', title: t('notification.print_failed'), detail: text, durationMs: 7_000 };
+  const key = Object.prototype.hasOwnProperty.call(TRANSLATED_FAILURES, text) ? TRANSLATED_FAILURES[text] : null;
+  return { id: `print-fail-${now}`, tone: 'danger', title: t('notification.print_failed'), detail: key ? t(key) : text, durationMs: 7_000 };
 }
