@@ -176,6 +176,25 @@ describe('useFramedDocument', () => {
     expect(made).toEqual([]);
   });
 
+  it('in the host: opened again on the same address, waits for the new answer, not the old one', async () => {
+    host.fetch.mockImplementation(answer('', { status: 404 }));
+    const view = renderHook(({ address }: { address: string | null }) => useFramedDocument(address), { initialProps: { address: ADDRESS } });
+    await settle();
+    expect(view.result.current).toEqual({ state: 'failed', reason: 'fetch' });
+    view.rerender({ address: null });
+    host.fetch.mockImplementation(answer(PDF));
+    view.rerender({ address: ADDRESS });
+    expect(view.result.current).toEqual({ state: 'loading' });
+    await settle();
+    expect(view.result.current).toEqual({ state: 'shown', src: made[0] });
+    view.rerender({ address: null });
+    view.rerender({ address: ADDRESS });
+    expect(view.result.current).toEqual({ state: 'loading' });
+    await settle();
+    expect(view.result.current).toEqual({ state: 'shown', src: made[1] });
+    expect(revoked).toEqual([made[0]]);
+  });
+
   it('outside the host: the address itself, nothing fetched', () => {
     host.inHost = false;
     const view = renderHook(() => useFramedDocument(ADDRESS));

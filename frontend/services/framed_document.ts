@@ -123,6 +123,9 @@ export function useFramedDocument(address: string | null, kind: FramedKind = 'do
     return () => {
       abort.abort();
       if (objectUrl) URL.revokeObjectURL(objectUrl);
+      // Opened again on the same address, the view waits for the new answer
+      // instead of showing the old one (a given-up object address, an old failure).
+      setFetched(null);
     };
   }, [address, kind, direct]);
   if (!address) return { state: 'failed', reason: 'fetch' };
