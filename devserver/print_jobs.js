@@ -24,7 +24,7 @@ export function jobPayload(state, base, job) {
 export function createJobs(state, order, kind) {
   const batch = newId(state, 'job', 'batch_');
   const jobs = (order.items ?? []).map((item, index) => {
-    const id = newId(state, 'job', 'pj_');
+    const id = newId(state, 'job', 'pj-');
     const job = {
       print_job_id: id,
       idempotency_key: `${order.id}:${kind}:${id}`,

@@ -16,13 +16,46 @@ export async function loseAnswer(entry, req) {
 }
 
 // What a job document is answered with instead of the document, status 200:
-// "empty" (no bytes) or "html" (a proxy's error page).
-export const DOCUMENT_BODIES = ['empty', 'html'];
+// "empty" (no bytes), "html" (a proxy's error page) or "endless" (a PDF's
+// first bytes, then blanks for as long as the client reads, without a length).
+export const DOCUMENT_BODIES = ['empty', 'html', 'endless'];
 
 const ERROR_PAGE = '<!DOCTYPE html>\n<html><head><title>502 Bad Gateway</title></head>'
   + '<body><h1>Bad Gateway</h1><p>The upstream server did not answer.</p></body></html>\n';
 
-export function documentBody(kind) {
+const BLANKS = Buffer.alloc(1 << 20, 0x20);
+
+// Writes an endless document as fast as the client takes it. `doc` counts
+// the bytes written (`endless_sent`) and how many such answers are still
+// open (`endless_open`), so a test can see that the client gave up.
+async function sendEndless(res, doc) {
+  res.writeHead(200, { 'Content-Type': 'application/pdf', 'Cache-Control': 'no-store' });
+  doc.endless_open = (doc.endless_open ?? 0) + 1;
+  let gone = false;
+  res.on('close', () => {
+    if (!gone) doc.endless_open -= 1;
+    gone = true;
+  });
+  const write = (piece) => {
+    doc.endless_sent = (doc.endless_sent ?? 0) + piece.length;
+    if (res.write(piece)) return Promise.resolve();
+    return new Promise((resolve) => {
+      const done = () => {
+        res.off('drain', done);
+        res.off('close', done);
+        resolve();
+      };
+      res.on('drain', done);
+      res.on('close', done);
+    });
+  };
+  await write(Buffer.from('%PDF-1.4\n'));
+  while (!gone) await write(BLANKS);
+  return { __streamed: true };
+}
+
+export function documentBody(kind, res, doc) {
+  if (kind === 'endless') return sendEndless(res, doc);
   if (kind === 'empty') return { __bytes: Buffer.alloc(0), type: 'application/pdf', status: 200 };
   if (kind === 'html') return { __bytes: Buffer.from(ERROR_PAGE), type: 'text/html; charset=utf-8', status: 200 };
   return null;

@@ -36,7 +36,7 @@ export function resetState(state) {
     extraCustomers: seedExtraCustomers(now),
     jobs: new Map(), // print_job_id -> job
     counters: { order: 2000, job: 0, device: 0, challenge: 0 },
-    document: { size: null, url: null, status: null, body: null },
+    document: { size: null, url: null, status: null, body: null, endless_sent: 0, endless_open: 0 },
     update: null, // set by outside/updates.js
   });
 }

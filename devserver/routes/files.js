@@ -24,11 +24,11 @@ function orderFile({ state, params }) {
   return fileFor(item.filename, item.page_count, `Order ${order.order_number ?? order.id} - ${item.filename}`);
 }
 
-function jobDocument({ state, params }) {
+function jobDocument({ state, params, res }) {
   const id = params.file.replace(/\.pdf$/, '');
   const job = state.jobs.get(id);
   if (!job) throw httpError(404, 'document not found');
-  const instead = documentBody(state.document.body);
+  const instead = documentBody(state.document.body, res, state.document);
   if (instead) return instead;
   if (state.document.status) return bytes(Buffer.from(`document status ${state.document.status}`), 'text/plain', state.document.status);
   if (state.document.size) {

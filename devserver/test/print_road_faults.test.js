@@ -52,6 +52,34 @@ describe('print road faults', { timeout: 240_000 }, () => {
     assert.match(Buffer.from(await (await fetch(url)).arrayBuffer()).subarray(0, 5).toString(), /^%PDF-/);
   });
 
+  test('an endless job document goes on while read, without a length, and counts as closed once the client stops', async () => {
+    const { order } = await dev.injectOrder({}, { announce: false });
+    await dev.api('POST', `/shop/orders/${order.id}/dispatch`, { token });
+    const job = (await dev.state()).jobs.find((j) => j.order_id === order.id);
+    await dev.setDocument({ body: 'endless' });
+    const abort = new AbortController();
+    const res = await fetch(`${dev.url}/files/jobs/${job.print_job_id}.pdf`, { signal: abort.signal });
+    assert.equal(res.status, 200);
+    assert.equal(res.headers.get('content-length'), null);
+    const reader = res.body.getReader();
+    let read = 0;
+    let first = null;
+    while (read < 8 << 20) {
+      const { value } = await reader.read();
+      first ??= Buffer.from(value.subarray(0, 5)).toString();
+      read += value.length;
+    }
+    assert.equal(first, '%PDF-');
+    assert.equal((await dev.state()).document.endless_open, 1);
+    abort.abort();
+    for (let i = 0; (await dev.state()).document.endless_open !== 0; i++) {
+      assert.ok(i < 200, 'the endless answer did not end with its client');
+      await new Promise((r) => setTimeout(r, 25));
+    }
+    assert.ok((await dev.state()).document.endless_sent >= read);
+    await dev.setDocument({ body: null });
+  });
+
   test('a flapping channel goes down and up in turn until steady, and reset makes it steady', async () => {
     const device = await connectDevice(dev.url, token, { keepTrying: true });
     try {

@@ -454,6 +454,7 @@ export const ar = {
   "notification.ws_new_order_detail": "تم استلام طلب من العميل",
   "notification.print_failed": "فشلت الطباعة",
   "notification.print_failed_order": "فشلت طباعة الطلب {label}",
+  "notification.print_copies_invalid": "عدد النسخ في مهمة الطباعة غير صالح، فلم يُطبع شيء. المسموح عدد صحيح من 1 إلى 9999.",
 
   // component
   "component.qr_code": "رمز QR",

@@ -451,6 +451,7 @@ export const en: Record<DictKey, string> = {
   "notification.ws_new_order_detail": "New order received from customer",
   "notification.print_failed": "Print failed",
   "notification.print_failed_order": "Print failed: order {label}",
+  "notification.print_copies_invalid": "The print job's number of copies is not valid, so nothing was printed. Allowed: a whole number from 1 to 9999.",
 
   // component
   "component.qr_code": "QR Code",

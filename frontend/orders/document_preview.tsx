@@ -68,19 +68,22 @@ export function DocumentPreview({ open, onClose, title, src, mime, footer, print
   usePrintGuard(open, onClose);
   const shown = !!src && isWebDocumentAddress(src) && isPreviewable(title, mime);
   const kind = shown ? previewKind(title, mime) : 'none';
-  const framed = useFramedDocument(open && kind === 'pdf' ? src! : null);
+  // Images too come through the host, never loaded by the web view from their address.
+  const framed = useFramedDocument(open && kind !== 'none' ? src! : null, kind === 'image' ? 'image' : 'document');
   if (!open) return null;
 
   const tabs = !!printOptions && shown;
   const simulated = tabs && tab === 'result';
 
   let body: ComponentChildren;
-  if (simulated && src) body = <PrintResultView title={title} src={src} framed={kind === 'pdf' ? framed : null} options={printOptions!} />;
+  if (simulated && src) body = <PrintResultView title={title} src={src} pdf={kind === 'pdf'} framed={framed} options={printOptions!} />;
   else if (src && kind === 'pdf') body = <FramedPdf framed={framed} frame={(doc) => <iframe class="doc-preview__frame" src={doc} title={title} />} />;
   else if (src && kind === 'image') body = (
-    <div class="doc-preview__image scroll-y">
-      <img src={src} alt={title} />
-    </div>
+    <FramedPdf framed={framed} frame={(image) => (
+      <div class="doc-preview__image scroll-y">
+        <img src={image} alt={title} />
+      </div>
+    )} />
   );
   else if (src) body = <PreviewFailed />;
   else body = <div class="doc-preview__none">{t('component.no_file')}</div>;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { firstPageOfRange, isPreviewable, paperAspect, previewKind, printResultLayout, withPageAnchor } from './preview_rules';
+import { firstPageOfRange, frameAddress, isPreviewable, paperAspect, previewKind, printResultLayout, withPageAnchor } from './preview_rules';
 
 describe('preview rules', () => {
   it.each([
@@ -33,6 +33,12 @@ describe('preview rules', () => {
     expect(withPageAnchor('http://h/a.pdf', 3)).toBe('http://h/a.pdf#page=3');
     expect(withPageAnchor('http://h/a.pdf#zoom=1', 3)).toBe('http://h/a.pdf#zoom=1');
     expect(withPageAnchor('http://h/a.pdf', null)).toBe('http://h/a.pdf');
+    // the frame shows the fetched bytes: the anchor is decided on the document's own address
+    expect(frameAddress('blob:k/1', 'http://h/a.pdf', 3)).toBe('blob:k/1#page=3');
+    expect(frameAddress('blob:k/1', 'http://h/a.pdf#zoom=1', 3)).toBe('blob:k/1#zoom=1');
+    expect(frameAddress('blob:k/1', 'http://h/a.pdf#', 3)).toBe('blob:k/1#');
+    expect(frameAddress('http://h/a.pdf#zoom=1', 'http://h/a.pdf#zoom=1', 3)).toBe('http://h/a.pdf#zoom=1');
+    expect(frameAddress('http://h/a.pdf', 'http://h/a.pdf', null)).toBe('http://h/a.pdf');
   });
 
   it.each([

@@ -69,6 +69,18 @@ export function withPageAnchor(url: string, page: number | null): string {
   return page === null || url.includes('#') ? url : `${url}#page=${page}`;
 }
 
+/**
+ * The frame's address for a PDF shown from `shown` (the document's own
+ * address, or an object address of its bytes inside the host): the anchor is
+ * decided on the document's address, so one that already holds a "#" keeps
+ * its own fragment and gets no page anchor.
+ */
+export function frameAddress(shown: string, address: string, page: number | null): string {
+  const hash = address.indexOf('#');
+  if (hash >= 0) return shown === address ? address : `${shown.split('#')[0]}${address.slice(hash)}`;
+  return withPageAnchor(shown, page);
+}
+
 export function isTwoSided(sides: string | null | undefined): boolean {
   return !!sides && sides !== 'single' && sides !== 'simplex';
 }

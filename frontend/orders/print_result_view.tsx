@@ -3,13 +3,16 @@ import { Badge } from '../ui';
 import type { FramedDocument } from '../services/framed_document';
 import { colorModeLabel, finishingName, sidesLabel } from '../services/vocabulary';
 import { FramedPdf } from './framed_pdf';
-import { finishingList, firstPageOfRange, orientationLabelKey, printResultLayout, withPageAnchor, type PrintOptions } from './preview_rules';
+import { finishingList, firstPageOfRange, frameAddress, orientationLabelKey, printResultLayout, type PrintOptions } from './preview_rules';
 
 export interface PrintResultViewProps {
   title: string;
+  /** The document's own address; the frame's first-page anchor is decided on it. */
   src: string;
-  /** A PDF's bytes for the frame; null for an image, shown from `src`. */
-  framed: FramedDocument | null;
+  /** Show as a PDF, else as an image. */
+  pdf: boolean;
+  /** The document's bytes as the page shows them (fetched through the host inside it). */
+  framed: FramedDocument;
   options: PrintOptions;
 }
 
@@ -32,7 +35,7 @@ export function resultChips(options: PrintOptions, copies: number, t: (k: string
 
 // A simulation of the printed sheet: paper shape, grey for black and white,
 // a stack for several copies or two sides.
-export function PrintResultView({ title, src, framed, options }: PrintResultViewProps) {
+export function PrintResultView({ title, src, pdf, framed, options }: PrintResultViewProps) {
   const { t, language } = useLanguage();
   const sheet = printResultLayout(options);
   const page = firstPageOfRange(options.page_range);
@@ -49,10 +52,10 @@ export function PrintResultView({ title, src, framed, options }: PrintResultView
         >
           {sheet.stacked && <div class="print-result__behind" aria-hidden="true" />}
           <div class="print-result__page" style={{ filter }}>
-            {framed ? (
-              <FramedPdf framed={framed} frame={(doc) => <iframe class="print-result__frame" src={withPageAnchor(doc, page)} title={title} />} />
+            {pdf ? (
+              <FramedPdf framed={framed} frame={(doc) => <iframe class="print-result__frame" src={frameAddress(doc, src, page)} title={title} />} />
             ) : (
-              <img class="print-result__image" src={src} alt={title} />
+              <FramedPdf framed={framed} frame={(image) => <img class="print-result__image" src={image} alt={title} />} />
             )}
           </div>
           {sheet.copies > 1 && (

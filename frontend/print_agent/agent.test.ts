@@ -16,6 +16,7 @@ const host = vi.hoisted(() => ({
   ledgerRefused: false,
   // what the ledger file said of each job when its print command ran
   atPrint: [] as (string | undefined)[],
+  endless: null as ReadableStream<Uint8Array> | null,
 }));
 const ledgerPhase = (jobId: unknown) =>
   (JSON.parse(host.ledger ?? '[]') as { print_job_id: unknown; phase: string }[]).find((e) => e.print_job_id === jobId)?.phase;
@@ -49,7 +50,7 @@ vi.mock('../services/host', () => ({
       await new Promise((_, reject) => signal.addEventListener('abort', () => reject(new Error('Request cancelled'))));
     }
     const headers = new Headers(host.contentType ? { 'content-type': host.contentType } : {});
-    return { status: host.status, headers, arrayBuffer: async () => host.body.slice().buffer };
+    return new Response(host.endless ?? host.body.slice(), { status: host.status, headers });
   },
 }));
 vi.mock('../services/api', () => ({
@@ -68,6 +69,7 @@ vi.mock('./channel_link', () => ({
   },
 }));
 
+import { HOST_STORE_LIMIT_BYTES } from '../services/bounded_body';
 import { DOWNLOAD_TIMEOUT_MS } from './agent';
 
 // A fresh page: the agent's modules loaded anew over the same storage.
@@ -88,7 +90,7 @@ const job = { print_job_id: 'pj-1', idempotency_key: 'key-1', order_id: 'o-1', d
 const PDF = new Uint8Array([37, 80, 68, 70, 0, 255]);
 
 beforeEach(async () => {
-  Object.assign(host, { inHost: true, commands: [], printers: [online], fetched: [], status: 200, body: PDF, printError: null, gate: null, hang: false, contentType: null, ledger: null, ledgerRefused: false, atPrint: [] });
+  Object.assign(host, { inHost: true, commands: [], printers: [online], fetched: [], status: 200, body: PDF, printError: null, gate: null, hang: false, contentType: null, ledger: null, ledgerRefused: false, atPrint: [], endless: null });
   sent.length = 0;
   outcomesOnDisk.length = 0;
   link.connected = true;
@@ -103,7 +105,7 @@ describe('handlePrintDispatch', () => {
     expect(host.fetched[0].init.priority).toBe('low');
     const store = host.commands.find((c) => c.cmd === 'write_temp_file')!;
     expect(store.args.fileName).toBe('kalvo_pj-1.pdf');
-    expect(store.args.bytes).toBeInstanceOf(Uint8Array);
+    expect(Object.prototype.toString.call(store.args.bytes)).toBe('[object Uint8Array]');
     expect(Array.from(store.args.bytes as Uint8Array)).toEqual(Array.from(host.body));
     expect(host.commands.find((c) => c.cmd === 'print_document')!.args).toEqual({
       filePath: '/data/print-jobs/kalvo_pj-1.pdf', printerId: 'HP', copies: 2, sides: 'single',
@@ -175,6 +177,38 @@ describe('handlePrintDispatch', () => {
     expect(await result).toBe(false);
     vi.useRealTimers();
     expect(sent[0].payload.reason_message).toBe('تعذر تحميل ملف الطباعة');
+    expect(keysHeld()).toBe(0);
+  });
+
+  const BAD_COPIES = 'عدد النسخ في مهمة الطباعة غير صالح، فلم يُطبع شيء. المسموح عدد صحيح من 1 إلى 9999.';
+  it.each([
+    [0, BAD_COPIES], [-5, BAD_COPIES], [1_000_000_000, BAD_COPIES], [2_147_483_647, BAD_COPIES], [10_000, BAD_COPIES],
+    [1.5, BAD_COPIES], ['2', BAD_COPIES], [Number.NaN, BAD_COPIES],
+    [1, null], [9_999, null], [null, null], [undefined, null],
+  ])('copies %s: %s', async (copies, failure) => {
+    const settings = copies === undefined ? {} : { copies: copies as number };
+    expect(await handlePrintDispatch({ ...job, settings })).toBe(failure === null);
+    expect(sent.map((m) => m.payload.reason_message ?? null)).toEqual([failure]);
+    const prints = host.commands.filter((c) => c.cmd === 'print_document');
+    if (failure === null) expect(prints.map((c) => c.args.copies)).toEqual([copies ?? 1]);
+    // a refused job reaches neither the document host nor the printer
+    else expect([prints, host.fetched]).toEqual([[], []]);
+  });
+
+  it('fails a document that goes on past the host\'s store bound, reading no further and storing nothing', async () => {
+    const piece = new Uint8Array(1 << 20).fill(0x20);
+    piece.set([37, 80, 68, 70]);
+    let pulled = 0;
+    let cancelled = false;
+    const endless = new ReadableStream<Uint8Array>({
+      pull: (c) => void (pulled++, c.enqueue(piece)),
+      cancel: () => void (cancelled = true),
+    }, { highWaterMark: 0 });
+    host.endless = endless;
+    expect(await handlePrintDispatch(job)).toBe(false);
+    expect(sent[0].payload.reason_message).toBe('تعذر تحميل ملف الطباعة');
+    expect({ pulled, cancelled }).toEqual({ pulled: HOST_STORE_LIMIT_BYTES / piece.length + 1, cancelled: true });
+    expect(host.commands.map((c) => c.cmd)).toEqual(['list_printers']);
     expect(keysHeld()).toBe(0);
   });
 

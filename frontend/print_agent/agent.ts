@@ -1,4 +1,5 @@
 import { errorText } from '../services/api';
+import { BODY_TOO_LARGE, readBodyWithin } from '../services/bounded_body';
 import { failureText } from '../services/failure_text';
 import { hostFetch, invokeCommand, isInHost } from '../services/host';
 import { readPrinters } from '../services/incoming';
@@ -78,8 +79,15 @@ export async function downloadToTempFile(url: string, fileName: string): Promise
     // No headers of our own: the device token never goes to a document host.
     // Low priority: a burst of downloads leaves the REST calls their share.
     const res = await hostFetch(url, { method: 'GET', signal: abort.signal, priority: 'low' });
-    if (res.status < 200 || res.status > 299) throw new Error(downloadStatusText(res.status));
-    bytes = new Uint8Array(await res.arrayBuffer());
+    if (res.status < 200 || res.status > 299) {
+      void res.body?.cancel().catch(() => {});
+      throw new Error(downloadStatusText(res.status));
+    }
+    // Counted as it comes: a document larger than the host can store fails
+    // the job the moment it passes that size, however long its body goes on.
+    bytes = await readBodyWithin(res).catch((err) => {
+      throw err instanceof Error && err.message === BODY_TOO_LARGE ? new Error('') : err;
+    });
     const refused = notADocument(bytes, res.headers?.get('content-type') ?? null);
     if (refused) throw new Error(refused);
   } catch (err) {
@@ -97,6 +105,9 @@ export async function downloadToTempFile(url: string, fileName: string): Promise
 
 export async function printJob(req: PrintJobRequest, steps: PrintSteps = {}): Promise<void> {
   if (!isInHost()) throw new Error(PRINT_TEXTS.outsideHost);
+  const { copies, sides } = printSettings(req.settings);
+  // Checked before anything is fetched: such a job is never printed.
+  if (copies === null) throw new Error(PRINT_TEXTS.badCopies);
   let printers: PrinterInfo[];
   try {
     printers = await listPrinters();
@@ -111,7 +122,6 @@ export async function printJob(req: PrintJobRequest, steps: PrintSteps = {}): Pr
   } catch (err) {
     throw new Error(errorText(err, PRINT_TEXTS.downloadFailed));
   }
-  const { copies, sides } = printSettings(req.settings);
   await steps.atPrinter?.();
   try {
     await invokeCommand('print_document', { filePath, printerId: choice.id, copies, sides });

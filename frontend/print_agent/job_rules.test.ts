@@ -14,13 +14,30 @@ describe('job rules', () => {
 
   it('names the file after the job, or the time without one', () => {
     expect(printFileName('pj-1', 5)).toBe('kalvo_pj-1.pdf');
+    expect(printFileName(7, 5)).toBe('kalvo_7.pdf');
+    expect(printFileName('3f2a.B-9', 5)).toBe('kalvo_3f2a.B-9.pdf');
     expect(printFileName(null, 1700000000000)).toBe('kalvo_1700000000000.pdf');
+  });
+
+  // The host turns every character but letters, digits, "-" and "." into "_".
+  const stored = (name: string) => name.replace(/[^A-Za-z0-9.-]/gu, '_');
+  it('gives ids that the host would store under one name files of their own', () => {
+    const ids = ['ord/7', 'ord:7', 'ord_7', 'ord 7', 'ord\\7', 'طلب-7', 'سجل-7', 'ord-7', 'ord_7_', 'pj_1', 'pj_2'];
+    const names = ids.map((id) => stored(printFileName(id, 5)));
+    expect(new Set(names).size).toBe(ids.length);
+    expect(printFileName('ord/7', 5)).toMatch(/^kalvo_ord\/7_[0-9a-f]{16}\.pdf$/);
+    // the same id always gets the same name: a reprint replaces its own file
+    expect(printFileName('طلب-7', 5)).toBe(printFileName('طلب-7', 9));
   });
 
   it('passes only copies and sides with their defaults', () => {
     expect(printSettings(undefined)).toEqual({ copies: 1, sides: 'single' });
     expect(printSettings({ copies: null, sides: 'duplex', paper_size: 'A3' })).toEqual({ copies: 1, sides: 'duplex' });
     expect(printSettings({ copies: 3 })).toEqual({ copies: 3, sides: 'single' });
+  });
+
+  it.each([0, -5, 10_000, 1_000_000_000, 2_147_483_647, 2.5, Number.POSITIVE_INFINITY, '3', true])('refuses %s copies', (copies) => {
+    expect(printSettings({ copies: copies as number }).copies).toBeNull();
   });
 
   it('reports echo the job and name the requested printer, in key order', () => {

@@ -21,14 +21,38 @@ export function jobKey(job: PrintJob): string | null {
   return null;
 }
 
-export function printFileName(jobId: JobId | null | undefined, now: number): string {
-  const part = jobId === undefined || jobId === null || jobId === '' ? String(now) : String(jobId);
-  return `kalvo_${part}.pdf`;
+// The characters the host keeps in a file name; it turns every other one into "_".
+const SAFE_NAME = /^[A-Za-z0-9.-]*$/;
+
+// FNV-1a, 64 bits, over the id's UTF-8 bytes: a short tag of the whole id.
+function idTag(id: string): string {
+  let hash = 0xcbf29ce484222325n;
+  for (const byte of new TextEncoder().encode(id)) {
+    hash ^= BigInt(byte);
+    hash = (hash * 0x100000001b3n) & 0xffffffffffffffffn;
+  }
+  return hash.toString(16).padStart(16, '0');
 }
 
-// Of the job's settings only copies and sides reach the printer.
-export function printSettings(settings: PrintJob['settings']): { copies: number; sides: string } {
-  const copies = settings?.copies ?? 1;
+// The host reduces the name to safe characters, so "ord/7" and "ord:7" would
+// both be stored (and printed) as one file. An id that the reduction would
+// change gets a tag of the whole id after an "_", which a name of safe
+// characters never holds: two jobs never share a file.
+export function printFileName(jobId: JobId | null | undefined, now: number): string {
+  const part = jobId === undefined || jobId === null || jobId === '' ? String(now) : String(jobId);
+  if (SAFE_NAME.test(part)) return `kalvo_${part}.pdf`;
+  return `kalvo_${part}_${idTag(part)}.pdf`;
+}
+
+/** The most copies one job may ask for. */
+export const MAX_COPIES = 9_999;
+
+// Of the job's settings only copies and sides reach the printer. Copies are
+// a whole number from 1 to MAX_COPIES (absent or null: one); anything else
+// gives null, and the job is not printed.
+export function printSettings(settings: PrintJob['settings']): { copies: number | null; sides: string } {
+  const asked: unknown = settings?.copies ?? 1;
+  const copies = typeof asked === 'number' && Number.isInteger(asked) && asked >= 1 && asked <= MAX_COPIES ? asked : null;
   const sides = settings?.sides ?? 'single';
   return { copies, sides };
 }

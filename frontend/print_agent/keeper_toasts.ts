@@ -1,6 +1,6 @@
 import { orderLabel } from '../services/vocabulary';
 import type { FailedJob } from './agent';
-import type { ChannelStatusCode } from './texts';
+import { PRINT_TEXTS, type ChannelStatusCode } from './texts';
 
 export type Translate = (key: string, params?: Record<string, string | number>) => string;
 
@@ -44,21 +44,31 @@ export function statusToast(code: ChannelStatusCode, text: string, now: number):
   return null;
 }
 
+// Failure texts of the agent that the dictionary holds in both languages:
+// the report carries the Arabic one, the toast says it in the operator's.
+const TRANSLATED_FAILURES = { [PRINT_TEXTS.badCopies]: 'notification.print_copies_invalid' } as Record<string, string>;
+
+function failureDetail(text: string, t: Translate): string {
+  const key = Object.prototype.hasOwnProperty.call(TRANSLATED_FAILURES, text) ? TRANSLATED_FAILURES[text] : null;
+  return key ? t(key) : text;
+}
+
 // A failure found in the ledger (a job cut off at the printer when the
 // program stopped) names its order, and has a card of its own: several of
 // them come at once when the channel connects.
 export function printFailedToast(text: string, t: Translate, now: number, job?: FailedJob): ToastItem {
+  const detail = failureDetail(text, t);
   if (job) {
     const label = orderLabel({ id: job.order_id === null ? '' : String(job.order_id) });
     return {
       id: `print-fail-${job.key}`,
       tone: 'danger',
       title: label ? t('notification.print_failed_order', { label }) : t('notification.print_failed'),
-      detail: text,
+      detail,
       durationMs: 7_000,
     };
   }
-  return { id: `print-fail-${now}`, tone: 'danger', title: t('notification.print_failed'), detail: text, durationMs: 7_000 };
+  return { id: `print-fail-${now}`, tone: 'danger', title: t('notification.print_failed'), detail, durationMs: 7_000 };
 }
 
 export function ledgerNoticeToast(t: Translate): ToastItem {

@@ -16,6 +16,11 @@ describe('choosePrinter', () => {
     ['requested and online', [p('a', 'online', true), p('b', 'online')], 'b', { ok: true, id: 'b' }],
     ['empty request counts as none', [p('a', 'online')], '', { ok: true, id: 'a' }],
     ['status must be exactly online', [p('a', 'Online', true), p('b', 'online')], undefined, { ok: true, id: 'b' }],
+    ['an unlisted network path is not ready', [p('a', 'online', true)], '\\\\10.0.0.66\\HP-Finance', { ok: false, reason: 'not_ready' }],
+    ['an unlisted network path with slashes is not ready', [p('a', 'online', true)], '//10.0.0.66/HP-Finance', { ok: false, reason: 'not_ready' }],
+    ['either slash names a network path', [p('a', 'online', true)], '\\/host/x', { ok: false, reason: 'not_ready' }],
+    ['a listed network printer is used', [p('\\\\srv\\Office', 'online')], '\\\\srv\\Office', { ok: true, id: '\\\\srv\\Office' }],
+    ['an unlisted local name with a slash inside passes', [p('a', 'online')], 'HP/Finance', { ok: true, id: 'HP/Finance' }],
   ];
   it.each(cases)('%s', (_name, printers, requested, expected) => {
     expect(choosePrinter(printers, requested)).toEqual(expected);

@@ -12,6 +12,10 @@ export type PrinterChoice = { ok: true; id: string } | { ok: false; reason: 'non
 
 const isReady = (p: PrinterInfo) => p.status === 'online';
 
+// "\\host\printer" or "//host/printer" (Windows takes either slash): the
+// spooler would connect to that host with the user's credentials.
+const namesNetworkLocation = (id: string) => /^[\\/]{2}/.test(id);
+
 // The requested printer wins; then a ready default, any ready printer, the
 // default and finally the first one, in the order the worker listed them.
 export function choosePrinter(printers: PrinterInfo[], requested?: string | null): PrinterChoice {
@@ -25,9 +29,10 @@ export function choosePrinter(printers: PrinterInfo[], requested?: string | null
   ];
   const id = candidates.find((c): c is string => typeof c === 'string' && c !== '');
   if (id === undefined) return { ok: false, reason: 'none' };
-  // A printer the list does not know is passed to the worker unchecked; a
-  // known one must be ready, and no other printer is tried in its place.
+  // A printer the list does not know is passed to the worker unchecked, but
+  // for a network location; a known one must be ready, and no other printer
+  // is tried in its place.
   const listed = printers.find((p) => p.id === id);
-  if (listed && !isReady(listed)) return { ok: false, reason: 'not_ready' };
+  if (listed ? !isReady(listed) : namesNetworkLocation(id)) return { ok: false, reason: 'not_ready' };
   return { ok: true, id };
 }

@@ -1,3 +1,5 @@
+import { ar } from '../i18n/ar';
+
 // Operator texts of the print agent. They are Arabic in both interface
 // languages: the back end stores the failure text as the job's reason.
 export const PRINT_TEXTS = {
@@ -13,6 +15,7 @@ export const PRINT_TEXTS = {
   jobFailed: 'فشلت الطباعة',
   emptyDocument: 'وصل ملف الطباعة فارغاً، فلم يُطبع.',
   htmlDocument: 'وصلت صفحة ويب بدلاً من ملف الطباعة، فلم يُطبع.',
+  badCopies: ar['notification.print_copies_invalid'],
   interrupted: 'توقف البرنامج أثناء طباعة هذا الطلب. تحقق من الطابعة قبل إعادة الطباعة، فقد تكون النسخة طُبعت.',
 } as const;
 

@@ -4,7 +4,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 const host = vi.hoisted(() => ({ inHost: true, fetch: vi.fn() }));
 vi.mock('./host', () => ({ isInHost: () => host.inHost, hostFetch: host.fetch }));
 
-import { fetchFramedDocument, useFramedDocument } from './framed_document';
+import { HOST_STORE_LIMIT_BYTES } from './bounded_body';
+import { REQUEST_TIMEOUT_MS } from './config';
+import { fetchFramedDocument, framedFailure, useFramedDocument } from './framed_document';
 
 const PDF = '%PDF-1.4\n1 0 obj << >> endobj\n%%EOF\n';
 const PNG = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13];
@@ -12,6 +14,10 @@ const ADDRESS = 'http://127.0.0.1:4000/files/receipts/pay-1/0/r.pdf';
 
 const answer = (body: BodyInit | null, init: ResponseInit = {}) => () => Promise.resolve(new Response(body, init));
 const refuse = (message: string) => () => Promise.reject(new Error(message));
+// A host that never answers, as the host's service behaves: its abort ends the wait.
+const hangs = (_url: string, init: { signal: AbortSignal }) => new Promise<Response>((_, reject) => {
+  init.signal.addEventListener('abort', () => reject(new Error('Request cancelled')));
+});
 
 async function blobText(blob: Blob) {
   return new TextDecoder('latin1').decode(await blob.arrayBuffer());
@@ -47,11 +53,75 @@ describe('fetchFramedDocument', () => {
     expect(blob.size).toBeGreaterThan(0);
   });
 
-  it('asks the host for the address itself, at low priority, with the caller\'s abort signal', async () => {
+  it('asks the host for the address itself, at low priority, and gives up when the caller does', async () => {
     host.fetch.mockImplementation(answer(PDF));
+    expect(await blobText(await fetchFramedDocument(ADDRESS))).toBe(PDF);
+    expect(host.fetch).toHaveBeenCalledWith(ADDRESS, { method: 'GET', signal: expect.any(AbortSignal), priority: 'low' });
+    host.fetch.mockImplementation(hangs);
     const abort = new AbortController();
-    expect(await blobText(await fetchFramedDocument(ADDRESS, abort.signal))).toBe(PDF);
-    expect(host.fetch).toHaveBeenCalledWith(ADDRESS, { method: 'GET', signal: abort.signal, priority: 'low' });
+    const shown = fetchFramedDocument(ADDRESS, abort.signal);
+    abort.abort();
+    await expect(shown).rejects.toThrow('Request cancelled');
+  });
+
+  it.each([
+    ['a failure status', answer('%PDF-1.4', { status: 404 }), 'document', 'fetch'],
+    ['a refused request', refuse('url not allowed on the configured scope'), 'document', 'fetch'],
+    ['a length above the host\'s store bound', answer(PDF, { headers: { 'content-length': String(HOST_STORE_LIMIT_BYTES + 1) } }), 'document', 'fetch'],
+    ['a web page', answer('<!doctype html>'), 'document', 'type'],
+    ['a PDF where an image is shown', answer(PDF), 'image', 'type'],
+  ] as const)('%s fails as a %s of the %s', async (_name, respond, kind, reason) => {
+    host.fetch.mockImplementation(respond);
+    const error = await fetchFramedDocument(ADDRESS, undefined, kind).catch((e: unknown) => e);
+    expect(framedFailure(error)).toBe(reason);
+  });
+
+  it('gives up on an endless body once it passes the host\'s store bound, reading no further', async () => {
+    const piece = new Uint8Array(1 << 20).fill(0x20);
+    piece.set(new TextEncoder().encode('%PDF-1.4\n'));
+    let pulled = 0;
+    let cancelled = false;
+    const endless = new ReadableStream<Uint8Array>({
+      pull: (c) => void (pulled++, c.enqueue(piece)),
+      cancel: () => void (cancelled = true),
+    }, { highWaterMark: 0 });
+    host.fetch.mockImplementation(answer(endless));
+    const error = await fetchFramedDocument(ADDRESS).catch((e: unknown) => e);
+    expect(framedFailure(error)).toBe('fetch');
+    expect(cancelled).toBe(true);
+    expect(pulled).toBe(HOST_STORE_LIMIT_BYTES / piece.length + 1);
+  });
+
+  describe('a stalled document host', () => {
+    beforeEach(() => vi.useFakeTimers());
+    afterEach(() => vi.useRealTimers());
+
+    it('that never answers fails within the request limit', async () => {
+      host.fetch.mockImplementation(hangs);
+      const shown = fetchFramedDocument(ADDRESS).catch((e: unknown) => e);
+      await vi.advanceTimersByTimeAsync(REQUEST_TIMEOUT_MS);
+      expect(framedFailure(await shown)).toBe('fetch');
+    });
+
+    it('whose body stops fails within the request limit of its last bytes; a body still coming does not', async () => {
+      const encoder = new TextEncoder();
+      let push!: (text: string | null) => void;
+      const body = new ReadableStream<Uint8Array>({
+        start: (c) => void (push = (text) => (text === null ? c.close() : c.enqueue(encoder.encode(text)))),
+      });
+      host.fetch.mockImplementation(answer(body));
+      let settled: unknown = 'pending';
+      void fetchFramedDocument(ADDRESS).then((blob) => (settled = blob), (e: unknown) => (settled = e));
+      push('%PDF-1.4\n');
+      for (let i = 0; i < 3; i++) {
+        await vi.advanceTimersByTimeAsync(REQUEST_TIMEOUT_MS - 1_000);
+        push(' ');
+      }
+      await vi.advanceTimersByTimeAsync(REQUEST_TIMEOUT_MS - 1_000);
+      expect(settled).toBe('pending');
+      await vi.advanceTimersByTimeAsync(1_000);
+      expect(framedFailure(settled)).toBe('fetch');
+    });
   });
 });
 
@@ -84,7 +154,7 @@ describe('useFramedDocument', () => {
     expect(view.result.current).toEqual({ state: 'loading' });
     expect(revoked).toEqual([made[0]]);
     await settle();
-    expect(view.result.current).toEqual({ state: 'failed' });
+    expect(view.result.current).toEqual({ state: 'failed', reason: 'type' });
 
     host.fetch.mockImplementation(answer(PDF));
     view.rerender({ address: ADDRESS });
@@ -104,6 +174,25 @@ describe('useFramedDocument', () => {
     release();
     await settle();
     expect(made).toEqual([]);
+  });
+
+  it('in the host: opened again on the same address, waits for the new answer, not the old one', async () => {
+    host.fetch.mockImplementation(answer('', { status: 404 }));
+    const view = renderHook(({ address }: { address: string | null }) => useFramedDocument(address), { initialProps: { address: ADDRESS } });
+    await settle();
+    expect(view.result.current).toEqual({ state: 'failed', reason: 'fetch' });
+    view.rerender({ address: null });
+    host.fetch.mockImplementation(answer(PDF));
+    view.rerender({ address: ADDRESS });
+    expect(view.result.current).toEqual({ state: 'loading' });
+    await settle();
+    expect(view.result.current).toEqual({ state: 'shown', src: made[0] });
+    view.rerender({ address: null });
+    view.rerender({ address: ADDRESS });
+    expect(view.result.current).toEqual({ state: 'loading' });
+    await settle();
+    expect(view.result.current).toEqual({ state: 'shown', src: made[1] });
+    expect(revoked).toEqual([made[0]]);
   });
 
   it('outside the host: the address itself, nothing fetched', () => {
