@@ -1,5 +1,6 @@
 import { useLanguage } from '../i18n/language';
 import { useConnection } from '../services/connection';
+import { shownText } from '../services/incoming';
 import { useAuth } from '../services/session';
 import { storeIdentityLinks } from '../services/site_links';
 import { cx, Icons, initials, NotificationCenter, StoreIdentity } from '../ui';
@@ -19,7 +20,7 @@ function ConnectionLine() {
   const { online } = useConnection();
   const { me } = useAuth();
   const { t } = useLanguage();
-  const text = connectionLineText(online, me?.store?.name, t);
+  const text = connectionLineText(online, shownText(me?.store?.name), t);
   return (
     <div class={cx('conn-line', online ? 'conn-line--online' : 'conn-line--offline')} aria-label={text} role="status">
       <span class={cx('conn-line__dot', online && 'animate-pulse-dot')} aria-hidden="true" />
@@ -34,7 +35,7 @@ function AccountButton() {
   const navigate = useNavigate();
   const current = useLocation() === ACCOUNT_PATH;
   const deviceName = me?.device?.name;
-  const storeName = me?.store?.name;
+  const storeName = shownText(me?.store?.name);
   const avatar = nonBlank(deviceName) ? initials(deviceName, 'D') : nonBlank(storeName) ? initials(storeName, 'D') : 'D';
   return (
     <button
@@ -69,7 +70,7 @@ export function Sidebar() {
         <div class="sidebar__store">
           {store && (
             <div class="sidebar__store-box">
-              <StoreIdentity size="sm" name={store.name} fallbackName={t('common.store')} {...storeIdentityLinks(store)} />
+              <StoreIdentity size="sm" name={shownText(store.name)} fallbackName={t('common.store')} {...storeIdentityLinks(store)} />
             </div>
           )}
         </div>
