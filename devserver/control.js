@@ -26,6 +26,9 @@
 //                                in `status` or cycling through every active status,
 //                                unpaid and paid in turn unless given: {ids}
 //   patchOrder(id, fields)       change any stored field of an order
+//   patchStore(fields, {store_slug})  change any stored field of a store (the demo
+//                                store unless named), as given: also values the REST
+//                                API refuses, such as a latitude as numeric text
 //   fail(spec)                   failure switch; spec: {op | path, method, status,
 //                                body | rawBody, headers, hang, drop, delayMs, times}.
 //                                op: an ApiClient operation name ("me", "orders",
@@ -131,6 +134,7 @@ export function connectDevServer(url = 'http://127.0.0.1:4000') {
     injectOrder: (fields = {}, { announce = true } = {}) => call('POST', 'orders', { ...fields, announce }),
     bulkOrders: (options) => call('POST', 'orders/bulk', options),
     patchOrder: (id, fields) => call('PATCH', `orders/${encodeURIComponent(id)}`, fields),
+    patchStore: (fields, { store_slug } = {}) => call('PATCH', 'store', { fields, ...(store_slug ? { store_slug } : {}) }),
     fail: (spec) => call('POST', 'failures', spec),
     clearFailures: () => call('DELETE', 'failures'),
     releaseHanging: () => call('POST', 'release-hanging'),

@@ -99,6 +99,17 @@ function patchOrder({ dev, params, body }) {
   return presentOrder(dev.base, order);
 }
 
+// Any stored field of a store as it is given, also in a form the REST API
+// refuses (a back end with other column types sends coordinates as text).
+function patchStore({ dev, body }) {
+  const { store_slug: slug = DEMO_SLUG, fields } = body;
+  const entry = storeBySlug(dev.state, slug);
+  if (!entry) throw fail('no such store');
+  if (!fields || typeof fields !== 'object' || Array.isArray(fields)) throw fail('patchStore needs fields');
+  Object.assign(entry.record, fields, { id: entry.record.id });
+  return entry.record;
+}
+
 function emit({ dev, body }) {
   if (typeof body.type !== 'string') throw fail('emit needs a type');
   const payload = body.payload ?? {};
@@ -143,6 +154,7 @@ export const controlRoutes = [
   { method: 'POST', path: '/__control/orders', handler: injectOrder },
   { method: 'POST', path: '/__control/orders/bulk', handler: ({ dev, body }) => addBulkOrders(dev.state, body) },
   { method: 'PATCH', path: '/__control/orders/:id', handler: patchOrder },
+  { method: 'PATCH', path: '/__control/store', handler: patchStore },
   { method: 'POST', path: '/__control/failures', handler: ({ dev, body }) => addFailure(dev.failures, body) },
   { method: 'DELETE', path: '/__control/failures', handler: ({ dev }) => { dev.failures.switches.length = 0; releaseHanging(dev.failures); } },
   { method: 'POST', path: '/__control/release-hanging', handler: ({ dev }) => releaseHanging(dev.failures) },

@@ -94,4 +94,14 @@ describe('payments, customers, pricing and the store', { timeout: 240_000 }, () 
     assert.equal((await api('PUT', '/shop/store/device-security', { device_password: '123456', device_confirm_phone: ' +968 ' })).status, 200);
     assert.equal((await api('GET', '/shop/me')).body.store.device_confirm_phone, '+968');
   });
+
+  test('the test control stores store fields as given, in forms the REST API refuses', async () => {
+    const name = 'ن'.repeat(50_000);
+    await dev.patchStore({ latitude: '23.5880', longitude: '58.3829', name, id: 'other' });
+    const { store } = (await api('GET', '/shop/me')).body;
+    assert.deepEqual([store.latitude, store.longitude, store.name.length], ['23.5880', '58.3829', 50_000]);
+    assert.notEqual(store.id, 'other');
+    await assert.rejects(dev.patchStore({ name: 'x' }, { store_slug: 'nowhere' }), /no such store/);
+  });
 });
+

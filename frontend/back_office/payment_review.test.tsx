@@ -158,6 +158,18 @@ describe('PaymentReview', () => {
     expect(document.querySelector('.receipt-dialog')).toBeNull();
   });
 
+  it.each([['a text', 'ok'], ['a list', []], ['a number', 7], ['null', null]])(
+    'shows the failure text in the dialog when the detail is %s, not a record', async (_kind, answer) => {
+      backend.answers['GET /shop/payment-verification/p1'] = answer;
+      await mount();
+      fireEvent.click(document.querySelector('[data-payment-id="p1"]')!);
+      await flush();
+      expect(document.querySelector('.receipt-dialog .ui-empty')!.textContent).toBe('تعذر التحميل');
+      expect(screen.queryByText('جاري التحميل...')).toBeNull();
+      await press('إغلاق');
+      expect(document.querySelector('.receipt-dialog')).toBeNull();
+    });
+
   it('shows a settled payment as already verified, and opens only openable history rows', async () => {
     backend.answers['GET /shop/payment-verification/p2'] = detail('p2', { payment_status: 'completed' });
     await mount();

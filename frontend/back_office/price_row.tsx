@@ -25,7 +25,7 @@ export interface PriceRowProps {
   icon: ComponentChildren;
   tone: 'primary' | 'warning' | 'success';
   display: string;
-  stored: number;
+  stored: number | undefined | null;
   entry: string | undefined;
   active: boolean;
   busy: boolean;

@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LanguageProvider } from '../i18n/language';
+import { readPricing } from '../services/incoming';
 import type { Pricing } from '../services/records';
 
 interface Call { op: string; id: string; body: Record<string, unknown>; resolve: () => void; reject: (e: unknown) => void }
@@ -122,5 +123,25 @@ describe('PricingPage', () => {
     await flush();
     expect(toggle('f1').disabled).toBe(false);
     expect(toasts.map((t) => t.title)).toEqual(['تم حفظ قاعدة التسعير', 'مخفي عن العملاء']);
+  });
+
+  // the pricing as the REST client reads it: a price of the wrong type counts as missing
+  it('shows a row without a price as an empty field that needs a price saved', async () => {
+    api.pricing = readPricing({
+      rules: [{ ...seed.rules[0], price_per_page: 'خمسون' }, { ...seed.rules[1], price_per_page: undefined }],
+      finishing: [{ ...seed.finishing[0], price_baisa: null }],
+    });
+    await mount();
+    for (const id of ['r1', 'r2', 'f1']) {
+      expect(input(id).value).toBe('');
+      expect(row(id).textContent).toContain('معدّل');
+      expect(save(id).disabled).toBe(false);
+    }
+    expect(header()).toContain('3 تعديل غير محفوظ');
+    expect(document.body.textContent).not.toMatch(/undefined|NaN|null/);
+    await type('r1', '40');
+    fireEvent.click(save('r1'));
+    await flush();
+    expect(api.calls.map((c) => [c.op, c.id, c.body])).toEqual([['rule', 'r1', { price_per_page: 40 }]]);
   });
 });

@@ -6,18 +6,24 @@ import { typedBaisaText } from '../services/vocabulary';
 export type Entries = Record<string, string>;
 export type RowKind = 'rule' | 'finish';
 
-export function entriesOf(list: Array<{ id: string | number }>, price: (x: never) => number): Entries {
+const isPrice = (stored: unknown): stored is number => typeof stored === 'number' && Number.isFinite(stored);
+
+/** Each row's field: its stored price as decimal text, empty for a row without one. */
+export function entriesOf(list: Array<{ id: string | number }>, price: (x: never) => number | undefined | null): Entries {
   const out: Entries = {};
-  for (const item of list) out[String(item.id)] = String(price(item as never));
+  for (const item of list) {
+    const stored = price(item as never);
+    out[String(item.id)] = isPrice(stored) ? String(stored) : '';
+  }
   return out;
 }
 
 export const ruleEntries = (p: Pricing | null) => entriesOf(p?.rules ?? [], (r: PricingRule) => r.price_per_page);
 export const finishEntries = (p: Pricing | null) => entriesOf(p?.finishing ?? [], (f: FinishingPrice) => f.price_baisa);
 
-/** Text comparison: "050" against a stored 50 is a change. */
-export function isModified(stored: number, entry: string | undefined): boolean {
-  return String(stored) !== (entry ?? '');
+/** Text comparison: "050" against a stored 50 is a change; a row without a stored price always needs one saved. */
+export function isModified(stored: number | undefined | null, entry: string | undefined): boolean {
+  return !isPrice(stored) || String(stored) !== (entry ?? '');
 }
 
 export function unsavedCount(pricing: Pricing | null, rules: Entries, finishing: Entries): number {

@@ -48,6 +48,13 @@ export function usePaymentReview() {
       setReject((r) => ({ ...r, open: false }));
     },
     apply: (answer) => {
+      // an answer that is not a record is no detail to show: the dialog's failure text, with no detail line
+      if (!answer || typeof answer !== 'object') {
+        setDetail(null);
+        setDetailError('');
+        setDetailLoading(false);
+        return;
+      }
       setDetail(answer);
       setViewer(answer?.active_receipt?.file_url ?? null);
       setTab('verify');

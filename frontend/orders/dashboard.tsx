@@ -1,5 +1,6 @@
 import { useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
+import { shownText } from '../services/incoming';
 import { Link, useNavigate } from '../services/router';
 import { useAuth } from '../services/session';
 import { Card, EmptyState, Icons, PageHeader } from '../ui';
@@ -31,7 +32,7 @@ export function Dashboard() {
     );
   }
 
-  const storeName = me?.store?.name || t('common.store');
+  const storeName = shownText(me?.store?.name) || t('common.store');
   return (
     <div class="dashboard">
       <div class="dashboard__main">
@@ -53,7 +54,7 @@ export function Dashboard() {
       {withPanel && (
         <aside class="dashboard__side">
           <Card class="dashboard__panel">
-            <OrderPanel order={selected} storeName={me?.store?.name} busy={busy}
+            <OrderPanel order={selected} storeName={shownText(me?.store?.name)} busy={busy}
               onPrint={() => act('dispatch')} onRetry={() => act('retry')} onReady={() => act('ready')} onHandover={() => act('handover')}
               onOpenPrinters={() => navigate(PRINTERS_PATH)} />
           </Card>

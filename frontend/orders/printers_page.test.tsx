@@ -33,7 +33,8 @@ describe('PrintersPage', () => {
   it('lists the printers with their state; an offline one gets the hint and no test', async () => {
     mount();
     expect(screen.getByText('جاري اكتشاف الطابعات...')).toBeTruthy();
-    expect(document.querySelector('.ui-stat-chip__value')!.textContent).toBe('—');
+    // the number of printers in the list: none yet
+    expect(document.querySelector('.ui-stat-chip__value')!.textContent).toBe('0');
     await list(0, [p('a', { isDefault: true }), p('b', { status: 'offline', queueCount: 3 })]);
     expect(document.querySelector('.ui-stat-chip__value')!.textContent).toBe('2');
     expect(testButton('a').disabled).toBe(false);
@@ -70,7 +71,8 @@ describe('PrintersPage', () => {
     mount();
     await list(0, [p('a')]);
     fireEvent.click(refresh());
-    expect(document.querySelector('.ui-stat-chip__value')!.textContent).toBe('—');
+    // during the refresh, the count of the list shown before
+    expect(document.querySelector('.ui-stat-chip__value')!.textContent).toBe('1');
     await act(async () => agent.lists[1].reject(new Error('تعذر قراءة قائمة الطابعات')));
     expect(screen.getByText('تعذر الاتصال بعامل الطباعة')).toBeTruthy();
     expect(screen.getByText('تعذر قراءة قائمة الطابعات')).toBeTruthy();

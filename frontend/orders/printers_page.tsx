@@ -104,8 +104,8 @@ export function PrintersPage() {
       <PageHeader icon={<Icons.printer size={22} />} title={t('printers.title')} description={t('printers.description')}
         actions={
           <>
-            {/* no count before the list has arrived: an empty list would read as no printers */}
-            <StatChip value={loading ? '—' : printers.length} label={t('printers.count_label')} />
+            {/* the printers in the list: none before the first answer, the previous ones while refreshing */}
+            <StatChip value={printers.length} label={t('printers.count_label')} />
             <Button variant="secondary" disabled={loading || testingId !== null} onClick={() => void reload()}>
               <Icons.refresh size={14} />
               {t('printers.refresh')}

@@ -298,7 +298,8 @@ describe('a restart of the program', () => {
     await agent.flushPrintReports({ onPrintFailed });
     expect(sent).toEqual([{ type: 'print.failed', payload: { print_job_id: 'pj-1', order_id: 'o-1', reason_code: 'print_error', reason_message: INTERRUPTED } }]);
     expect(onPrintFailed).toHaveBeenCalledWith(INTERRUPTED, { key: 'key-1', order_id: 'o-1' });
-    expect(await handlePrintDispatch(job)).toBe(false);
+    // the repeat goes through the same callbacks: answered again, but no second toast
+    expect(await handlePrintDispatch(job, { onPrintFailed })).toBe(false);
     expect(printed()).toBe(1);
     expect(sent.map((m) => m.payload.reason_message)).toEqual([INTERRUPTED, INTERRUPTED]);
     expect(onPrintFailed).toHaveBeenCalledTimes(1);

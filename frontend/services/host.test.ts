@@ -1,8 +1,9 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-const bridge = vi.hoisted(() => ({ inHost: false, invoke: vi.fn() }));
+const bridge = vi.hoisted(() => ({ inHost: false, markGuard: false, invoke: vi.fn() }));
 vi.mock('./native/bridge', () => ({
   hasBridge: () => bridge.inHost,
+  hostAsksForMarkGuard: () => bridge.markGuard,
   bridgeInvoke: bridge.invoke,
   bridgeListen: () => () => {},
 }));
@@ -12,7 +13,7 @@ vi.mock('./native/http', () => ({ fetch: http }));
 const opener = vi.hoisted(() => vi.fn());
 vi.mock('./native/opener', () => ({ openUrl: opener, revealItemInDir: vi.fn() }));
 
-const { hostFetch, invokeCommand, isInHost, normalizeOsText, openUrl, osLabel } = await import('./host');
+const { hostFetch, invokeCommand, isInHost, normalizeOsText, openUrl, osLabel, webViewNeedsMarkGuard } = await import('./host');
 
 function withClientHints(hints: unknown) {
   Object.defineProperty(navigator, 'userAgentData', { value: hints, configurable: true });
@@ -20,9 +21,18 @@ function withClientHints(hints: unknown) {
 
 afterEach(() => {
   bridge.inHost = false;
+  bridge.markGuard = false;
   bridge.invoke.mockReset();
   withClientHints(undefined);
   vi.restoreAllMocks();
+});
+
+describe('webViewNeedsMarkGuard', () => {
+  it.each([[true, true, true], [true, false, false], [false, true, false], [false, false, false]])(
+    'in the host %s, asked for %s: %s', (inHost, asked, needed) => {
+      Object.assign(bridge, { inHost, markGuard: asked });
+      expect(webViewNeedsMarkGuard()).toBe(needed);
+    });
 });
 
 describe('normalizeOsText', () => {

@@ -1,6 +1,6 @@
 // Where the page runs and how it reaches the desktop host. Every caller asks
 // `isInHost()` at the moment of use; nothing here is cached.
-import { bridgeInvoke, bridgeListen, hasBridge } from './native/bridge';
+import { bridgeInvoke, bridgeListen, hasBridge, hostAsksForMarkGuard } from './native/bridge';
 import { fetch as nativeFetch, type RequestPriority } from './native/http';
 import {
   isPermissionGranted as nativeIsPermissionGranted,
@@ -13,6 +13,15 @@ import { deleteToken, getToken, setToken } from './native/token_store';
 
 export function isInHost(): boolean {
   return hasBridge();
+}
+
+/**
+ * The web view draws a word that ends in a positioned Arabic mark out of its
+ * line, so the page guards such marks: only where the host says so (the
+ * Linux host's WebKitGTK); elsewhere the texts are left as they are.
+ */
+export function webViewNeedsMarkGuard(): boolean {
+  return hasBridge() && hostAsksForMarkGuard();
 }
 
 /** One of the program's own commands (snake_case name, camelCase arguments). */

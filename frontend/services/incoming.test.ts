@@ -26,15 +26,17 @@ describe('clipText', () => {
 });
 
 describe('records as they arrive', () => {
-  it('cut every laid-out text and keep keys and file addresses whole', () => {
+  it('cut every text that is only shown and keep keys, addresses and the store\'s profile whole', () => {
     const longUrl = `https://files.example/${'x'.repeat(2_000)}`;
-    const me = readShopMe({
-      store: { id: 1, name: huge, address: huge, governorate: huge, slug: huge, logo_url: longUrl, opening_hours: [{ day_of_week: 0, open_time: huge }] },
-      device: { name: huge, os_version: huge },
-    });
-    expect([me.store.name, me.store.address, me.store.governorate, me.store.slug, me.device.name, me.device.os_version]).toEqual(Array(6).fill(cut));
-    expect(me.store.opening_hours![0].open_time).toBe(cut);
-    expect(me.store.logo_url).toBe(longUrl);
+    // what the settings screen writes back, and the shop's link, are the back end's bytes
+    const store = {
+      id: 1, name: huge, phone: huge, governorate: huge, wilayat: huge, area: huge, address: huge, order_number_prefix: huge,
+      device_confirm_phone: huge, pay_at_pickup_print_policy: huge, slug: huge, logo_url: longUrl,
+      customer_shop_path: `/s/${huge}`, customer_shop_url: longUrl, opening_hours: [{ day_of_week: 0, open_time: huge, close_time: huge }],
+    };
+    const me = readShopMe({ store, device: { name: huge, os_version: huge } });
+    expect(me.store).toEqual(store);
+    expect([me.device.name, me.device.os_version]).toEqual([cut, cut]);
 
     const id = 'o'.repeat(2_000);
     const [order] = readOrders([{ id, order_number: huge, customer_name: huge, customer_phone: huge, notes: huge, status: huge,

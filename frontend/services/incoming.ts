@@ -1,8 +1,11 @@
 // Records as they arrive from the back end and the print worker, read once
 // before any screen sees them. A field of the wrong type counts as missing,
-// so that one bad field leaves the rest of a screen standing; a text is cut
-// to a length no real record reaches, since laying out a text of tens of
-// thousands of characters keeps the web view busy for minutes.
+// so that one bad field leaves the rest of a screen standing. A text that is
+// only shown is cut to a length no real record reaches, since laying out a
+// text of tens of thousands of characters keeps the web view busy for
+// minutes; what a screen can write back (the store's profile) and what is
+// used as a key or an address is taken whole, and the screens bound what
+// they show of it.
 import type {
   Customer, Order, PairConfirmResult, PairStartResult, Payment, Pricing, ShopMe, Stats, VerificationDetail, VerificationItem,
 } from './records';
@@ -20,6 +23,11 @@ export function clipText(text: string, limit: number = TEXT_LIMIT): string {
   return text.slice(0, end) + ELLIPSIS;
 }
 
+/** A text as a screen shows it, cut to the bound; the record it comes from keeps it whole. */
+export function shownText<T extends string | null | undefined>(text: T): T {
+  return (typeof text === 'string' ? clipText(text) : text) as T;
+}
+
 type Reader = (value: unknown) => unknown;
 type Shape = Record<string, Reader>;
 
@@ -33,6 +41,12 @@ const text: Reader = (v) => (typeof v === 'string' ? clipText(v) : missing(v));
 const whole: Reader = (v) => (typeof v === 'string' ? v : missing(v));
 const id: Reader = (v) => (typeof v === 'string' || (typeof v === 'number' && Number.isFinite(v)) ? v : missing(v));
 const number: Reader = (v) => (typeof v === 'number' && Number.isFinite(v) ? v : missing(v));
+const DECIMAL = /^[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?$/i;
+/** A number, also as numeric text ("23.5880"): back ends with decimal columns send coordinates so. */
+const decimal: Reader = (v) => {
+  if (typeof v === 'string' && DECIMAL.test(v.trim())) return number(Number(v.trim()));
+  return number(v);
+};
 const flag: Reader = (v) => (typeof v === 'boolean' ? v : missing(v));
 const textOrTexts: Reader = (v) =>
   Array.isArray(v) ? v.filter((x): x is string => typeof x === 'string').map((x) => clipText(x)) : text(v);
@@ -55,14 +69,15 @@ function list(shape: Shape): Reader {
   return (v) => (Array.isArray(v) ? v.filter(isObject).map(one) : missing(v));
 }
 
-const hoursDay: Shape = { day_of_week: number, open_time: text, close_time: text, is_closed: flag };
+// The settings screen writes the store's fields back: every text of it is taken whole.
+const hoursDay: Shape = { day_of_week: number, open_time: whole, close_time: whole, is_closed: flag };
 
 const store: Shape = {
-  id, name: text, slug: text, phone: text, governorate: text, wilayat: text, area: text, address: text,
-  latitude: number, longitude: number, order_number_prefix: text, is_active: flag, opening_hours: list(hoursDay),
-  device_confirm_phone: text, has_device_password: flag, auto_print_paid_orders: flag,
-  pay_at_pickup_print_policy: text, file_retention_policy: text, paid_orders_priority: text,
-  logo_url: whole, customer_shop_path: text, customer_shop_url: text,
+  id, name: whole, slug: whole, phone: whole, governorate: whole, wilayat: whole, area: whole, address: whole,
+  latitude: decimal, longitude: decimal, order_number_prefix: whole, is_active: flag, opening_hours: list(hoursDay),
+  device_confirm_phone: whole, has_device_password: flag, auto_print_paid_orders: flag,
+  pay_at_pickup_print_policy: whole, file_retention_policy: whole, paid_orders_priority: whole,
+  logo_url: whole, customer_shop_path: whole, customer_shop_url: whole,
 };
 
 const device: Shape = { name: text, status: text, last_connected_at: text, app_version: text, os_version: text };
@@ -116,6 +131,20 @@ const printer: Shape = {
 
 const pairStart: Shape = { challenge_id: whole, phone_hint: text, dev_code: text };
 
+/**
+ * The store as the screens that only show it see it: its texts cut to the
+ * bound. The logo's address stays whole; the shop's link is made from the
+ * whole record.
+ */
+export function shownStore<T extends object>(store: T): T {
+  const out: Record<string, unknown> = {};
+  for (const [field, value] of Object.entries(store)) out[field] = typeof value === 'string' && field !== 'logo_url' ? clipText(value) : value;
+  if (Array.isArray(out.opening_hours)) {
+    out.opening_hours = out.opening_hours.map((day) => (isObject(day) ? shownStore(day) : day));
+  }
+  return out as T;
+}
+
 export const readShopMe = record({ store: record(store), device: record(device) }) as (v: unknown) => ShopMe;
 export const readStats = record(stats) as (v: unknown) => Stats;
 export const readOrders = list(order) as (v: unknown) => Order[] | null | undefined;
@@ -133,7 +162,8 @@ export const readPairConfirm = (v: unknown) => ((record({ device_token: whole })
 
 /** A realtime message's payload: its texts cut, the rest as sent. */
 export function readPayload(v: Record<string, unknown>): Record<string, unknown> {
-  const out: Record<string, unknown> = {};
+  // without a prototype, a "__proto__" field of the message is a field like any other
+  const out: Record<string, unknown> = Object.create(null);
   for (const [field, value] of Object.entries(v)) out[field] = typeof value === 'string' ? clipText(value) : value;
   return out;
 }

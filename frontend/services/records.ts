@@ -217,8 +217,9 @@ export interface StoreProfileUpdate {
   area: string | null;
   address: string | null;
   order_number_prefix: string;
-  latitude: number | null;
-  longitude: number | null;
+  /** left out when the store holds a coordinate that could not be read and the operator set none */
+  latitude?: number | null;
+  longitude?: number | null;
   is_active: boolean;
 }
 

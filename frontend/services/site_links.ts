@@ -2,6 +2,7 @@
 import { logoUrl, shopLink, withoutScheme } from './api';
 import { siteBase } from './config';
 import { openUrl } from './host';
+import { shownText } from './incoming';
 import type { Store } from './records';
 
 /** Opens an address; a refusal of the host changes nothing on screen. */
@@ -24,7 +25,8 @@ export function storeIdentityLinks(store: Pick<Store, 'logo_url' | 'slug' | 'cus
   return {
     logoSrc: logoUrl(store?.logo_url),
     shopUrl: url,
-    shopText: url ? withoutScheme(url) : undefined,
+    shopText: url ? shownText(withoutScheme(url)) : undefined,
+    shopTitle: url ? shownText(url) : undefined,
     onShopUrlClick: url ? () => openQuietly(url) : undefined,
   };
 }

@@ -1,6 +1,6 @@
 // The save-all run: the changed groups in their fixed order, each awaited,
 // stopping at the first failure.
-import type { OpeningHoursDay, StoreUpdate } from '../services/records';
+import type { OpeningHoursDay, Store, StoreUpdate } from '../services/records';
 import { securityBody, storeInfoBody, type ChangedGroups, type SettingsForm } from './settings_form';
 
 export interface SaveSteps {
@@ -9,13 +9,17 @@ export interface SaveSteps {
   refreshMe: () => Promise<void>;
   /** Called as soon as device security is stored: the password fields are emptied then. */
   onSecuritySaved: () => void;
+  /** Called at once when a step fails, before the reload that follows (which may take its whole time limit offline). */
+  onFailed: (error: unknown) => void;
 }
 
 export type SaveOutcome = { ok: true } | { ok: false; error: unknown };
 
-export async function runSaveAll(form: SettingsForm, groups: ChangedGroups, steps: SaveSteps): Promise<SaveOutcome> {
+export async function runSaveAll(
+  form: SettingsForm, store: Store | null, groups: ChangedGroups, steps: SaveSteps,
+): Promise<SaveOutcome> {
   try {
-    if (groups.storeInfo) await steps.updateStore(storeInfoBody(form));
+    if (groups.storeInfo) await steps.updateStore(storeInfoBody(form, store));
     if (groups.security) {
       await steps.setDeviceSecurity(securityBody(form));
       steps.onSecuritySaved();
@@ -24,6 +28,7 @@ export async function runSaveAll(form: SettingsForm, groups: ChangedGroups, step
     await steps.refreshMe();
     return { ok: true };
   } catch (error) {
+    steps.onFailed(error);
     // What was stored before the failure moves the baselines; a second
     // failure to reload is not worth a second message.
     await steps.refreshMe().catch(() => {});

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { readShopMe } from '../services/incoming';
 import type { Store } from '../services/records';
 import { updateDay } from './opening_hours';
 import { runSaveAll } from './save_all';
@@ -50,19 +51,38 @@ describe('the form and its change count', () => {
   });
 });
 
+// The store as the session holds it: read by the real reading layer.
+const arrived = (fields: Record<string, unknown>) => readShopMe({ store: { ...STORE, ...fields } }).store;
+
 describe('coordinates', () => {
   it.each<[unknown, string]>([
     [23.5957, '23.5957'], [58.0, '58'], ['23.58', '23.58'], [' 23.580 ', '23.58'], ['-1e-3', '-0.001'],
-    ['', ''], ['23,5', ''], ['abc', ''], [null, ''], [undefined, ''], [Number.NaN, ''], [Infinity, ''],
-  ])('%j is shown as %j', (stored, text) => {
-    expect(coordinateText(stored)).toBe(text);
+    ['', ''], ['23,5', ''], ['abc', ''], [null, ''], [Number.NaN, ''],
+  ])('%j is shown as %j', (sent, text) => {
+    expect(loadForm(arrived({ latitude: sent })).latitude).toBe(text);
+    expect(coordinateText(arrived({ longitude: sent }).longitude)).toBe(text);
   });
 
   it('keeps a location stored as numeric text: nothing counted, the numbers sent again', () => {
-    const store = { ...STORE, latitude: '23.58', longitude: '58.38' } as unknown as Store;
+    const store = arrived({ latitude: '23.5880', longitude: '58.38' });
     const form = loadForm(store);
+    expect(form.latitude).toBe('23.588');
     expect(count(form, store)).toBe(0);
-    expect(storeInfoBody({ ...form, name: 'x' })).toMatchObject({ latitude: 23.58, longitude: 58.38 });
+    expect(storeInfoBody({ ...form, name: 'x' }, store)).toMatchObject({ latitude: 23.588, longitude: 58.38 });
+  });
+
+  it.each<[string, Record<string, unknown>, Partial<SettingsForm>, object]>([
+    ['an unreadable location the operator left alone is not sent', { latitude: 'N 23°', longitude: { deg: 58 } }, {}, {}],
+    ['one unreadable half is left out, the other sent', { latitude: 'N 23°' }, {}, { longitude: 58.5449 }],
+    ['a location the operator set replaces it', { latitude: 'N 23°', longitude: 'E 58°' }, { latitude: '23.6', longitude: '58.4' },
+      { latitude: 23.6, longitude: 58.4 }],
+    ['a stored none is sent as none', { latitude: null, longitude: null }, {}, { latitude: null, longitude: null }],
+    ['a location the operator cleared is sent as none', {}, { latitude: '', longitude: ' ' }, { latitude: null, longitude: null }],
+  ])('%s', (_name, fields, edits, location) => {
+    const store = arrived(fields);
+    const body = storeInfoBody({ ...loadForm(store), name: 'x', ...edits }, store);
+    const sent = Object.fromEntries(Object.entries(body).filter(([key]) => key === 'latitude' || key === 'longitude'));
+    expect(sent).toEqual(location);
   });
 });
 
@@ -73,7 +93,7 @@ describe('the prefix', () => {
 
   it('a stored prefix longer than 8 is loaded whole; an empty prefix is saved as "#"', () => {
     expect(loadForm({ ...STORE, order_number_prefix: 'LONGPREFIX1' }).prefix).toBe('LONGPREFIX1');
-    expect(storeInfoBody({ ...loadForm(STORE), prefix: '  ' }).order_number_prefix).toBe('#');
+    expect(storeInfoBody({ ...loadForm(STORE), prefix: '  ' }, STORE).order_number_prefix).toBe('#');
   });
 });
 
@@ -115,13 +135,13 @@ describe('save all', () => {
           stored = { ...stored, device_confirm_phone: body.device_confirm_phone };
         },
         refreshMe: async () => {
-          if (failing === 'refresh' && !sent.includes('refreshed')) {
-            sent.push('refreshed');
-            throw new Error('offline');
-          }
+          const first = !sent.includes('reload');
+          sent.push('reload');
+          if (failing === 'refresh' && first) throw new Error('offline');
           current.store = structuredClone(stored);
         },
         onSecuritySaved: () => sent.push('cleared'),
+        onFailed: () => sent.push('told'),
       },
     };
   }
@@ -131,15 +151,18 @@ describe('save all', () => {
   });
 
   it.each<[string, 'store' | 'security' | 'hours' | 'refresh' | null, string[], boolean, number]>([
-    ['nothing fails', null, ['store:10', 'security', 'cleared', 'hours:1'], true, 0],
-    ['store information fails: nothing else is sent', 'store', ['store:10'], false, 3],
-    ['device security fails: store information stays saved, the hours are not sent', 'security', ['store:10', 'security'], false, 2],
-    ['the hours fail', 'hours', ['store:10', 'security', 'cleared', 'hours:1'], false, 1],
-    ['the closing refresh fails: reported, then refreshed silently', 'refresh', ['store:10', 'security', 'cleared', 'hours:1', 'refreshed'], false, 0],
+    // the failure is told first: the reload after it may take its whole time limit
+    ['nothing fails', null, ['store:10', 'security', 'cleared', 'hours:1', 'reload'], true, 0],
+    ['store information fails: nothing else is sent', 'store', ['store:10', 'told', 'reload'], false, 3],
+    ['device security fails: store information stays saved, the hours are not sent', 'security',
+      ['store:10', 'security', 'told', 'reload'], false, 2],
+    ['the hours fail', 'hours', ['store:10', 'security', 'cleared', 'hours:1', 'told', 'reload'], false, 1],
+    ['the closing refresh fails: reported, then refreshed silently', 'refresh',
+      ['store:10', 'security', 'cleared', 'hours:1', 'reload', 'told', 'reload'], false, 0],
   ])('%s', async (_name, failing, sent, ok, countAfter) => {
     const api = backEnd(failing);
     let form = all(loadForm(STORE));
-    const outcome = await runSaveAll(form, changedGroups(form, STORE), {
+    const outcome = await runSaveAll(form, STORE, changedGroups(form, STORE), {
       ...api.steps,
       onSecuritySaved: () => {
         api.steps.onSecuritySaved();
@@ -155,7 +178,7 @@ describe('save all', () => {
     const api = backEnd(null);
     const form = { ...loadForm(STORE), visible: false };
     const bodies: object[] = [];
-    await runSaveAll(form, changedGroups(form, STORE), { ...api.steps, updateStore: async (b) => void bodies.push(b) });
+    await runSaveAll(form, STORE, changedGroups(form, STORE), { ...api.steps, updateStore: async (b) => void bodies.push(b) });
     expect(bodies).toEqual([{
       name: 'مكتبة النور', phone: '+96824123456', governorate: 'مسقط', wilayat: 'مطرح', area: 'روي', address: 'شارع روي',
       order_number_prefix: 'NR', latitude: 23.5957, longitude: 58.5449, is_active: false,

@@ -1,6 +1,7 @@
 // The settings form as plain data: how it is filled from the store record,
 // which of its three groups differ from the store, what is checked before a
 // save and what is sent.
+import { clipText } from '../services/incoming';
 import type { OpeningHoursDay, Store, StoreProfileUpdate } from '../services/records';
 import { hoursDiffer, mergeOpeningHours } from './opening_hours';
 
@@ -40,19 +41,21 @@ type StoreLike = Partial<Store> | Record<string, unknown> | null | undefined;
 
 const textOf = (value: unknown): string => (typeof value === 'string' ? value : '');
 
-const DECIMAL = /^[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?$/i;
-
 /**
  * A stored coordinate as the form's text: the shortest decimal text of a
- * finite number. Some back ends hand decimals over as numeric text ("23.58");
- * such a text is read as its number, so that the next save keeps the location.
+ * finite number (the reading layer has made numeric text a number already).
  */
 export function coordinateText(value: unknown): string {
-  let n: number | null = null;
-  if (typeof value === 'number') n = value;
-  else if (typeof value === 'string' && DECIMAL.test(value.trim())) n = Number(value.trim());
-  return n !== null && Number.isFinite(n) ? String(n) : '';
+  return typeof value === 'number' && Number.isFinite(value) ? String(value) : '';
 }
+
+/**
+ * The store holds the coordinate, but not in a form that could be read: the
+ * reading layer keeps such a field, without a value. The form shows none, and
+ * a save must not send that none over what is stored.
+ */
+const unreadable = (s: Record<string, unknown>, key: 'latitude' | 'longitude') =>
+  Object.prototype.hasOwnProperty.call(s, key) && s[key] === undefined;
 
 /** A coordinate text as the number to send, or null. */
 export function coordinateValue(text: string): number | null {
@@ -90,13 +93,14 @@ export function loadForm(store: StoreLike): SettingsForm {
   };
 }
 
+/** The policies as the selects show them; a policy is sent only as the operator chooses it, so a stored one may be shown cut. */
 export function loadPolicies(store: StoreLike): Policies {
   const s = (store ?? {}) as Record<string, unknown>;
   return {
     autoPrint: typeof s.auto_print_paid_orders === 'boolean' ? s.auto_print_paid_orders : true,
-    pickupPolicy: textOf(s.pay_at_pickup_print_policy) || 'require_approval',
-    retention: textOf(s.file_retention_policy) || 'twenty_four_hours',
-    priority: textOf(s.paid_orders_priority) || 'urgent',
+    pickupPolicy: clipText(textOf(s.pay_at_pickup_print_policy)) || 'require_approval',
+    retention: clipText(textOf(s.file_retention_policy)) || 'twenty_four_hours',
+    priority: clipText(textOf(s.paid_orders_priority)) || 'urgent',
   };
 }
 
@@ -152,9 +156,14 @@ export function validateForm(form: SettingsForm, groups: ChangedGroups): string 
 
 const orNull = (text: string) => text.trim() || null;
 
-/** All ten store-information keys, changed or not. */
-export function storeInfoBody(form: SettingsForm): StoreProfileUpdate {
-  return {
+/**
+ * All ten store-information keys, changed or not; but a coordinate the store
+ * holds unreadably and the operator left empty is left out, so that the
+ * back end keeps it.
+ */
+export function storeInfoBody(form: SettingsForm, store: StoreLike): StoreProfileUpdate {
+  const s = (store ?? {}) as Record<string, unknown>;
+  const body: StoreProfileUpdate = {
     name: form.name.trim(),
     phone: orNull(form.phone),
     governorate: orNull(form.governorate),
@@ -166,6 +175,10 @@ export function storeInfoBody(form: SettingsForm): StoreProfileUpdate {
     longitude: coordinateValue(form.longitude),
     is_active: form.visible,
   };
+  for (const key of ['latitude', 'longitude'] as const) {
+    if (body[key] === null && unreadable(s, key)) delete body[key];
+  }
+  return body;
 }
 
 export function securityBody(form: SettingsForm): { device_password: string; device_confirm_phone: string } {

@@ -3,11 +3,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LanguageProvider } from '../i18n/language';
 
 const fake = vi.hoisted(() => ({
-  me: null as { store: Record<string, unknown>; device: object } | null,
+  me: null as unknown,
   listeners: new Set<() => void>(),
   calls: [] as Array<[string, unknown]>,
   toasts: [] as Array<{ title: string; tone?: string; osNotify?: boolean }>,
   refreshMe: async () => {},
+  failWith: null as Error | null,
 }));
 vi.mock('../services/session', async () => {
   const { useEffect, useState } = await import('preact/hooks');
@@ -25,13 +26,17 @@ vi.mock('../services/session', async () => {
 });
 vi.mock('../services/api_client', () => ({
   ApiClient: {
-    updateStore: async (_token: string, body: unknown) => void fake.calls.push(['updateStore', body]),
+    updateStore: async (_token: string, body: unknown) => {
+      fake.calls.push(['updateStore', body]);
+      if (fake.failWith) throw fake.failWith;
+    },
     setDeviceSecurity: async (_token: string, body: unknown) => void fake.calls.push(['setDeviceSecurity', body]),
   },
 }));
 vi.mock('../ui/toast', () => ({ useToast: () => ({ push: (toast: never) => fake.toasts.push(toast) }) }));
 vi.mock('../services/host', () => ({ isInHost: () => false, openUrl: async () => {} }));
 
+import { readShopMe } from '../services/incoming';
 import { SettingsPage } from './settings_page';
 
 const STORE = {
@@ -41,14 +46,15 @@ const STORE = {
   file_retention_policy: 'twenty_four_hours', paid_orders_priority: 'urgent',
 };
 
+// The profile as the session holds it: through the real reading layer.
 const storeArrives = (store: Record<string, unknown> | null) => {
-  fake.me = store ? { store: { ...store }, device: {} } : null;
+  fake.me = store ? readShopMe({ store: { ...store }, device: {} }) : null;
   fake.listeners.forEach((l) => l());
 };
 const setStore = (store: Record<string, unknown> | null) => act(() => storeArrives(store));
 
 beforeEach(() => {
-  Object.assign(fake, { me: null, calls: [], toasts: [] });
+  Object.assign(fake, { me: null, calls: [], toasts: [], failWith: null });
   localStorage.clear();
   fake.refreshMe = async () => {};
 });
@@ -95,6 +101,22 @@ describe('SettingsPage', { timeout: 20_000 }, () => {
     }]]);
     expect(fake.toasts).toEqual([{ title: 'تم حفظ الإعدادات', tone: 'success', osNotify: false }]);
     expect(bar()).toBeNull();
+  });
+
+  it('tells a failed save at once, while the reload after it still waits for the back end', async () => {
+    mount();
+    await setStore(STORE);
+    type('العنوان', 'شارع 2');
+    fake.failWith = new Error('تعذر الاتصال بالخادم');
+    let reloads = 0;
+    fake.refreshMe = () => {
+      reloads += 1;
+      return new Promise<never>(() => {});
+    };
+    await saveAll();
+    await waitFor(() => expect(fake.toasts).toEqual([{ title: 'تعذر الاتصال بالخادم', tone: 'danger', osNotify: false }]));
+    expect(reloads).toBe(1);
+    expect((screen.getByRole('button', { name: 'جاري الحفظ…' }) as HTMLButtonElement).disabled).toBe(true);
   });
 
   it('refuses a new OTP phone without a device password, sending nothing', async () => {

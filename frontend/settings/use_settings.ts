@@ -70,14 +70,14 @@ export function useSettings() {
     savingRef.current = true;
     setSaving(true);
     try {
-      const outcome = await runSaveAll(form, groups, {
+      const outcome = await runSaveAll(form, store, groups, {
         updateStore: (body) => ApiClient.updateStore(token, body),
         setDeviceSecurity: (body) => ApiClient.setDeviceSecurity(token, body),
         refreshMe,
         onSecuritySaved: () => mounted() && setForm((f) => ({ ...f, password: '', confirmPassword: '' })),
+        onFailed: (error) => toast(errorText(error, t('store.save_failed')), 'danger'),
       });
       if (outcome.ok) toast(t('settings.all_saved'), 'success');
-      else toast(errorText(outcome.error, t('store.save_failed')), 'danger');
     } finally {
       savingRef.current = false;
       if (mounted()) setSaving(false);

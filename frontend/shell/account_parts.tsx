@@ -2,9 +2,10 @@
 import type { ComponentChildren } from 'preact';
 import { useLanguage } from '../i18n/language';
 import { withoutScheme } from '../services/api';
+import { shownText } from '../services/incoming';
 import { normalizeOsText, openUrl } from '../services/host';
 import type { OpeningHoursDay } from '../services/records';
-import { openSitePage, storeIdentityLinks } from '../services/site_links';
+import { openSitePage } from '../services/site_links';
 import {
   deviceStatusLabel,
   MUSCAT_TIME_ZONE,
@@ -123,7 +124,7 @@ export function StoreCard({ account }: { account: Account }) {
           size="sm"
           name={store?.name || t('library.store_fallback')}
           fallbackName={t('library.store_fallback')}
-          {...storeIdentityLinks(store)}
+          {...account.identityLinks}
           class="account-identity__store"
         />
         {link && (
@@ -152,7 +153,7 @@ export function StoreCard({ account }: { account: Account }) {
         <InfoRow label={t('library.shop_url')} icon={<Icons.bag size={13} />} dir="ltr">
           {link ? (
             <button type="button" class="account-link" title={t('library.open_browser')} onClick={() => openUrl(link).catch(() => {})}>
-              {withoutScheme(link)}
+              {shownText(withoutScheme(link))}
             </button>
           ) : (
             <span class="account-link account-link--plain">{orDash(store?.customer_shop_path)}</span>

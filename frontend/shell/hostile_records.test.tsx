@@ -1,7 +1,8 @@
 // Every screen, given records of which one field has the wrong type, shows
-// the rest, and no screen lays out a text longer than any real record holds:
-// the answers go through the real REST client, only the transport and the
-// host are stood in for.
+// the rest, in its texts and in its fields; no screen lays out a text longer
+// than any real record holds, and the settings form holds the store's texts
+// whole, as it writes them back: the answers go through the real REST client,
+// only the transport and the host are stood in for.
 import { act, cleanup, fireEvent, render } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { session } from './testing';
@@ -95,7 +96,8 @@ function serve(kind: string, bad: Record<string, unknown>) {
     '/shop/payment-verification': pair('waiting', {}),
     '/shop/payment-verification/2': kind === 'detail' ? bad : GOOD.detail,
     '/shop/customers': pair('customer', {}),
-    '/shop/pricing': { rules: pair('rule', {}), finishing: pair('finishing', {}) },
+    // the good copies under ids of their own: the rows' price fields are kept by id
+    '/shop/pricing': { rules: pair('rule', { id: 11 }), finishing: pair('finishing', { id: 12 }) },
   };
   answers.printers = pair('printer', {});
   const store = kind === 'store' ? bad : kind === 'hours' ? { ...GOOD.store, opening_hours: [bad] } : GOOD.store;
@@ -162,22 +164,26 @@ describe('a field of the wrong type', () => {
     // Dialogs are drawn over the whole window, outside the content area.
     for (const text of texts) expect(document.body.textContent).toContain(text);
     expect(document.body.textContent).not.toMatch(/\[object |NaN|undefined/);
+    const fields = [...document.querySelectorAll('input, textarea')].map((el) => (el as HTMLInputElement).value);
+    expect(fields.join('\n')).not.toMatch(/\[object |NaN|undefined/);
     expect(document.querySelector('.sidebar')!.textContent).toContain('مكتبة النور'.slice(0, field === 'name' && kind === 'store' ? 0 : 11));
   });
 });
 
 describe('an enormous text', () => {
   const huge = 'ن'.repeat(50_000);
-  // the longest run of the repeated letter in any text or tooltip on the page
+  const runs = (texts: string[]) => texts.flatMap((t) => (t.match(/ن+/g) ?? []).map((run) => run.length));
+  // the longest run of the repeated letter in any text, tooltip or field of the page
   const longest = () => {
     const texts: string[] = [];
     const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
     for (let node = walker.nextNode(); node; node = walker.nextNode()) texts.push(node.textContent!);
-    for (const el of document.querySelectorAll('[title], [aria-label], input, textarea')) {
-      texts.push(el.getAttribute('title') ?? '', el.getAttribute('aria-label') ?? '', (el as HTMLInputElement).value ?? '');
-    }
-    return Math.max(0, ...texts.flatMap((t) => (t.match(/ن+/g) ?? []).map((run) => run.length)));
+    for (const el of document.querySelectorAll('[title], [aria-label]')) texts.push(el.getAttribute('title') ?? '', el.getAttribute('aria-label') ?? '');
+    return Math.max(0, ...runs(texts));
   };
+  const fieldValues = () => [...document.querySelectorAll('input, textarea')].map((el) => (el as HTMLInputElement).value);
+  // the store-information and device-security fields of the settings form
+  const STORE_FIELDS = ['اسم المكتبة', 'الهاتف', 'المحافظة', 'الولاية', 'المنطقة', 'بادئة رقم الطلب', 'العنوان', 'هاتف رمز التحقق'];
 
   it.each(['/', '/orders', '/queue', '/pickup', '/printers', '/payments', '/customers', '/pricing', '/reports', '/settings', '/account'])(
     'reaches %s cut to the bound', async (path) => {
@@ -198,5 +204,14 @@ describe('an enormous text', () => {
       expect(document.querySelector('.shell__content')).not.toBeNull();
       expect(longest()).toBeGreaterThan(TEXT_LIMIT / 2);
       expect(longest()).toBeLessThan(TEXT_LIMIT);
+      if (path !== '/settings') {
+        expect(Math.max(0, ...runs(fieldValues()))).toBeLessThan(TEXT_LIMIT);
+        return;
+      }
+      // what the form saves is what the back end sent
+      const field = (caption: string) =>
+        [...document.querySelectorAll('.field-label')].find((el) => el.querySelector('.field-label__caption')?.textContent === caption)
+          ?.querySelector('input')?.value;
+      for (const caption of STORE_FIELDS) expect(field(caption), caption).toBe(huge);
     });
 });

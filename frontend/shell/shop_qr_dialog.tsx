@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { withoutScheme } from '../services/api';
+import { shownText } from '../services/incoming';
 import { openUrl } from '../services/host';
 import { useLoader } from '../services/use_loader';
 import { Button, Modal } from '../ui';
@@ -51,7 +52,7 @@ export function ShopQrDialog({ url, storeName, open, onClose }: ShopQrDialogProp
           {title}
         </h2>
         <button type="button" class="shop-qr__link" dir="ltr" title={t('component.open_browser')} onClick={openLink}>
-          {withoutScheme(url)}
+          {shownText(withoutScheme(url))}
         </button>
         <div class="shop-qr__code">
           {image ? (

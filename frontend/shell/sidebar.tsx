@@ -1,6 +1,7 @@
 import { useLanguage } from '../i18n/language';
 import { useChannelUp } from '../print_agent/channel_state';
 import { useConnection } from '../services/connection';
+import { shownText } from '../services/incoming';
 import { useAuth } from '../services/session';
 import { storeIdentityLinks } from '../services/site_links';
 import { cx, Icons, initials, NotificationCenter, PulseDot, StoreIdentity } from '../ui';
@@ -24,7 +25,7 @@ function ConnectionLine() {
   const online = monitorOnline && channelUp;
   const { me } = useAuth();
   const { t } = useLanguage();
-  const text = connectionLineText(online, me?.store?.name, t);
+  const text = connectionLineText(online, shownText(me?.store?.name), t);
   return (
     <div class={cx('conn-line', online ? 'conn-line--online' : 'conn-line--offline')} aria-label={text} role="status">
       <PulseDot class="conn-line__dot" pulse={online} aria-hidden="true" />
@@ -39,7 +40,7 @@ function AccountButton() {
   const navigate = useNavigate();
   const current = useLocation() === ACCOUNT_PATH;
   const deviceName = me?.device?.name;
-  const storeName = me?.store?.name;
+  const storeName = shownText(me?.store?.name);
   const avatar = nonBlank(deviceName) ? initials(deviceName, 'D') : nonBlank(storeName) ? initials(storeName, 'D') : 'D';
   return (
     <button
@@ -74,7 +75,7 @@ export function Sidebar() {
         <div class="sidebar__store">
           {store && (
             <div class="sidebar__store-box">
-              <StoreIdentity size="sm" name={store.name} fallbackName={t('common.store')} {...storeIdentityLinks(store)} />
+              <StoreIdentity size="sm" name={shownText(store.name)} fallbackName={t('common.store')} {...storeIdentityLinks(store)} />
             </div>
           )}
         </div>

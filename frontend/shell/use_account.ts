@@ -5,6 +5,8 @@ import { useLanguage } from '../i18n/language';
 import { APP_VERSION, shopLink } from '../services/api';
 import { useConnection } from '../services/connection';
 import { osLabel } from '../services/host';
+import { shownStore } from '../services/incoming';
+import { storeIdentityLinks } from '../services/site_links';
 import { useNavigate } from '../services/router';
 import { useAuth } from '../services/session';
 import { useLoader } from '../services/use_loader';
@@ -28,7 +30,8 @@ export function useAccount() {
     apply: () => {},
   });
 
-  const store = me?.store ?? null;
+  // shown only: its texts bounded; the shop's link is made from the whole record
+  const store = me?.store ? shownStore(me.store) : null;
   const device = me?.device ?? null;
   const deviceOn = device?.status === 'connected' || device?.status === 'online';
   const closeQr = useCallback(() => setQrOpen(false), []);
@@ -41,7 +44,8 @@ export function useAccount() {
   return {
     store,
     device,
-    link: shopLink(store),
+    link: shopLink(me?.store ?? null),
+    identityLinks: storeIdentityLinks(me?.store ?? null),
     location: [store?.governorate, store?.wilayat, store?.area].filter((part) => !!part).join(' · '),
     deviceOn,
     onTone: deviceOn ? ('success' as const) : ('warning' as const),

@@ -5,6 +5,8 @@
 // character drawn from the Latin face, such as a full stop. A zero-width
 // non-joiner after a mark that ends a word gives the run a last glyph without
 // offset; it changes neither the shapes of the letters nor what is read aloud.
+// It does change the page's texts (and what is copied from them), so it runs
+// only where the host says its web view needs it (`webViewNeedsMarkGuard`).
 
 const MARK = '\u064B-\u065F\u0670';
 // What may follow a mark inside a word: another mark, a joiner, a letter.

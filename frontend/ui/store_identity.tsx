@@ -11,6 +11,8 @@ type StoreIdentityProps = ExtraClass & {
   /** The store's customer link: its address, the text shown for it, and what a press does. */
   shopUrl?: string | null;
   shopText?: string;
+  /** The link's tooltip; the address itself when not given. */
+  shopTitle?: string;
   onShopUrlClick?: () => void;
   size?: 'sm' | 'lg';
 };
@@ -21,7 +23,7 @@ export function shownStoreName(name: string | null | undefined, fallback: string
 }
 
 export function StoreIdentity(props: StoreIdentityProps) {
-  const { name, fallbackName, logoSrc, shopUrl, shopText, onShopUrlClick, size = 'sm', class: c1, className: c2 } = props;
+  const { name, fallbackName, logoSrc, shopUrl, shopText, shopTitle, onShopUrlClick, size = 'sm', class: c1, className: c2 } = props;
   const shown = shownStoreName(name, fallbackName);
   const src = logoSrc || null;
   const [failed, setFailed] = useState(false);
@@ -42,7 +44,7 @@ export function StoreIdentity(props: StoreIdentityProps) {
       <div class="ui-store__text">
         <div class="ui-store__name truncate">{shown}</div>
         {shopUrl && (
-          <button type="button" class="ui-link-button ui-store__link truncate" title={shopUrl} onClick={() => onShopUrlClick?.()}>
+          <button type="button" class="ui-link-button ui-store__link truncate" title={shopTitle ?? shopUrl} onClick={() => onShopUrlClick?.()}>
             {shopText ?? shopUrl}
           </button>
         )}

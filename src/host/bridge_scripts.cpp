@@ -144,6 +144,12 @@ std::string stand_in_script(const std::string& origin, const std::string& stand_
            ", writable: false, configurable: false, enumerable: false });\n})();\n";
 }
 
+std::string mark_guard_script(const std::string& origin) {
+    return "(() => {\n" + guard(origin) +
+           "Object.defineProperty(window, '__KALVO_MARK_GUARD__', { value: true, writable: false, configurable: false, "
+           "enumerable: false });\n})();\n";
+}
+
 std::string link_click_script() {
     return R"JS((() => {
 if (window.top !== window || !window.__KALVO__) return;

@@ -20,6 +20,13 @@ std::string bridge_relay_script(const std::string& origin, const std::string& po
 // addresses give way to; never put into a production build's page.
 std::string stand_in_script(const std::string& origin, const std::string& stand_in_origin);
 
+// Main world: window.__KALVO_MARK_GUARD__, put in by a host whose web view
+// draws a right-to-left run that ends in a positioned Arabic mark out of its
+// line (WebKitGTK); the page then guards such marks (frontend/ui/mark_guard.ts).
+// A web view that draws them right gets no such flag, and the page's texts
+// stay as they are.
+std::string mark_guard_script(const std::string& origin);
+
 // Main world: links meant for a new window (target "_blank", Ctrl or Shift
 // held) with an http, https, mailto or tel address go to the system opener.
 std::string link_click_script();

@@ -111,6 +111,13 @@ TEST(StandIn, TheBuildsContextTakesTheEnvironmentsStandInOnlyInADevelopmentBuild
 #endif
 }
 
+TEST(PageScripts, TheMarkGuardFlagIsSetOnlyInTheAppsTopFrame) {
+    const std::string script = kalvo::host::mark_guard_script("kalvo://localhost");
+    EXPECT_NE(script.find("if (window.top !== window || location.protocol + '//' + location.host !== \"kalvo://localhost\") return;"),
+              std::string::npos) << script;
+    EXPECT_NE(script.find("'__KALVO_MARK_GUARD__', { value: true, writable: false, configurable: false"), std::string::npos) << script;
+}
+
 TEST(StandIn, ThePageLearnsTheStandInOnlyInTheAppsTopFrame) {
     const std::string script = kalvo::host::stand_in_script("kalvo://localhost", "http://127.0.0.1:43117");
     EXPECT_NE(script.find("if (window.top !== window || location.protocol + '//' + location.host !== \"kalvo://localhost\") return;"),

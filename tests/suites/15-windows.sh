@@ -71,6 +71,15 @@ if ! KALVO_WINDOWS_BUILD_DIR=$windows_build bash scripts/build-windows.sh > "$lo
 fi
 rm -f "$log"
 
+# Wine makes no link itself, but shows a Unix link to a folder as one (a
+# reparse point): the private-file tests take this one, through drive Z:
+# (the Unix root), with the empty folder it leads to.
+mkdir -p "$work/links/elsewhere"
+ln -s elsewhere "$work/links/linked"
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+export KALVO_TEST_FOLDER_LINK=$(windows_path "$work/links/linked")
+export KALVO_TEST_FOLDER_LINK_TARGET=$(windows_path "$work/links/elsewhere")
+
 # One wine server for all the programs below, not one start per program.
 "$wineserver" -k 2>/dev/null
 "$wineserver" -p

@@ -1,8 +1,9 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { bridgeInvoke, bridgeListen, hasBridge } from './bridge';
+import { bridgeInvoke, bridgeListen, hasBridge, hostAsksForMarkGuard } from './bridge';
 
 afterEach(() => {
   delete window.__KALVO__;
+  delete window.__KALVO_MARK_GUARD__;
 });
 
 describe('script bridge', () => {
@@ -31,5 +32,12 @@ describe('script bridge', () => {
     await Promise.resolve();
     await Promise.resolve();
     expect(stop).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe('the mark guard flag', () => {
+  it.each<[unknown, boolean]>([[undefined, false], [true, true], ['true', false], [1, false]])('%j asks for it: %s', (flag, asked) => {
+    if (flag !== undefined) (window as { __KALVO_MARK_GUARD__?: unknown }).__KALVO_MARK_GUARD__ = flag;
+    expect(hostAsksForMarkGuard()).toBe(asked);
   });
 });

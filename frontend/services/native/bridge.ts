@@ -11,6 +11,8 @@ export interface KalvoBridge {
 declare global {
   interface Window {
     __KALVO__?: KalvoBridge;
+    /** Set by a host whose web view needs word-final Arabic marks guarded (see ui/mark_guard.ts). */
+    __KALVO_MARK_GUARD__?: boolean;
   }
 }
 
@@ -20,6 +22,15 @@ function bridge(): KalvoBridge | undefined {
     return candidate && typeof candidate.invoke === 'function' ? candidate : undefined;
   } catch {
     return undefined;
+  }
+}
+
+/** The host says its web view draws word-final Arabic marks out of place. */
+export function hostAsksForMarkGuard(): boolean {
+  try {
+    return (globalThis as { __KALVO_MARK_GUARD__?: unknown }).__KALVO_MARK_GUARD__ === true;
+  } catch {
+    return false;
   }
 }
 

@@ -166,6 +166,8 @@ void install_bridge(WebKitUserContentManager* content, HostState* host) {
     add(bridge_relay_script(origin, bridge_post_expression()), kBridgeWorld);
     add(bridge_page_script(origin), nullptr);
     if (host->context && host->context->stand_in) add(stand_in_script(origin, host->context->stand_in->origin), nullptr);
+    // WebKitGTK moves a run that ends in a positioned Arabic mark by the mark's offset.
+    add(mark_guard_script(origin), nullptr);
     add(link_click_script(), nullptr);
     for (const auto& source : host->registry.page_scripts)
         add("(() => { if (window.top !== window || !window.__KALVO__) return;\n" + source + "\n})();", nullptr);

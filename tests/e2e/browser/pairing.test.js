@@ -54,6 +54,11 @@ async function pairAndLogOut(language) {
   await page.getByRole('status', { name: new RegExp(`^${x.online}`) }).waitFor();
   await page.waitForTimeout(400);
   await shot(`shell-${language}`);
+  if (language === 'ar') {
+    // no host asks for the mark guard here: the page holds the dictionary's bytes
+    const welcome = await page.locator('.ui-page-header__description').textContent();
+    assert.ok(welcome.startsWith('مرحباً بك في '), JSON.stringify(welcome));
+  }
 
   await page.getByRole('button', { name: x.account }).click();
   await page.getByRole('button', { name: x.logout }).click();

@@ -131,6 +131,11 @@ describe('store settings in the host', { timeout: 240_000 }, () => {
     assert.equal(sent.json.area, 'روي');
   });
 
+  test('the Linux host asks for the mark guard: a word that ends in a mark is closed by a non-joiner', async () => {
+    assert.equal(await app.execute('return window.__KALVO_MARK_GUARD__'), true);
+    assert.equal(await app.execute('return document.querySelector(".setting-row__title").textContent'), 'طباعة تلقائية للمدفوع مسبقاً\u200c');
+  });
+
   test('switching to English turns the page left to right and renames the weekdays', async () => {
     assert.ok(await app.execute('return document.body.textContent.includes("السبت")'));
     await click(app, 'button[aria-label="اللغة"]');

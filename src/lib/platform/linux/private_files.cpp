@@ -76,6 +76,16 @@ std::string folder_open_error(int dir, const std::string& name, int code) {
     return os_error_text(is_link ? ELOOP : code);
 }
 
+// What stands under a name where a folder was expected, for the refusal.
+const char* kind_of(mode_t mode) {
+    if (S_ISREG(mode)) return "a file";
+    if (S_ISLNK(mode)) return "a link";
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "something other than a folder";
+}
+
 // A descriptor of `folder` made private (see make_private_folder), or -1
 // with `error` set.
 int open_private_folder(const std::filesystem::path& folder, std::string& error) {
@@ -106,7 +116,11 @@ int open_private_folder(const std::filesystem::path& folder, std::string& error)
             error = os_error_text(errno);
             return -1;
         }
-        if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+        if (!S_ISDIR(info.st_mode)) {
+            error = shown.string() + " is " + kind_of(info.st_mode) + ", not a folder";
+            return -1;
+        }
+        if (info.st_uid != ::getuid()) {
             error = "the folder " + shown.string() + " belongs to another user";
             return -1;
         }
