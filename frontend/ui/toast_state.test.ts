@@ -36,7 +36,7 @@ describe('push', () => {
   it('the id of a dismissed toast appends a new card and refreshes its history entry in place', () => {
     let s = applyPush(empty, { id: 'a', title: 'A', tone: 'info' }, 1).lists;
     s = applyPush(s, { title: 'B' }, 2, ids).lists;
-    s = dismissToast(s, 'a');
+    s = dismissToast(s, 'a', 3);
     s = { ...s, history: s.history.map((x) => ({ ...x, read: true })) };
     const { lists } = applyPush(s, { id: 'a', title: 'A again' }, 5);
     expect(lists.screen.map((x) => [x.id, x.title, x.tone])).toEqual([
@@ -70,6 +70,25 @@ describe('stack and badge', () => {
     const v = visibleToasts(s.screen);
     expect(v.shown.map((x) => x.id)).toEqual(shown);
     expect(v.hidden).toBe(hidden);
+  });
+
+  it('a burst of 240: once the first four are gone, none of the waiting ones comes up late', () => {
+    let s = empty;
+    for (let i = 1; i <= 240; i++) s = applyPush(s, { id: `o${i}`, title: '', durationMs: 6_000 }, 1_000 + i).lists;
+    expect(visibleToasts(s.screen).hidden).toBe(236);
+    for (const id of ['o240', 'o239', 'o238', 'o237']) s = dismissToast(s, id, 7_500);
+    expect(s.screen).toEqual([]);
+    expect(s.history).toHaveLength(50);
+  });
+
+  it('a waiting toast still within its life, or one without a life, comes up when a card closes', () => {
+    let s = applyPush(empty, { id: 'sticky', title: '', durationMs: 0 }, 0).lists;
+    s = applyPush(s, { id: 'late', title: '', durationMs: 5_000 }, 0).lists;
+    s = applyPush(s, { id: 'fresh', title: '', durationMs: 5_000 }, 4_000).lists;
+    for (const id of ['a', 'b', 'c', 'd']) s = applyPush(s, { id, title: '' }, 4_000).lists;
+    s = dismissToast(s, 'd', 6_000);
+    expect(s.screen.map((x) => x.id)).toEqual(['sticky', 'fresh', 'a', 'b', 'c']);
+    expect(visibleToasts(s.screen).shown.map((x) => x.id)).toEqual(['fresh', 'a', 'b', 'c']);
   });
 
   it.each([

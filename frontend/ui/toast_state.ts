@@ -82,14 +82,27 @@ export function applyPush(lists: ToastLists, input: ToastInput, now: number, mak
     entry = built;
     history = [built, ...lists.history].slice(0, HISTORY_LIMIT);
   }
-  return { lists: { screen, history }, entry, notify: built.osNotify };
+  return { lists: { screen: dropLate(lists.screen, screen, now), history }, entry, notify: built.osNotify };
 }
 
-export function dismissToast(lists: ToastLists, id: string): ToastLists {
-  return { ...lists, screen: lists.screen.filter((x) => x.id !== id) };
+export function dismissToast(lists: ToastLists, id: string, now: number): ToastLists {
+  return { ...lists, screen: dropLate(lists.screen, lists.screen.filter((x) => x.id !== id), now) };
 }
 
 export const SHOWN_LIMIT = 4;
+
+/**
+ * After a change of the on-screen list, drops the toasts that are not on show
+ * (they were not among the shown four before the change) and whose own life
+ * has passed since they were pushed: after a burst they would otherwise come
+ * up one by one for minutes, long after the fact, over the screen's buttons.
+ * The history keeps them.
+ */
+export function dropLate(before: ToastItem[], after: ToastItem[], now: number): ToastItem[] {
+  const onShow = new Set(before.slice(-SHOWN_LIMIT));
+  const kept = after.filter((x) => onShow.has(x) || x.durationMs <= 0 || now - x.createdAt <= x.durationMs);
+  return kept.length === after.length ? after : kept;
+}
 
 /** The cards on screen (oldest first) and how many older ones are hidden behind the pill. */
 export function visibleToasts(screen: ToastItem[]): { shown: ToastItem[]; hidden: number } {
