@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { applyPush, dismissToast, panelPlacement, unreadBadge, visibleToasts, type ToastLists } from './toast_state';
+import { applyPush, clearPlace, dismissToast, panelPlacement, unreadBadge, visibleToasts, type ToastLists } from './toast_state';
 
 const empty: ToastLists = { screen: [], history: [] };
 let counter = 0;
@@ -109,5 +109,21 @@ describe('panel placement', () => {
     ['never before 12 px', bell, 1280, true, { width: 352, left: 12, top: 70 }],
   ])('%s', (_name, box, width, rtl, expected) => {
     expect(panelPlacement(box, width, rtl)).toEqual(expected);
+  });
+});
+
+describe('the stack beside an open dialog', () => {
+  const view = { width: 1024, height: 640 };
+  const size = { width: 380, height: 200 };
+  const box = (left: number, top: number, right: number, bottom: number) => ({ left, top, right, bottom });
+  it.each([
+    ['no controls: the usual corner', [], false, 'bottom-end'],
+    ['a confirm button at the bottom right (LTR): the top right', [box(900, 600, 1000, 630)], false, 'top-end'],
+    ['the same button in RTL is at the start side: the usual corner', [box(900, 600, 1000, 630)], true, 'bottom-end'],
+    ['a drawer at the end side, footer and close button: the start side', [box(640, 580, 1010, 630), box(980, 10, 1010, 40)], false, 'bottom-start'],
+    ['the drawer in RTL (at the left)', [box(14, 580, 384, 630), box(14, 10, 44, 40)], true, 'bottom-start'],
+    ['buttons in every corner: held', [box(0, 0, 1024, 40), box(0, 600, 1024, 640)], false, 'held'],
+  ] as const)('%s', (_name, controls, rtl, expected) => {
+    expect(clearPlace(size, [...controls], view, rtl)).toBe(expected);
   });
 });

@@ -124,3 +124,38 @@ export function panelPlacement(bell: { left: number; right: number; bottom: numb
   const left = Math.max(12, Math.min(wanted, windowWidth - width - 12));
   return { width, left, top: bell.bottom + 10 };
 }
+
+export interface Box {
+  left: number;
+  top: number;
+  right: number;
+  bottom: number;
+}
+
+/** Where the stack stands: its corner, or held out of sight. */
+export type StackPlace = 'bottom-end' | 'top-end' | 'bottom-start' | 'top-start' | 'held';
+
+const CORNERS: StackPlace[] = ['bottom-end', 'top-end', 'bottom-start', 'top-start'];
+const EDGE = 16;
+
+export function stackBox(place: StackPlace, size: { width: number; height: number }, view: { width: number; height: number }, rtl: boolean): Box {
+  const atEnd = place.endsWith('-end');
+  const atLeft = atEnd === rtl;
+  const left = atLeft ? EDGE : view.width - EDGE - size.width;
+  const top = place.startsWith('top') ? EDGE : view.height - EDGE - size.height;
+  return { left, top, right: left + size.width, bottom: top + size.height };
+}
+
+const meets = (a: Box, b: Box) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+/**
+ * The first corner, the usual one first, where a stack of this size covers
+ * none of the open dialog's controls; held out of sight until the dialog
+ * closes when every corner would cover one.
+ */
+export function clearPlace(size: { width: number; height: number }, controls: Box[], view: { width: number; height: number }, rtl: boolean): StackPlace {
+  return CORNERS.find((place) => {
+    const box = stackBox(place, size, view, rtl);
+    return !controls.some((c) => meets(box, c));
+  }) ?? 'held';
+}
