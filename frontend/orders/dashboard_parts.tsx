@@ -82,7 +82,7 @@ export function LiveOrdersTable({ orders, selectedId, onSelect, sort, onSort: se
             <tr key={o.id} class={o.id === selectedId ? 'is-selected' : undefined} data-order-id={o.id} tabIndex={0}
               onClick={() => onSelect(o.id)} onKeyDown={(e) => chooseByKey(e, () => onSelect(o.id))}>
               <td class="dashboard__col-order unicode-bidi-isolate" title={t('dashboard.order_number')}>{orderLabel(o)}</td>
-              <td class="dashboard__customer"><div class="dashboard__name" dir="auto">{o.customer_name || '—'}</div></td>
+              <td class="dashboard__customer"><div class="dashboard__name text-own-direction" dir="auto">{o.customer_name || '—'}</div></td>
               <td class="dashboard__col-phone dashboard__secondary"><span class="unicode-bidi-isolate">{o.customer_phone || '—'}</span></td>
               <td class="dashboard__col-service dashboard__secondary">{serviceLabel(o, t)}</td>
               <td><Badge tone={orderStatusTone(o.status)}>{orderStatusLabel(o.status, language)}</Badge></td>
