@@ -6,7 +6,9 @@ import { OrderPanel, type OrderPanelProps } from './order_panel';
 /**
  * The order panel in a dialog, for windows too narrow for the dashboard's
  * side column. Escape closes it only while it is the topmost dialog: over it
- * the document preview takes Escape for itself.
+ * the document preview takes Escape for itself. The key is looked at before
+ * the preview's own handler (both listen in the capture phase, this one
+ * first), since the preview may be gone by the time the key bubbles up.
  */
 export function OrderDialog({ onClose, ...panel }: OrderPanelProps & { onClose: () => void }) {
   const { t } = useLanguage();
@@ -21,8 +23,8 @@ export function OrderDialog({ onClose, ...panel }: OrderPanelProps & { onClose: 
       e.preventDefault();
       close.current();
     };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
+    window.addEventListener('keydown', onKey, true);
+    return () => window.removeEventListener('keydown', onKey, true);
   }, []);
 
   return (
