@@ -41,7 +41,7 @@ describe('reportHtml', () => {
       '<body>',
       '  <button class="no-print" onclick="window.print()" style="margin-bottom:16px;padding:8px 14px;border:0;border-radius:8px;background:#1f6feb;color:#fff;cursor:pointer">Print / Save PDF</button>',
       '  <h1>Ops &amp; &lt;Co&gt;</h1>',
-      '  <p class="meta">Shop &quot;One&quot; · 3/1/2026, 1:05:07 PM</p>',
+      '  <p class="meta"><bdi>Shop &quot;One&quot;</bdi> · <bdi>3/1/2026, 1:05:07 PM</bdi></p>',
       '  <h2 style="font-size:16px;margin:0 0 8px">Summary</h2>',
       `  <table style="width:100%;border-collapse:collapse;font-size:13px;max-width:480px"><tr><td style="${CELL}">Orders</td><td style="${CELL};font-weight:600">3</td></tr></table>`,
       '  <h2 style="margin:24px 0 8px;font-size:16px">Active</h2>'
@@ -59,9 +59,11 @@ describe('reportHtml', () => {
   });
 
   it.each<['ar' | 'en', string | null, string[]]>([
-    ['ar', null, ['<html lang="ar" dir="rtl">', 'المكتبة · ١‏/٣‏/٢٠٢٦، ١:٠٥:٠٧ م', 'طباعة / حفظ PDF', '>الملخص</h2>', '>لا بيانات</td>']],
-    ['ar', '', ['>المكتبة · ']],
-    ['en', null, ['<html lang="en" dir="ltr">', '>Store · ', '>No data</td>']],
+    ['ar', null, ['<html lang="ar" dir="rtl">', '<bdi>المكتبة</bdi> · <bdi>١‏/٣‏/٢٠٢٦، ١:٠٥:٠٧ م</bdi>', 'طباعة / حفظ PDF', '>الملخص</h2>', '>لا بيانات</td>']],
+    ['ar', '', ['>المكتبة</bdi> · ']],
+    ['en', null, ['<html lang="en" dir="ltr">', '>Store</bdi> · ', '>No data</td>']],
+    // an Arabic name before an English time: the time's digits must not join the name's run
+    ['en', 'مكتبة النور', ['<p class="meta"><bdi>مكتبة النور</bdi> · <bdi>3/1/2026, 1:05:07 PM</bdi></p>']],
   ])('in %s with the shop name %j uses the fixed words of the language', (language, storeName, parts) => {
     const html = reportHtml({ title: 'T', storeName, summary: [], tables: [{ title: 'X', headers: ['a'], rows: [] }], language }, at);
     expect(html.split('\n')).toHaveLength(22);

@@ -60,7 +60,8 @@ export function reportHtml(report: PrintableReport, now: Date = new Date()): str
     '<body>',
     `  <button class="no-print" onclick="window.print()" style="margin-bottom:16px;padding:8px 14px;border:0;border-radius:8px;background:#1f6feb;color:#fff;cursor:pointer">${escapeHtml(word('print'))}</button>`,
     `  <h1>${title}</h1>`,
-    `  <p class="meta">${escapeHtml(store)} · ${escapeHtml(muscatDateTime(now, ar ? 'ar' : 'en'))}</p>`,
+    // each in its own direction: an Arabic name before an English time would take the time's digits into its run
+    `  <p class="meta"><bdi>${escapeHtml(store)}</bdi> · <bdi>${escapeHtml(muscatDateTime(now, ar ? 'ar' : 'en'))}</bdi></p>`,
     `  <h2 style="font-size:16px;margin:0 0 8px">${escapeHtml(word('summary'))}</h2>`,
     `  ${summaryTable(report.summary)}`,
     `  ${report.tables.map((table) => dataTable(table, word('no_data'))).join('')}`,

@@ -53,7 +53,7 @@ export function PaymentHistory({ payments, onOpen }: { payments: Payment[]; onOp
               <tr key={p.id} class={openable ? 'is-openable' : undefined} onClick={openable ? () => onOpen(p.id) : undefined}
                 data-payment-id={p.id}>
                 <td class="unicode-bidi-isolate bo-strong">{p.order_number}</td>
-                <td dir="auto">{p.customer_name || '—'}</td>
+                <td class="text-own-direction" dir="auto">{p.customer_name || '—'}</td>
                 <td class="bo-num">{localizeMoney(p.amount_display, language)}</td>
                 <td>{methodOf(p, language)}</td>
                 <td>

@@ -88,7 +88,7 @@ describe('ReportsPage', () => {
     expect(host.calls[0][0]).toBe('open_html_report');
     const html = String(host.calls[0][1].contents);
     expect(html.split('\n')).toHaveLength(22);
-    expect(html).toContain('<p class="meta">مكتبة النور · ');
+    expect(html).toContain('<p class="meta"><bdi>مكتبة النور</bdi> · <bdi>');
     expect(html).toContain('=HYPERLINK(&quot;x&quot;)');
     expect(toasts.at(-1)).toMatchObject({ title: 'تم فتح التقرير', detail: 'استخدم طباعة / حفظ PDF من نافذة المتصفح', tone: 'success' });
 

@@ -137,7 +137,7 @@ export function ReportsPage() {
             rows={orders.slice(0, TABLE_LIMIT).map((o) => (
               <tr key={o.id}>
                 <td class="bo-strong"><span class="unicode-bidi-isolate">{orderLabel(o)}</span></td>
-                <td><span class="reports__customer truncate" dir="auto">{o.customer_name || '—'}</span></td>
+                <td><span class="reports__customer truncate text-own-direction" dir="auto">{o.customer_name || '—'}</span></td>
                 <td>{orderStatusLabel(o.status, language)}</td>
                 <td class="bo-num">{orderTotalText(o, currency, language)}</td>
               </tr>

@@ -131,3 +131,40 @@ describe('Dashboard', () => {
     expect(api.orders).toHaveLength(2);
   });
 });
+
+describe('Dashboard below 1280 px', () => {
+  beforeEach(() => Object.defineProperty(window, 'innerWidth', { value: 1024, configurable: true }));
+  const dialog = () => document.querySelector<HTMLElement>('.order-dialog [role="dialog"]');
+  const row = (id: string) => document.querySelector<HTMLElement>(`tbody tr[data-order-id="${id}"]`)!;
+
+  it('opens the chosen order in a dialog with the panel and its action; Escape and the close button close it', async () => {
+    mount();
+    await answer(0, [o('a'), o('b', 'ready', { payment_status: 'paid' })]);
+    expect(document.querySelector('.order-panel')).toBeNull();
+    row('b').focus();
+    fireEvent.click(row('b'));
+    expect(dialog()!.getAttribute('aria-label')).toBe('تفاصيل الطلب');
+    expect(panelLabel()).toBe('#B');
+    expect(dialog()!.querySelector('.order-panel__action')!.textContent).toBe('تسليم');
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(dialog()).toBeNull();
+    expect(document.activeElement).toBe(row('b'));
+
+    fireEvent.keyDown(row('a'), { key: 'Enter' });
+    expect(panelLabel()).toBe('#A');
+    fireEvent.click(screen.getByRole('button', { name: 'إغلاق' }));
+    expect(dialog()).toBeNull();
+  });
+
+  it('closes when its order leaves the active list, and runs the action on its order', async () => {
+    mount();
+    await answer(0, [o('a', 'ready'), o('b', 'queued', { created_at: '2026-01-01T07:00:00Z' })]);
+    fireEvent.click(row('a'));
+    fireEvent.click(dialog()!.querySelector('.order-panel__action')!);
+    expect(api.calls).toEqual(['pay a']);
+    await changed();
+    await answer(1, [o('b', 'queued')]);
+    expect(dialog()).toBeNull();
+    expect(rows()).toEqual(['b']);
+  });
+});

@@ -1,10 +1,11 @@
-import { useState } from 'preact/hooks';
+import { useEffect, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { shownText } from '../services/incoming';
 import { Link, useNavigate } from '../services/router';
 import { useAuth } from '../services/session';
 import { Card, EmptyState, Icons, PageHeader } from '../ui';
 import { DashboardStats, LiveOrdersTable, useWide, type OrderSort } from './dashboard_parts';
+import { OrderDialog } from './order_dialog';
 import { OrderPanel } from './order_panel';
 import { ORDERS_PATH } from './orders_list';
 import { PRINTERS_PATH } from './printers_page';
@@ -22,6 +23,17 @@ export function Dashboard() {
   const withPanel = useWide(1280);
   const [sort, setSort] = useState<OrderSort>({ key: 'time', dir: 'desc' });
   const { stats, orders, selected, selectedId, setSelectedId, error, loading, busy, act } = useDashboard();
+  // Narrower than the side column: the chosen order opens in a dialog, which
+  // closes when its order leaves the active list.
+  const [dialogId, setDialogId] = useState<string | null>(null);
+  const dialogShown = dialogId !== null && !withPanel && selected !== null && selectedId === dialogId;
+  useEffect(() => {
+    if (dialogId !== null && !dialogShown) setDialogId(null);
+  }, [dialogId, dialogShown]);
+  const choose = (id: string) => {
+    setSelectedId(id);
+    if (!withPanel) setDialogId(id);
+  };
 
   if (loading) return <div class="page-fit"><EmptyState title={t('dashboard.loading')} /></div>;
   if (error !== null) {
@@ -33,6 +45,11 @@ export function Dashboard() {
   }
 
   const storeName = shownText(me?.store?.name) || t('common.store');
+  const panel = {
+    order: selected, storeName: shownText(me?.store?.name), busy,
+    onPrint: () => act('dispatch'), onRetry: () => act('retry'), onReady: () => act('ready'), onHandover: () => act('handover'),
+    onOpenPrinters: () => navigate(PRINTERS_PATH),
+  };
   return (
     <div class="dashboard">
       <div class="dashboard__main">
@@ -47,19 +64,18 @@ export function Dashboard() {
           {orders.length === 0 ? (
             <EmptyState title={t('dashboard.no_active_orders')} />
           ) : (
-            <LiveOrdersTable orders={orders} selectedId={selectedId} onSelect={setSelectedId} sort={sort} onSort={setSort} />
+            <LiveOrdersTable orders={orders} selectedId={selectedId} onSelect={choose} sort={sort} onSort={setSort} />
           )}
         </Card>
       </div>
       {withPanel && (
         <aside class="dashboard__side">
           <Card class="dashboard__panel">
-            <OrderPanel order={selected} storeName={shownText(me?.store?.name)} busy={busy}
-              onPrint={() => act('dispatch')} onRetry={() => act('retry')} onReady={() => act('ready')} onHandover={() => act('handover')}
-              onOpenPrinters={() => navigate(PRINTERS_PATH)} />
+            <OrderPanel {...panel} />
           </Card>
         </aside>
       )}
+      {dialogShown && <OrderDialog {...panel} onClose={() => setDialogId(null)} />}
     </div>
   );
 }

@@ -49,6 +49,14 @@ type LiveOrdersProps = {
   onSort: (sort: OrderSort) => void;
 };
 
+// A row is chosen by Enter or Space as well as by a click; it keeps the
+// focus, so that a dialog opened from it can give the focus back.
+function chooseByKey(e: KeyboardEvent, choose: () => void) {
+  if (e.target !== e.currentTarget || (e.key !== 'Enter' && e.key !== ' ')) return;
+  e.preventDefault();
+  choose();
+}
+
 export function LiveOrdersTable({ orders, selectedId, onSelect, sort, onSort: setSort }: LiveOrdersProps) {
   const { t, language } = useLanguage();
   const sorted = useMemo(() => sortOrders(orders, sort.key, sort.dir, t, language), [orders, sort, t, language]);
@@ -71,9 +79,10 @@ export function LiveOrdersTable({ orders, selectedId, onSelect, sort, onSort: se
         </thead>
         <tbody>
           {sorted.map((o) => (
-            <tr key={o.id} class={o.id === selectedId ? 'is-selected' : undefined} onClick={() => onSelect(o.id)} data-order-id={o.id}>
+            <tr key={o.id} class={o.id === selectedId ? 'is-selected' : undefined} data-order-id={o.id} tabIndex={0}
+              onClick={() => onSelect(o.id)} onKeyDown={(e) => chooseByKey(e, () => onSelect(o.id))}>
               <td class="dashboard__col-order unicode-bidi-isolate" title={t('dashboard.order_number')}>{orderLabel(o)}</td>
-              <td class="dashboard__customer"><div class="dashboard__name" dir="auto">{o.customer_name || '—'}</div></td>
+              <td class="dashboard__customer"><div class="dashboard__name text-own-direction" dir="auto">{o.customer_name || '—'}</div></td>
               <td class="dashboard__col-phone dashboard__secondary"><span class="unicode-bidi-isolate">{o.customer_phone || '—'}</span></td>
               <td class="dashboard__col-service dashboard__secondary">{serviceLabel(o, t)}</td>
               <td><Badge tone={orderStatusTone(o.status)}>{orderStatusLabel(o.status, language)}</Badge></td>

@@ -1,6 +1,5 @@
 import { useRef } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
-import { takeAnnouncedOrders } from '../services/announced_orders';
 import { ApiClient } from '../services/api_client';
 import { CONNECTION_RESTORED_EVENT, ORDERS_CHANGED_EVENT } from '../services/events';
 import { useAuth } from '../services/session';
@@ -33,10 +32,9 @@ export function NewOrderWatcher({ known }: { known?: KnownIds }) {
     apply: (answer) => {
       const result = applyPoll(ids.current, answer);
       ids.current = result.known;
-      // Orders the realtime channel has announced already are only noted.
-      const byChannel = Array.isArray(answer) && result.known ? takeAnnouncedOrders(result.known) : new Set<string>();
+      // An order the realtime channel announced is announced here too, with
+      // the customer's name: the two toasts have different ids.
       for (const a of result.announce) {
-        if (byChannel.has(a.id)) continue;
         push({
           id: `order-${a.id}`,
           tone: 'success',

@@ -8,6 +8,7 @@ vi.mock('../print_agent/agent', () => ({
   listPrinters: () => new Promise((resolve) => printers.pending.push((n) => resolve(Array.from({ length: n }, (_, i) => ({ id: `p${i}` }))))),
 }));
 
+import { readOrders } from '../services/incoming';
 import { OrderPanel, type OrderPanelProps } from './order_panel';
 
 const order = (over: Partial<Order> = {}): Order => ({
@@ -101,5 +102,14 @@ describe('OrderPanel', () => {
     panel({ order: null, storeName: 'مكتبة النور' });
     expect(screen.getByText('اختر طلباً')).toBeTruthy();
     expect(screen.getByText('من جدول مكتبة النور')).toBeTruthy();
+  });
+  it('shows a long customer note whole, read through the reading layer, in its own scrolling box', () => {
+    const note = `${'اطبعوا الملف على ورق سميك من فضلكم، '.repeat(60)}والنهاية هنا.`;
+    const [read] = readOrders([{ ...order(), notes: note }])!;
+    panel({ order: read });
+    const box = document.querySelector('.order-panel__notes')!;
+    expect(box.textContent).toBe(note);
+    expect(box.getAttribute('dir')).toBe('auto');
+    expect(box.classList.contains('scroll-y')).toBe(true);
   });
 });

@@ -17,9 +17,11 @@ export interface OrderPanelProps {
   onHandover: () => void;
   // the printers page; the host screen owns the router
   onOpenPrinters?: () => void;
+  // given when the panel is shown in a dialog: its close button
+  onClose?: () => void;
 }
 
-export function OrderPanel({ order, storeName, busy, onPrint, onRetry, onReady, onHandover, onOpenPrinters }: OrderPanelProps) {
+export function OrderPanel({ order, storeName, busy, onPrint, onRetry, onReady, onHandover, onOpenPrinters, onClose }: OrderPanelProps) {
   const { t, language } = useLanguage();
   const orderId = order ? String(order.id) : null;
   const printerCount = usePrinterCount(orderId);
@@ -67,7 +69,14 @@ export function OrderPanel({ order, storeName, busy, onPrint, onRetry, onReady, 
     <div class="order-panel">
       <div class="order-panel__header">
         <h2 class="order-panel__title">{t('order_detail.title')}</h2>
-        <span class="order-panel__label unicode-bidi-isolate">{orderLabel(order)}</span>
+        <span class="order-panel__end">
+          <span class="order-panel__label unicode-bidi-isolate">{orderLabel(order)}</span>
+          {onClose && (
+            <button type="button" class="order-panel__close" aria-label={t('order_detail.close')} title={t('order_detail.close')} onClick={onClose}>
+              <Icons.x size={18} />
+            </button>
+          )}
+        </span>
       </div>
       <div class="order-panel__body scroll-y">
         <OrderFacts order={order} />

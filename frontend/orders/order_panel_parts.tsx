@@ -22,6 +22,20 @@ export function DetailRow({ icon, label, children }: { icon: IconName; label: st
   );
 }
 
+// A note may be long: it is read whole, in its own direction, in a box that
+// scrolls, rather than one line that loses its end.
+function NotesRow({ label, notes }: { label: string; notes: string }) {
+  return (
+    <div class="detail-row detail-row--notes">
+      <span class="detail-row__label">
+        <Icons.orders size={15} />
+        {label}
+      </span>
+      <div class="order-panel__notes scroll-y" dir="auto" tabIndex={0}>{notes}</div>
+    </div>
+  );
+}
+
 export function OrderFacts({ order }: { order: Order }) {
   const { t, language } = useLanguage();
   const paid = isPaid(order.payment_status);
@@ -51,7 +65,7 @@ export function OrderFacts({ order }: { order: Order }) {
         </DetailRow>
         <DetailRow icon="payments" label={t('order_detail.payment_method')}>{paymentMethodLabel(order.payment_method, language)}</DetailRow>
         <DetailRow icon="clock" label={t('order_detail.order_time')}>{formatOrderTime(order.created_at, language, t)}</DetailRow>
-        {order.notes ? <DetailRow icon="orders" label={t('order_detail.notes')}>{order.notes}</DetailRow> : null}
+        {order.notes ? <NotesRow label={t('order_detail.notes')} notes={order.notes} /> : null}
       </div>
     </>
   );

@@ -17,7 +17,7 @@ function OrderRow({ order }: { order: Order }) {
     <tr data-order-id={order.id}>
       <td class="orders-list__number" title={t('orders.order')}><span class="unicode-bidi-isolate">{orderNumberText(order)}</span></td>
       <td class="orders-list__customer">
-        <div class="truncate" dir="auto">{order.customer_name || '—'}</div>
+        <div class="truncate text-own-direction" dir="auto">{order.customer_name || '—'}</div>
         {order.customer_phone && <div class="orders-list__phone"><span class="unicode-bidi-isolate">{order.customer_phone}</span></div>}
       </td>
       <td><Badge tone={orderStatusTone(order.status)}>{orderStatusLabel(order.status, language)}</Badge></td>

@@ -1,6 +1,5 @@
 import { useEffect, useRef } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
-import { markOrderAnnounced } from '../services/announced_orders';
 import { useAuth } from '../services/session';
 import { CONNECTION_RESTORED_EVENT, LEDGER_MEMORY_ONLY_EVENT, ORDERS_CHANGED_EVENT, raiseWindowEvent } from '../services/events';
 import { useToast } from '../ui';
@@ -39,8 +38,6 @@ export function DeviceChannelKeeper() {
     const callbacks: ChannelCallbacks = {
       onOrderCreated: (payload) => {
         live.current.push(orderCreatedToast(payload, live.current.t, Date.now()));
-        const orderId = payload.order_id;
-        if (orderId !== undefined && orderId !== null) markOrderAnnounced(String(orderId));
         raiseOrdersChanged();
       },
       onPrintStatus: (text, code) => {

@@ -184,9 +184,37 @@ async function send(path: string, headers: Record<string, string>, request: Auth
   return response;
 }
 
+const refusalWatchers = new Set<(token: string) => void>();
+
+/**
+ * Calls `watcher` with the token of every authenticated call that the back
+ * end refused (401 or 403), so that the session can find out whether the
+ * device is still known; returns the way to stop.
+ */
+export function watchTokenRefusals(watcher: (token: string) => void): () => void {
+  refusalWatchers.add(watcher);
+  return () => refusalWatchers.delete(watcher);
+}
+
+function tokenRefused(token: string): void {
+  for (const watcher of Array.from(refusalWatchers)) {
+    try {
+      watcher(token);
+    } catch {
+      // a watcher never disturbs the call's own failure
+    }
+  }
+}
+
 /** An authenticated REST call: the parsed JSON body, or nothing for 204 and empty bodies. */
 export async function authedRequest<T = unknown>(path: string, token: string, request: AuthedRequest = {}): Promise<T | undefined> {
-  const response = await send(path, { 'Content-Type': 'application/json', 'X-Device-Token': token }, request);
+  let response: Response;
+  try {
+    response = await send(path, { 'Content-Type': 'application/json', 'X-Device-Token': token }, request);
+  } catch (error) {
+    if (isStatusFailure(error) && (error.status === 401 || error.status === 403)) tokenRefused(token);
+    throw error;
+  }
   if (response.status === 204) return undefined;
   const text = await response.text();
   if (text === '') return undefined;

@@ -41,8 +41,9 @@ describe('records as they arrive', () => {
     const id = 'o'.repeat(2_000);
     const [order] = readOrders([{ id, order_number: huge, customer_name: huge, customer_phone: huge, notes: huge, status: huge,
       items: [{ filename: huge, file_url: longUrl, finishing: [huge, 3] }] }])!;
-    expect([order.order_number, order.customer_name, order.customer_phone, order.notes, order.status, order.items![0].filename]).toEqual(Array(6).fill(cut));
-    expect([order.id, order.items![0].file_url, order.items![0].finishing]).toEqual([id, longUrl, [cut]]);
+    expect([order.order_number, order.customer_name, order.customer_phone, order.status, order.items![0].filename]).toEqual(Array(5).fill(cut));
+    // the note is shown whole, in a box that scrolls
+    expect([order.id, order.notes, order.items![0].file_url, order.items![0].finishing]).toEqual([id, huge, longUrl, [cut]]);
 
     const [printer] = readPrinters<{ id: string; name: string }>([{ id: 'HP\\LaserJet', name: huge, status: 'online' }])!;
     expect(printer).toEqual({ id: 'HP\\LaserJet', name: cut, status: 'online' });

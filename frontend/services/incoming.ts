@@ -87,9 +87,11 @@ const orderItem: Shape = {
   paper_size: text, sides: text, orientation: text, page_range: text, finishing: textOrTexts,
 };
 
+// The customer's note is read whole: the order panel shows all of it in a box
+// of its own that scrolls.
 const order: Shape = {
   id: whole, order_number: text, display_number: text, status: text, payment_status: text, payment_method: text,
-  customer_name: text, customer_phone: text, created_at: text, notes: text, total_display: text,
+  customer_name: text, customer_phone: text, created_at: text, notes: whole, total_display: text,
   total_baisa: number, total: number, items: list(orderItem),
 };
 

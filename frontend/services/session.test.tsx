@@ -5,6 +5,8 @@ const store = vi.hoisted(() => ({ value: null as string | null, read: vi.fn(), w
 vi.mock('./token_storage', () => ({ readToken: store.read, writeToken: store.write, removeToken: store.remove }));
 const me = vi.hoisted(() => vi.fn());
 vi.mock('./api_client', () => ({ ApiClient: { me } }));
+vi.mock('./host', () => ({ isInHost: () => false, hostFetch: vi.fn() }));
+const { authedRequest } = await import('./api');
 
 const { AuthProvider, useAuth } = await import('./session');
 type Auth = ReturnType<typeof useAuth>;
@@ -73,6 +75,40 @@ describe('check of a stored token', () => {
     await act(async () => void window.dispatchEvent(new Event('nadr:connection-restored')));
     await settle();
     expect(auth.me).toEqual(PROFILE);
+  });
+
+  it.each([401, 403])('a %i from any other call runs the check, which signs out when the back end no longer knows the device', async (status) => {
+    store.value = 'tok';
+    me.mockResolvedValue(PROFILE);
+    mount();
+    await settle();
+    me.mockClear();
+    me.mockRejectedValue(statusError(401));
+    vi.stubGlobal('fetch', async () => new Response('{}', { status }));
+    await act(async () => {
+      await expect(authedRequest('/shop/orders', 'tok')).rejects.toMatchObject({ status });
+    });
+    await settle();
+    expect(me).toHaveBeenCalledTimes(1);
+    expect(auth.token).toBeNull();
+    expect(store.value).toBeNull();
+    vi.unstubAllGlobals();
+  });
+
+  it('a refused call leaves the session as it is while the device is still known', async () => {
+    store.value = 'tok';
+    me.mockResolvedValue(PROFILE);
+    mount();
+    await settle();
+    vi.stubGlobal('fetch', async () => new Response('{}', { status: 403 }));
+    await act(async () => {
+      await expect(authedRequest('/shop/payments', 'tok')).rejects.toMatchObject({ status: 403 });
+      await expect(authedRequest('/shop/payments', 'old')).rejects.toMatchObject({ status: 403 });
+    });
+    await settle();
+    expect(me).toHaveBeenCalledTimes(2); // the start's check and the one the 403 ran; none for a token not in use
+    expect(auth).toMatchObject({ token: 'tok', me: PROFILE });
+    vi.unstubAllGlobals();
   });
 
   it('leaves a logout during the check signed out', async () => {

@@ -1,6 +1,6 @@
 import { createContext, type ComponentChildren } from 'preact';
 import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { errorText, isStatusFailure } from './api';
+import { errorText, isStatusFailure, watchTokenRefusals } from './api';
 import { ApiClient } from './api_client';
 import { CONNECTION_RESTORED_EVENT } from './events';
 import type { ShopMe } from './records';
@@ -77,7 +77,9 @@ export function AuthProvider({ children }: { children?: ComponentChildren }) {
     if (mounted() && tokenRef.current === stored) setMe(result);
   }, []);
 
+  const checking = useRef<string | null>(null);
   const check = useCallback(async (checked: string) => {
+    checking.current = checked;
     try {
       await refreshMe();
     } catch (failure) {
@@ -85,8 +87,16 @@ export function AuthProvider({ children }: { children?: ComponentChildren }) {
       if (tokenRef.current !== checked || !rejectsToken(failure)) return;
       await removeTokenSafely();
       if (tokenRef.current === checked) adoptToken(null);
+    } finally {
+      if (checking.current === checked) checking.current = null;
     }
   }, [refreshMe, adoptToken]);
+
+  // Any call the back end refuses may mean that it no longer knows this
+  // device: the check finds out, and signs out when it does not.
+  useEffect(() => watchTokenRefusals((refused) => {
+    if (mounted() && tokenRef.current === refused && checking.current !== refused) void check(refused);
+  }), [check, mounted]);
 
   useEffect(() => {
     if (token) void check(token);

@@ -177,7 +177,10 @@ describe('an enormous text', () => {
   const longest = () => {
     const texts: string[] = [];
     const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-    for (let node = walker.nextNode(); node; node = walker.nextNode()) texts.push(node.textContent!);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      // the customer's note alone is shown whole, in its own scrolling box
+      if (!node.parentElement?.closest('.order-panel__notes')) texts.push(node.textContent!);
+    }
     for (const el of document.querySelectorAll('[title], [aria-label]')) texts.push(el.getAttribute('title') ?? '', el.getAttribute('aria-label') ?? '');
     return Math.max(0, ...runs(texts));
   };
@@ -204,6 +207,7 @@ describe('an enormous text', () => {
       expect(document.querySelector('.shell__content')).not.toBeNull();
       expect(longest()).toBeGreaterThan(TEXT_LIMIT / 2);
       expect(longest()).toBeLessThan(TEXT_LIMIT);
+      if (path === '/') expect(document.querySelector('.order-panel__notes')!.textContent).toBe(huge);
       if (path !== '/settings') {
         expect(Math.max(0, ...runs(fieldValues()))).toBeLessThan(TEXT_LIMIT);
         return;

@@ -16,7 +16,6 @@ vi.mock('../print_agent/channel', () => ({
 import { LanguageProvider } from '../i18n/language';
 import { NewOrderWatcher } from '../orders/new_order_watcher';
 import { DeviceChannelKeeper } from '../print_agent/keeper';
-import { forgetAnnouncedOrders } from '../services/announced_orders';
 import { ORDERS_CHANGED_EVENT, raiseWindowEvent } from '../services/events';
 import { ToastProvider, useToast, type ToastApi } from '../ui/toast';
 
@@ -51,38 +50,40 @@ const order = (id: string, number: string, customer: string) => ({ id, order_num
 beforeEach(() => {
   state.active = [];
   desktop.show.mockClear();
-  forgetAnnouncedOrders();
 });
 afterEach(cleanup);
 
 describe('an order announced by the channel and then by the poll', () => {
-  it('is announced once, by the channel, with one desktop notification', async () => {
+  it('raises both toasts and both desktop notifications', async () => {
     await mount();
     state.active = [order('42', '1001', 'سارة')];
     act(() => state.callbacks!.onOrderCreated!({ order_id: 42, order_number: '1001' }));
     await settle(); // the keeper's orders-changed event has made the watcher poll
-    expect(announced()).toEqual([['ws-order-42', 'طلب جديد #1001', 'تم استلام طلب من العميل']]);
-    expect(desktop.show.mock.calls).toEqual([['طلب جديد #1001', 'تم استلام طلب من العميل']]);
+    expect(announced()).toEqual([
+      ['order-42', 'طلب جديد #1001', 'سارة'],
+      ['ws-order-42', 'طلب جديد #1001', 'تم استلام طلب من العميل'],
+    ]);
+    expect(desktop.show.mock.calls).toEqual([
+      ['طلب جديد #1001', 'تم استلام طلب من العميل'],
+      ['طلب جديد #1001', 'سارة'],
+    ]);
   });
 
-  it('leaves the watcher to announce what the channel never saw, and an order that returns later', async () => {
+  it('announces what the channel never saw, and an order that returns later, once more', async () => {
     await mount();
     state.active = [order('42', '1001', 'سارة'), order('43', '1002', 'علي')];
     act(() => state.callbacks!.onOrderCreated!({ order_id: 42, order_number: '1001' }));
     await settle();
-    expect(announced()).toEqual([
-      ['order-43', 'طلب جديد #1002', 'علي'],
-      ['ws-order-42', 'طلب جديد #1001', 'تم استلام طلب من العميل'],
-    ]);
-    expect(desktop.show).toHaveBeenCalledTimes(2);
+    expect(announced().map(([id]) => id)).toEqual(['order-43', 'order-42', 'ws-order-42']);
+    expect(desktop.show).toHaveBeenCalledTimes(3);
 
     state.active = [];
     act(() => raiseWindowEvent(ORDERS_CHANGED_EVENT));
     await settle(); // 42 leaves the active list ...
     state.active = [order('42', '1001', 'سارة')];
     act(() => raiseWindowEvent(ORDERS_CHANGED_EVENT));
-    await settle(); // ... and comes back: only the watcher sees it this time
-    expect(announced()[0]).toEqual(['order-42', 'طلب جديد #1001', 'سارة']);
-    expect(desktop.show).toHaveBeenCalledTimes(3);
+    await settle(); // ... and comes back: the watcher announces it again
+    expect(desktop.show).toHaveBeenCalledTimes(4);
+    expect(desktop.show).toHaveBeenLastCalledWith('طلب جديد #1001', 'سارة');
   });
 });

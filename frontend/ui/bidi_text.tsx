@@ -14,13 +14,15 @@ export function splitFileName(name: string): { stem: string; extension: string }
 
 /**
  * A file name in its own direction, cut with an ellipsis at its logical end
- * while the extension stays in view.
+ * while the extension stays in view. In a left-to-right page the name lines
+ * up left to right (kit.css): an Arabic stem reads in its own direction and
+ * the extension ends the line, as it does in a left-to-right paragraph.
  */
 export function FileName({ name, class: extra }: { name: string; class?: string }) {
   const { stem, extension } = splitFileName(name);
   return (
     <span class={cx('ui-file-name', extra)} dir="auto" title={name}>
-      <span class="ui-file-name__stem">{stem}</span>
+      <span class="ui-file-name__stem" dir="auto">{stem}</span>
       {extension && <span class="ui-file-name__ext">{extension}</span>}
     </span>
   );

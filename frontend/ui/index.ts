@@ -14,7 +14,7 @@ export { StoreIdentity } from './store_identity';
 export { BrandMark } from './brand_mark';
 export { LegalLinks } from './legal_links';
 export { startMarkGuard } from './mark_guard';
-export { Modal, MODAL_OPEN_CLASS, UNDER_MODAL, tabStops } from './modal';
+export { Modal, MODAL_OPEN_CLASS, UNDER_MODAL, tabStops, topLayer } from './modal';
 export { PulseDot } from './pulse_dot';
 export { SelectMenu, type SelectOption } from './select_menu';
 export { SortHeader } from './sort_header';

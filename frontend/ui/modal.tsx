@@ -14,6 +14,22 @@ export const UNDER_MODAL = 'data-under-modal';
 
 // Open layers, the topmost last: only the topmost one holds the focus.
 const layers: HTMLElement[] = [];
+const watchers = new Set<() => void>();
+
+function layersChanged() {
+  for (const watcher of Array.from(watchers)) watcher();
+}
+
+/** The topmost open dialog layer, or none. */
+export function topLayer(): HTMLElement | null {
+  return layers[layers.length - 1] ?? null;
+}
+
+/** Calls `watcher` after every opening and closing of a layer; returns the way to stop. */
+export function watchLayers(watcher: () => void): () => void {
+  watchers.add(watcher);
+  return () => watchers.delete(watcher);
+}
 
 const FOCUSABLE = [
   'a[href]',
@@ -131,6 +147,7 @@ export function Modal({ class: layerClass, onBackdropClick, children }: ModalPro
     };
     document.addEventListener('keydown', onKey);
     document.addEventListener('focusin', onFocus);
+    layersChanged();
     return () => {
       document.removeEventListener('keydown', onKey);
       document.removeEventListener('focusin', onFocus);
@@ -143,6 +160,7 @@ export function Modal({ class: layerClass, onBackdropClick, children }: ModalPro
       const back = before && before.isConnected && before !== document.body && (!next || next.contains(before));
       if (back) before.focus({ preventScroll: true });
       else if (next) focusInside(next);
+      layersChanged();
     };
   }, []);
 

@@ -49,7 +49,7 @@ export function ToastProvider({ children, notifier }: { children?: ComponentChil
     },
     [update],
   );
-  const dismiss = useCallback((id: string) => update(dismissToast(current.current, id)), [update]);
+  const dismiss = useCallback((id: string) => update(dismissToast(current.current, id, Date.now())), [update]);
   const removeNotification = useCallback(
     (id: string) => update({ ...current.current, history: current.current.history.filter((x) => x.id !== id) }),
     [update],

@@ -1,7 +1,8 @@
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { Icons } from './icons';
-import { visibleToasts, type ToastItem, type ToastTone } from './toast_state';
+import { topLayer, watchLayers } from './modal';
+import { clearPlace, visibleToasts, type Box, type StackPlace, type ToastItem, type ToastTone } from './toast_state';
 
 export function ToneIcon({ tone, size }: { tone: ToastTone; size: number }) {
   if (tone === 'warning' || tone === 'danger') return <Icons.alert size={size} />;
@@ -66,11 +67,97 @@ function ToastCard({ toast, onDismiss }: { toast: ToastItem; onDismiss: (id: str
   );
 }
 
+// What the operator presses in a dialog, disabled or not (a button that is
+// disabled while an action runs comes back in the same place).
+const CONTROLS = 'a[href], button, input, select, textarea, iframe, [role="tab"], [tabindex]:not([tabindex="-1"])';
+
+// The part of a control that shows: scrolling boxes around it cut it.
+function shownBox(el: HTMLElement, layer: HTMLElement): Box | null {
+  const r = el.getBoundingClientRect();
+  let box: Box = { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+  for (let up = el.parentElement; up && up !== layer; up = up.parentElement) {
+    const style = getComputedStyle(up);
+    if (style.overflowX === 'visible' && style.overflowY === 'visible') continue;
+    const c = up.getBoundingClientRect();
+    box = { left: Math.max(box.left, c.left), top: Math.max(box.top, c.top), right: Math.min(box.right, c.right), bottom: Math.min(box.bottom, c.bottom) };
+  }
+  return box.right > box.left && box.bottom > box.top ? box : null;
+}
+
+function dialogControls(layer: HTMLElement): Box[] {
+  const boxes: Box[] = [];
+  for (const el of Array.from(layer.querySelectorAll<HTMLElement>(CONTROLS))) {
+    const box = shownBox(el, layer);
+    if (box) boxes.push(box);
+  }
+  return boxes;
+}
+
+// While a dialog is open the stack stands in a corner where it covers none of
+// the dialog's controls, or out of sight (still counting down) when there is
+// none; it is placed anew as the dialog, the window or the stack change.
+function useStackPlace(stack: { current: HTMLDivElement | null }, toasts: ToastItem[]): StackPlace {
+  const [place, setPlace] = useState<StackPlace>('bottom-end');
+  const frame = useRef(0);
+  const measure = useRef<() => void>(() => {});
+  measure.current = () => {
+    const el = stack.current;
+    const layer = topLayer();
+    if (!el || !layer) {
+      setPlace('bottom-end');
+      return;
+    }
+    const size = { width: el.offsetWidth, height: el.offsetHeight };
+    const view = { width: window.innerWidth, height: window.innerHeight };
+    const rtl = getComputedStyle(el).direction === 'rtl';
+    setPlace(clearPlace(size, dialogControls(layer), view, rtl));
+  };
+  useLayoutEffect(() => measure.current(), [toasts]);
+  useEffect(() => {
+    const soon = () => {
+      cancelAnimationFrame(frame.current);
+      frame.current = requestAnimationFrame(() => measure.current());
+    };
+    let observer: MutationObserver | null = null;
+    const follow = () => {
+      observer?.disconnect();
+      const layer = topLayer();
+      if (layer && typeof MutationObserver === 'function') {
+        observer = new MutationObserver(soon);
+        observer.observe(layer, { subtree: true, childList: true, attributes: true });
+      }
+      measure.current();
+    };
+    follow();
+    const stop = watchLayers(follow);
+    window.addEventListener('resize', soon);
+    document.addEventListener('scroll', soon, true);
+    return () => {
+      stop();
+      observer?.disconnect();
+      cancelAnimationFrame(frame.current);
+      window.removeEventListener('resize', soon);
+      document.removeEventListener('scroll', soon, true);
+    };
+  }, []);
+  return place;
+}
+
+const PLACE_CLASS: Record<StackPlace, string> = {
+  'bottom-end': '',
+  'top-end': ' toast-stack--top',
+  'bottom-start': ' toast-stack--start',
+  'top-start': ' toast-stack--top toast-stack--start',
+  held: ' toast-stack--held',
+};
+
 export function ToastStack({ toasts, onDismiss }: { toasts: ToastItem[]; onDismiss: (id: string) => void }) {
   const { shown, hidden } = visibleToasts(toasts);
+  const stack = useRef<HTMLDivElement>(null);
+  const place = useStackPlace(stack, toasts);
   if (shown.length === 0) return null;
   return (
-    <div class="toast-stack">
+    <div ref={stack} class={`toast-stack${PLACE_CLASS[place]}`} data-place={place}>
       {hidden > 0 && <span class="toast-stack__more">+{hidden}</span>}
       {shown.map((toast) => (
         <ToastCard key={toast.id} toast={toast} onDismiss={onDismiss} />

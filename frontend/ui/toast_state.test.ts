@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { applyPush, dismissToast, panelPlacement, unreadBadge, visibleToasts, type ToastLists } from './toast_state';
+import { applyPush, clearPlace, dismissToast, panelPlacement, unreadBadge, visibleToasts, type ToastLists } from './toast_state';
 
 const empty: ToastLists = { screen: [], history: [] };
 let counter = 0;
@@ -36,7 +36,7 @@ describe('push', () => {
   it('the id of a dismissed toast appends a new card and refreshes its history entry in place', () => {
     let s = applyPush(empty, { id: 'a', title: 'A', tone: 'info' }, 1).lists;
     s = applyPush(s, { title: 'B' }, 2, ids).lists;
-    s = dismissToast(s, 'a');
+    s = dismissToast(s, 'a', 3);
     s = { ...s, history: s.history.map((x) => ({ ...x, read: true })) };
     const { lists } = applyPush(s, { id: 'a', title: 'A again' }, 5);
     expect(lists.screen.map((x) => [x.id, x.title, x.tone])).toEqual([
@@ -72,6 +72,25 @@ describe('stack and badge', () => {
     expect(v.hidden).toBe(hidden);
   });
 
+  it('a burst of 240: once the first four are gone, none of the waiting ones comes up late', () => {
+    let s = empty;
+    for (let i = 1; i <= 240; i++) s = applyPush(s, { id: `o${i}`, title: '', durationMs: 6_000 }, 1_000 + i).lists;
+    expect(visibleToasts(s.screen).hidden).toBe(236);
+    for (const id of ['o240', 'o239', 'o238', 'o237']) s = dismissToast(s, id, 7_500);
+    expect(s.screen).toEqual([]);
+    expect(s.history).toHaveLength(50);
+  });
+
+  it('a waiting toast still within its life, or one without a life, comes up when a card closes', () => {
+    let s = applyPush(empty, { id: 'sticky', title: '', durationMs: 0 }, 0).lists;
+    s = applyPush(s, { id: 'late', title: '', durationMs: 5_000 }, 0).lists;
+    s = applyPush(s, { id: 'fresh', title: '', durationMs: 5_000 }, 4_000).lists;
+    for (const id of ['a', 'b', 'c', 'd']) s = applyPush(s, { id, title: '' }, 4_000).lists;
+    s = dismissToast(s, 'd', 6_000);
+    expect(s.screen.map((x) => x.id)).toEqual(['sticky', 'fresh', 'a', 'b', 'c']);
+    expect(visibleToasts(s.screen).shown.map((x) => x.id)).toEqual(['fresh', 'a', 'b', 'c']);
+  });
+
   it.each([
     [1, '1'],
     [9, '9'],
@@ -90,5 +109,21 @@ describe('panel placement', () => {
     ['never before 12 px', bell, 1280, true, { width: 352, left: 12, top: 70 }],
   ])('%s', (_name, box, width, rtl, expected) => {
     expect(panelPlacement(box, width, rtl)).toEqual(expected);
+  });
+});
+
+describe('the stack beside an open dialog', () => {
+  const view = { width: 1024, height: 640 };
+  const size = { width: 380, height: 200 };
+  const box = (left: number, top: number, right: number, bottom: number) => ({ left, top, right, bottom });
+  it.each([
+    ['no controls: the usual corner', [], false, 'bottom-end'],
+    ['a confirm button at the bottom right (LTR): the top right', [box(900, 600, 1000, 630)], false, 'top-end'],
+    ['the same button in RTL is at the start side: the usual corner', [box(900, 600, 1000, 630)], true, 'bottom-end'],
+    ['a drawer at the end side, footer and close button: the start side', [box(640, 580, 1010, 630), box(980, 10, 1010, 40)], false, 'bottom-start'],
+    ['the drawer in RTL (at the left)', [box(14, 580, 384, 630), box(14, 10, 44, 40)], true, 'bottom-start'],
+    ['buttons in every corner: held', [box(0, 0, 1024, 40), box(0, 600, 1024, 640)], false, 'held'],
+  ] as const)('%s', (_name, controls, rtl, expected) => {
+    expect(clearPlace(size, [...controls], view, rtl)).toBe(expected);
   });
 });

@@ -82,14 +82,27 @@ export function applyPush(lists: ToastLists, input: ToastInput, now: number, mak
     entry = built;
     history = [built, ...lists.history].slice(0, HISTORY_LIMIT);
   }
-  return { lists: { screen, history }, entry, notify: built.osNotify };
+  return { lists: { screen: dropLate(lists.screen, screen, now), history }, entry, notify: built.osNotify };
 }
 
-export function dismissToast(lists: ToastLists, id: string): ToastLists {
-  return { ...lists, screen: lists.screen.filter((x) => x.id !== id) };
+export function dismissToast(lists: ToastLists, id: string, now: number): ToastLists {
+  return { ...lists, screen: dropLate(lists.screen, lists.screen.filter((x) => x.id !== id), now) };
 }
 
 export const SHOWN_LIMIT = 4;
+
+/**
+ * After a change of the on-screen list, drops the toasts that are not on show
+ * (they were not among the shown four before the change) and whose own life
+ * has passed since they were pushed: after a burst they would otherwise come
+ * up one by one for minutes, long after the fact, over the screen's buttons.
+ * The history keeps them.
+ */
+export function dropLate(before: ToastItem[], after: ToastItem[], now: number): ToastItem[] {
+  const onShow = new Set(before.slice(-SHOWN_LIMIT));
+  const kept = after.filter((x) => onShow.has(x) || x.durationMs <= 0 || now - x.createdAt <= x.durationMs);
+  return kept.length === after.length ? after : kept;
+}
 
 /** The cards on screen (oldest first) and how many older ones are hidden behind the pill. */
 export function visibleToasts(screen: ToastItem[]): { shown: ToastItem[]; hidden: number } {
@@ -110,4 +123,39 @@ export function panelPlacement(bell: { left: number; right: number; bottom: numb
   const wanted = rtl ? bell.right - width : bell.left;
   const left = Math.max(12, Math.min(wanted, windowWidth - width - 12));
   return { width, left, top: bell.bottom + 10 };
+}
+
+export interface Box {
+  left: number;
+  top: number;
+  right: number;
+  bottom: number;
+}
+
+/** Where the stack stands: its corner, or held out of sight. */
+export type StackPlace = 'bottom-end' | 'top-end' | 'bottom-start' | 'top-start' | 'held';
+
+const CORNERS: StackPlace[] = ['bottom-end', 'top-end', 'bottom-start', 'top-start'];
+const EDGE = 16;
+
+export function stackBox(place: StackPlace, size: { width: number; height: number }, view: { width: number; height: number }, rtl: boolean): Box {
+  const atEnd = place.endsWith('-end');
+  const atLeft = atEnd === rtl;
+  const left = atLeft ? EDGE : view.width - EDGE - size.width;
+  const top = place.startsWith('top') ? EDGE : view.height - EDGE - size.height;
+  return { left, top, right: left + size.width, bottom: top + size.height };
+}
+
+const meets = (a: Box, b: Box) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+/**
+ * The first corner, the usual one first, where a stack of this size covers
+ * none of the open dialog's controls; held out of sight until the dialog
+ * closes when every corner would cover one.
+ */
+export function clearPlace(size: { width: number; height: number }, controls: Box[], view: { width: number; height: number }, rtl: boolean): StackPlace {
+  return CORNERS.find((place) => {
+    const box = stackBox(place, size, view, rtl);
+    return !controls.some((c) => meets(box, c));
+  }) ?? 'held';
 }

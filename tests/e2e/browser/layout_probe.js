@@ -69,3 +69,56 @@ export function dialogCover() {
     focus: active ? `${active.tagName.toLowerCase()} ${(active.getAttribute('aria-label') || active.textContent || '').trim().slice(0, 30)}` : null,
   };
 }
+
+/**
+ * The controls of the topmost open dialog that a toast covers: points inside
+ * each control (its centre and near its corners) where a click would land on
+ * a toast. Also says how many cards the stack holds and whether it is held
+ * out of sight.
+ */
+export function toastsOverDialog() {
+  const layers = document.querySelectorAll('.ui-modal');
+  const layer = layers[layers.length - 1] ?? null;
+  const stack = document.querySelector('.toast-stack');
+  const cards = stack ? stack.querySelectorAll('.toast-card').length : 0;
+  const held = !!stack && getComputedStyle(stack).visibility === 'hidden';
+  const covered = [];
+  if (layer && stack) {
+    for (const el of layer.querySelectorAll('a[href], button, input, select, textarea, [role="tab"]')) {
+      const r = el.getBoundingClientRect();
+      if (r.width === 0 || r.height === 0) continue;
+      const points = [[0.5, 0.5], [0.1, 0.2], [0.9, 0.2], [0.1, 0.8], [0.9, 0.8]].map(([fx, fy]) => [r.left + r.width * fx, r.top + r.height * fy]);
+      if (points.some(([x, y]) => stack.contains(document.elementFromPoint(x, y)))) {
+        covered.push((el.getAttribute('aria-label') || el.textContent || el.tagName).trim().slice(0, 30));
+      }
+    }
+  }
+  return { dialog: !!layer, cards, held, covered };
+}
+
+/** Whether a click at the middle of every element matching `selector` would reach it rather than a toast. */
+export function uncovered(selector) {
+  return [...document.querySelectorAll(selector)].every((el) => {
+    const r = el.getBoundingClientRect();
+    return el.contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2));
+  });
+}
+
+/** The left edges of the given characters of the element's text, in text order: the visual order of a run. */
+export function characterLefts([selector, characters]) {
+  const el = document.querySelector(selector);
+  if (!el) return null;
+  const out = [];
+  const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    for (let i = 0; i < node.data.length; i++) {
+      if (!characters.includes(node.data[i])) continue;
+      const range = document.createRange();
+      range.setStart(node, i);
+      range.setEnd(node, i + 1);
+      const r = range.getBoundingClientRect();
+      out.push({ ch: node.data[i], left: Math.round(r.left), top: Math.round(r.top) });
+    }
+  }
+  return out;
+}
