@@ -39,7 +39,7 @@ const expectedKeys = Object.entries(FAMILIES).flatMap(([family, names]) => names
 describe('dictionary tables', () => {
   it('hold exactly the listed keys, the same in both languages, none blank', () => {
     expect(Object.keys(FAMILIES)).toHaveLength(27);
-    expect(expectedKeys).toHaveLength(478);
+    expect(expectedKeys).toHaveLength(479);
     expect(Object.keys(ar).sort()).toEqual([...expectedKeys].sort());
     expect(Object.keys(en).sort()).toEqual([...expectedKeys].sort());
     for (const key of expectedKeys) {

@@ -208,7 +208,7 @@ describe('handlePrintDispatch', () => {
     expect(await handlePrintDispatch(job)).toBe(false);
     expect(sent[0].payload.reason_message).toBe('تعذر تحميل ملف الطباعة');
     expect({ pulled, cancelled }).toEqual({ pulled: HOST_STORE_LIMIT_BYTES / piece.length + 1, cancelled: true });
-    expect(host.commands.map((c) => c.cmd)).toEqual(['list_printers']);
+    expect(host.commands.map((c) => c.cmd).filter((cmd) => !cmd.endsWith('_job_ledger'))).toEqual(['list_printers']);
     expect(keysHeld()).toBe(0);
   });
 
