@@ -129,8 +129,14 @@ describe('settings round trips against the stand-in', { timeout: 300_000 }, () =
     assert.deepEqual([store.area, store.latitude, store.longitude, store.name], ['الخوير', 'N 23.6', 'E 58.4', LONG_NAME]);
   });
 
-  test('the pricing, payments and printers screens, and a receipt answer that is no record, in both languages', async () => {
+  test('the pricing, payments and printers screens, a price missing and a receipt answer that is no record, in both languages', async () => {
     await dev.fail({ op: 'paymentVerificationDetail', status: 200, body: 'not a record' });
+    // the stand-in's prices, the first rule's price missing
+    const { pricing } = await dev.state();
+    const shown = (list, price) => list.map((x) => ({ ...x, price_display: `${(x[price] / 1000).toFixed(3)} ر.ع` }));
+    const rules = shown(pricing.rules, 'price_per_page');
+    delete rules[0].price_per_page;
+    await dev.fail({ op: 'pricing', status: 200, body: { rules, finishing: shown(pricing.finishing, 'price_baisa') } });
     for (const language of ['ar', 'en']) {
       await reload(language);
       for (const path of ['/settings', '/pricing', '/printers', '/payments']) {
@@ -142,6 +148,11 @@ describe('settings round trips against the stand-in', { timeout: 300_000 }, () =
           '/payments': 'return !!document.querySelector("[data-payment-id]")',
         }[path];
         await app.waitFor(ready, 30_000);
+        if (path === '/pricing') {
+          const row = await app.execute(`const row = document.querySelector('.price-row[data-row-id="${rules[0].id}"]');
+            return { value: row.querySelector('input').value, modified: !!row.querySelector('.ui-badge'), save: !row.querySelector('.price-row__save').disabled };`);
+          assert.deepEqual(row, { value: '', modified: true, save: true });
+        }
         if (path === '/printers') {
           const count = await app.execute('return document.querySelector(".ui-stat-chip__value").textContent');
           const cards = await app.execute('return document.querySelectorAll(".printer-card").length');
@@ -159,5 +170,6 @@ describe('settings round trips against the stand-in', { timeout: 300_000 }, () =
         if (path === '/payments') await click(app, '.receipt-dialog button', language === 'ar' ? 'إغلاق' : 'Close');
       }
     }
+    await dev.clearFailures();
   });
 });
