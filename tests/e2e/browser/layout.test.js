@@ -297,16 +297,19 @@ async function englishDirections() {
     const align = await cell.evaluate((el) => getComputedStyle(el).textAlign);
     assert.ok(align === 'start' || align === 'left', `${screen}: English cells are aligned ${align}`);
   }
-  // an Arabic name keeps its own direction but starts at the column's left edge
-  await page.locator('.sidebar__nav a').nth(1).click();
-  const arabicName = page.locator('[data-screen="orders"] tbody [dir="auto"]', { hasText: 'البلوشي' }).first();
-  await arabicName.waitFor();
-  const gap = await arabicName.evaluate((el) => {
-    const range = document.createRange();
-    range.selectNodeContents(el);
-    return Math.round(range.getBoundingClientRect().left - el.getBoundingClientRect().left);
-  });
-  assert.ok(gap <= 2, `an Arabic name in the English orders list stands ${gap}px from its column's start`);
+  // an Arabic name keeps its own direction but starts at its column's left edge
+  for (const [entry, screen] of [[1, 'orders'], [7, 'reports']]) {
+    await page.locator('.sidebar__nav a').nth(entry).click();
+    const arabicName = page.locator(`[data-screen="${screen}"] tbody [dir="auto"]`, { hasText: 'عميل الدفعة' }).first();
+    await arabicName.waitFor();
+    const gap = await arabicName.evaluate((el) => {
+      const cell = el.closest('td');
+      const range = document.createRange();
+      range.selectNodeContents(el);
+      return Math.round(range.getBoundingClientRect().left - cell.getBoundingClientRect().left - parseFloat(getComputedStyle(cell).paddingLeft));
+    });
+    assert.ok(gap <= 2, `${screen}: an Arabic name in an English table stands ${gap}px from its column's start`);
+  }
 
   await page.locator('.sidebar__nav a').nth(7).click();
   await page.locator('[data-screen="reports"] tbody tr').first().waitFor();

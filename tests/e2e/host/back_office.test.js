@@ -221,7 +221,7 @@ test('reports: the CSV is saved through the dialog, defused; the HTML report is 
   const lines = html.split('\n');
   assert.equal(lines.length, 22);
   assert.deepEqual([lines[0], lines[1], lines[21]], ['<!DOCTYPE html>', '<html lang="ar" dir="rtl">', '</html>']);
-  assert.ok(lines[15].startsWith('  <p class="meta">مكتبة النور · '));
+  assert.ok(lines[15].startsWith('  <p class="meta"><bdi>مكتبة النور</bdi> · <bdi>'));
   assert.ok(lines[18].includes('>=HYPERLINK(&quot;x&quot;)</td>'));
   await app.waitFor('return [...document.querySelectorAll(".toast-card--success")].some((e) => e.textContent.includes("تم فتح التقرير"))');
 });
