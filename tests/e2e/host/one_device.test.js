@@ -66,29 +66,28 @@ describe('one device, always listening', { timeout: 300_000 }, () => {
     }
     await app.waitFor('return document.visibilityState === "hidden"');
     const since = await mark();
-    // The first copy's main thread held by a slow worker, as a print holds
-    // it: the second start may not wait for it.
-    const listings = road.workerRequests().length;
-    road.scenario({ delayMs: 30_000 });
-    await app.execute(`window.__listedAt = null;
-      window.__KALVO__.invoke('list_printers', {}).finally(() => { window.__listedAt = Date.now(); }); return true;`);
-    for (let i = 0; road.workerRequests().length === listings; i++) {
-      assert.ok(i < 300, 'the worker never got the listing');
-      await sleep(100);
+    // The first copy stopped outright, as a print holds its main thread
+    // (up to the worker's 45 s): the second start may not wait for it.
+    process.kill(first.pid, 'SIGSTOP');
+    let second;
+    try {
+      second = await startSecondCopy(app, { timeoutMs: 120_000 });
+    } finally {
+      process.kill(first.pid, 'SIGCONT');
     }
-
-    const second = await startSecondCopy(app, { timeoutMs: 60_000 });
-    const secondEndedAt = Date.now();
-    road.scenario();
-    t.diagnostic(`the second copy ended after ${second.ms} ms with code ${second.code}`);
+    t.diagnostic(`the second copy ended after ${second.ms} ms with code ${second.code}, the first copy stopped meanwhile`);
     assert.equal(second.killed, false, `the second copy was still running at the limit\n${second.output}`);
     assert.equal(second.code, 0, second.output);
 
-    await app.waitFor('return window.__listedAt !== null', 60_000);
-    assert.ok(secondEndedAt < await app.execute('return window.__listedAt'), 'the second copy ended while the first was busy');
-    await app.waitFor('return document.visibilityState === "visible"');
+    await app.waitFor('return document.visibilityState === "visible"', 60_000);
     assert.equal(runningCopy(app)?.pid, first.pid, 'the first copy still runs');
-    assert.deepEqual(await dev.connections((e) => e.seq > since), [], 'the second copy never reached the realtime channel');
+    // Never two connections as this device at once (the first copy's own
+    // may have been dropped and made again while it was stopped).
+    let open = 1;
+    for (const e of await dev.connections((c) => c.seq > since && c.device_id === device.id)) {
+      open += e.event === 'connect' ? 1 : e.event === 'disconnect' ? -1 : 0;
+      assert.ok(open <= 1, 'a second connection as this device');
+    }
 
     // The first copy works on: one job, printed once.
     const [jobId] = await printJobs(1, since, 'بعد النسخة الثانية');
