@@ -209,10 +209,13 @@ describe('print road across a kill of the program', { timeout: 300_000 }, () => 
       await new Promise((r) => setTimeout(r, 100));
     }
   };
-  const restartAndResend = async (jobId) => {
+  // `atHello` runs as soon as the restarted program has said hello, while
+  // what it showed on connecting is still on screen.
+  const restartAndResend = async (jobId, atHello = async () => {}) => {
     const since = await mark();
     await road.restart();
     await dev.waitFor('received', { type: 'device.hello' }, { since, timeoutMs: 60_000 });
+    await atHello();
     // what the back end does for a job it has no outcome of, and once more for good measure
     await dev.resendJob(jobId);
     await dev.waitFor('received', (e) => e.type?.startsWith('print.') && e.payload.print_job_id === jobId, { since, timeoutMs: 30_000 });
@@ -232,12 +235,12 @@ describe('print road across a kill of the program', { timeout: 300_000 }, () => 
     await road.kill();
     await until('the worker to finish its copy', () => printsOf(job.print_job_id) === 1);
     road.scenario();
-    await restartAndResend(job.print_job_id);
+    // the failure card lasts 7 s: looked for at once, not after the repeat
+    await restartAndResend(job.print_job_id, () => road.app.waitFor(`return [...document.querySelectorAll('.toast-card--danger .toast-card__detail')].some((e) => e.textContent.includes(${JSON.stringify(CHECK_PRINTER)}))`, 30_000));
     assert.equal(printsOf(job.print_job_id), 1);
     const reports = await reportsOf(job.print_job_id);
     assert.ok(reports.length >= 1);
     assert.deepEqual([...new Set(reports.map(String))], [String(['print.failed', CHECK_PRINTER])]);
-    await road.app.waitFor(`return [...document.querySelectorAll('.toast-card--danger .toast-card__detail')].some((e) => e.textContent.includes(${JSON.stringify(CHECK_PRINTER)}))`);
   });
 
   test('killed after the print, before its report could go: printed once, reported completed after the restart', async () => {
