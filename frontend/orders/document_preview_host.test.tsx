@@ -93,9 +93,13 @@ describe('the document preview in the host', () => {
         init.signal.addEventListener('abort', () => reject(new Error('Request cancelled')));
       }));
       show();
-      await act(() => vi.advanceTimersByTimeAsync(REQUEST_TIMEOUT_MS - 1_000));
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(REQUEST_TIMEOUT_MS - 1_000);
+      });
       expect(screen.getByText('جاري التحميل...')).toBeTruthy();
-      await act(() => vi.advanceTimersByTimeAsync(1_000));
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(1_000);
+      });
       expect(screen.queryByText('جاري التحميل...')).toBeNull();
       expect(screen.getByText('تعذر عرض المعاينة')).toBeTruthy();
     } finally {

@@ -178,7 +178,7 @@ describe('useFramedDocument', () => {
 
   it('in the host: opened again on the same address, waits for the new answer, not the old one', async () => {
     host.fetch.mockImplementation(answer('', { status: 404 }));
-    const view = renderHook(({ address }: { address: string | null }) => useFramedDocument(address), { initialProps: { address: ADDRESS } });
+    const view = renderHook(({ address }: { address: string | null }) => useFramedDocument(address), { initialProps: { address: ADDRESS as string | null } });
     await settle();
     expect(view.result.current).toEqual({ state: 'failed', reason: 'fetch' });
     view.rerender({ address: null });
