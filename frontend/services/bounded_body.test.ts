@@ -37,6 +37,14 @@ describe('readBodyWithin', () => {
     expect(seen).toEqual({ pulled: 3, cancelled: true });
   });
 
+  it('takes the host ending a body at its own bound as too large, and any other failure as it is', async () => {
+    const failing = (message: string) => new Response(new ReadableStream<Uint8Array>({
+      start(c) { c.enqueue(new Uint8Array([1])); c.error(new Error(message)); },
+    }));
+    await expect(readBodyWithin(failing('the response body is larger than the host can take (256 MiB)'))).rejects.toThrow(BODY_TOO_LARGE);
+    await expect(readBodyWithin(failing('connection reset'))).rejects.toThrow('connection reset');
+  });
+
   it('refuses a declared length above the limit without reading', async () => {
     const { response, seen } = pieces([[1]], { 'content-length': '6' });
     await expect(readBodyWithin(response, 5)).rejects.toThrow(BODY_TOO_LARGE);

@@ -10,6 +10,14 @@ export const HOST_STORE_LIMIT_BYTES = 256 * 1024 * 1024;
 /** Failure text (technical, so never shown as is) of a body over the ceiling. */
 export const BODY_TOO_LARGE = 'document body larger than the host can store';
 
+// The host ends a body that passes the same bound on its side, often before
+// the page has counted that far; its stream then fails with this text.
+const HOST_BODY_TOO_LARGE = 'the response body is larger than the host can take';
+
+function overBound(err: unknown): boolean {
+  return err instanceof Error && err.message.startsWith(HOST_BODY_TOO_LARGE);
+}
+
 function declaredLength(response: Response): number | null {
   const text = response.headers?.get('content-length');
   if (!text || !/^\s*\d+\s*$/.test(text)) return null;
@@ -52,7 +60,9 @@ export async function readBodyWithin(
   const chunks: Uint8Array[] = [];
   let total = 0;
   for (;;) {
-    const { done, value } = await reader.read();
+    const { done, value } = await reader.read().catch((err: unknown) => {
+      throw overBound(err) ? new Error(BODY_TOO_LARGE) : err;
+    });
     if (done) break;
     onBytes?.();
     if (total + value.length > limit) {
