@@ -51,12 +51,18 @@ export function connectDevice(url, token, { keepTrying = false, ...options } = {
   socket.inbox = inbox;
   socket.send = (type, payload) => socket.emit('message', envelope(type, payload));
   return new Promise((resolve, reject) => {
-    socket.once('connect', () => resolve(socket));
-    socket.once('connect_error', (error) => {
+    // Once connected, a later failed reconnection (realtime down for longer
+    // than the retry delay) must not close the socket: its client retries.
+    const failed = (error) => {
       if (keepTrying) return;
       socket.close();
       reject(error);
+    };
+    socket.once('connect', () => {
+      socket.off('connect_error', failed);
+      resolve(socket);
     });
+    socket.once('connect_error', failed);
   });
 }
 

@@ -10,7 +10,11 @@ describe('realtime side and print jobs', { timeout: 240_000 }, () => {
   let token;
   let socket;
   before(async () => { ({ dev, token } = await startWithDevice()); });
-  after(() => dev.close());
+  // The last test's client too, which would otherwise try to reconnect for ever.
+  after(() => {
+    socket?.close();
+    return dev.close();
+  });
   beforeEach(async () => {
     socket?.close();
     await dev.reset();

@@ -19,20 +19,27 @@ tsc_rc=$?
 # worker waits long for a core.
 workers=$(awk -v cores="$(nproc)" -v load="$(machine_load)" 'BEGIN {
   half = int(cores / 2); n = load > 2 ? int(half * 2 / load) : half
-  if (n < 2) n = 2; if (n > half) n = half; if (n < 1) n = 1; print n }')
+  if (n < 2) n = 2; if (n > half && half >= 2) n = half; print n }')
 
 # A file whose worker did not start ran no test (frontend/vite.config.ts
 # lists it in KALVO_VITEST_NOT_STARTED): those files, and only they, are run
-# again, one worker at a time, up to twice more.
+# again, up to twice more. Two workers at least: with one, on a loaded
+# machine, Vitest was seen to stop running files and wait for ever. Each run
+# has a deadline (45 minutes), three times what a loaded machine took.
 passed=0 failed=0 skipped=0 vitest_rc=0
 files=()
 for attempt in 1 2 3; do
   echo "--- vitest ($workers workers${files[0]:+, again for ${#files[@]} files whose worker did not start})"
   report=$work/report-$attempt.json not_started=$work/not-started-$attempt
   : > "$not_started"
-  KALVO_VITEST_NOT_STARTED=$not_started npx vitest run --config frontend/vite.config.ts --maxWorkers="$workers" \
-    --reporter=default --reporter=json --outputFile.json="$report" "${files[@]}"
+  KALVO_VITEST_NOT_STARTED=$not_started timeout --kill-after=30 2700 npx vitest run --config frontend/vite.config.ts \
+    --maxWorkers="$workers" --reporter=default --reporter=json --outputFile.json="$report" "${files[@]}"
   rc=$?
+  if ((rc == 124 || rc == 137)); then
+    suite_broke "vitest did not end within 45 minutes and was stopped (files it had not finished are not counted)"
+    vitest_rc=$rc
+    break
+  fi
   counts=$(node -e '
     const fs = require("fs");
     const [file, notStartedList] = process.argv.slice(1);
@@ -54,7 +61,6 @@ for attempt in 1 2 3; do
   # When no file's worker started, vitest ends with "No test files found".
   ((rc == 0 || (p + f + s == 0 && ${#files[@]}))) || vitest_rc=$rc
   ((${#files[@]})) || break
-  workers=1
 done
 if ((${#files[@]})); then
   suite_broke "vitest could not start a worker for ${#files[@]} test files in 3 tries: ${files[*]#"$PWD/"}"

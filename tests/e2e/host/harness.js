@@ -171,7 +171,9 @@ export async function startHost(options = {}) {
   }
   try {
     const created = await wd(base, 'POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: [] } } },
+      // Scripts may run for two minutes (the driver's default is 30 s): a loaded
+      // machine is that slow to answer an asynchronous call.
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: [] }, timeouts: { script: 120_000 } } },
     });
     session = created.sessionId;
   } catch (err) {
@@ -225,7 +227,7 @@ export async function startHost(options = {}) {
           .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }));
       `, [cmd, args === undefined ? null : args, invokeOptions === undefined ? null : invokeOptions]);
     },
-    async waitFor(script, timeoutMs = 20000) {
+    async waitFor(script, timeoutMs = 60_000) {
       const end = Date.now() + timeoutMs;
       for (;;) {
         try { if (await app.execute(script)) return; } catch { /* page between loads */ }

@@ -22,7 +22,7 @@ ChildResult run_child(const std::vector<std::string>& argv, const std::map<std::
 // KALVO_SCENARIO set to `test`, under a private session bus (see
 // fixtures/session-bus.conf); `prelude` is shell text run on that bus first.
 ChildResult run_scenario(const std::string& test, const std::string& prelude,
-                         const std::map<std::string, std::string>& env, int deadline_seconds = 90);
+                         const std::map<std::string, std::string>& env, int deadline_seconds = 240);
 
 // True in the scenario run of `test` (the scenario's body runs only there).
 bool in_scenario(const std::string& test);
