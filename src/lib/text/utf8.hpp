@@ -24,6 +24,9 @@ char32_t next_utf8_char(std::string_view text, std::size_t& pos);
 // True when `bytes` holds no broken sequence.
 bool is_valid_utf8(std::string_view bytes);
 
+// Appends `c` (a scalar value: no surrogate, at most U+10FFFF) encoded.
+void append_utf8(std::string& out, char32_t c);
+
 // `text` with every broken sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view text);
 

@@ -85,6 +85,12 @@ async function wd(base, method, path, body) {
 // and the display are not the program's). The network process writes the
 // page's storage when the host has ended, so it outlives the host a moment.
 function programProcesses(pgid) {
+  return livingProgramProcesses((p) => p.pgid === pgid);
+}
+
+// Every living process of the program's kinds that `accept` takes, read from
+// /proc: { pid, name, pgid, environ() }.
+function livingProgramProcesses(accept) {
   const found = [];
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
@@ -93,8 +99,11 @@ function programProcesses(pgid) {
       const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
       const program = name === 'Kalvo' || (name.startsWith('WebKit') && name !== 'WebKitWebDriver');
-      if (Number(fields[2]) === pgid && fields[0] !== 'Z' && program) found.push({ pid: Number(entry), name });
-    } catch { /* gone */ }
+      if (fields[0] === 'Z' || !program) continue;
+      const pid = Number(entry);
+      const environ = () => readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0');
+      if (accept({ pid, name, pgid: Number(fields[2]), environ })) found.push({ pid, name });
+    } catch { /* gone, or not ours */ }
   }
   return found;
 }
@@ -290,19 +299,7 @@ export async function startHost(options = {}) {
 // finish. Afterwards app.stop() ends the rest of the session as usual.
 
 function processesOfRun(home) {
-  const found = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-      const state = stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3);
-      if (state === 'Z' || !(name === 'Kalvo' || (name.startsWith('WebKit') && name !== 'WebKitWebDriver'))) continue;
-      const environ = readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0');
-      if (environ.includes(`HOME=${home}`)) found.push({ pid: Number(entry), name });
-    } catch { /* gone, or not ours */ }
-  }
-  return found;
+  return livingProgramProcesses((p) => p.environ().includes(`HOME=${home}`));
 }
 
 export async function crashProgram(app, { afterMs = 0 } = {}) {
