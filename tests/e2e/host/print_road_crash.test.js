@@ -65,6 +65,10 @@ describe('print road across crashes and clock jumps', { timeout: 600_000 }, () =
     const since = await mark();
     await road.restart();
     await dev.waitFor('received', { type: 'device.hello' }, { since, timeoutMs: 60_000 });
+    // Once the line reads online the channel is the one the program keeps: a
+    // connection it opens again when the back end is found reachable after a
+    // failed first check would take a repeat sent before it away with it.
+    await road.app.waitFor('return document.querySelector(".conn-line")?.getAttribute("aria-label")?.startsWith("متصل")');
     await dev.resendJob(jobId);
     await reported(jobId, since);
     const marker = await sendJob('علامة');
