@@ -24,10 +24,10 @@ export function jobKey(job: PrintJob): string | null {
 // The characters the host keeps in a file name; it turns every other one into "_".
 const SAFE_NAME = /^[A-Za-z0-9.-]*$/;
 
-// FNV-1a, 64 bits, over the id's UTF-8 bytes: a short tag of the whole id.
-function idTag(id: string): string {
+// FNV-1a, 64 bits, over the text's UTF-8 bytes: a short tag of the whole text.
+export function fnv1aTag(text: string): string {
   let hash = 0xcbf29ce484222325n;
-  for (const byte of new TextEncoder().encode(id)) {
+  for (const byte of new TextEncoder().encode(text)) {
     hash ^= BigInt(byte);
     hash = (hash * 0x100000001b3n) & 0xffffffffffffffffn;
   }
@@ -41,7 +41,7 @@ function idTag(id: string): string {
 export function printFileName(jobId: JobId | null | undefined, now: number): string {
   const part = jobId === undefined || jobId === null || jobId === '' ? String(now) : String(jobId);
   if (SAFE_NAME.test(part)) return `kalvo_${part}.pdf`;
-  return `kalvo_${part}_${idTag(part)}.pdf`;
+  return `kalvo_${part}_${fnv1aTag(part)}.pdf`;
 }
 
 /** The most copies one job may ask for. */
