@@ -8,7 +8,7 @@
 
 #include "context/app_context.hpp"
 #include "context/stand_in.hpp"
-#include "context/url_scope.hpp"
+#include "host/url_scope.hpp"
 #include "host/bridge_scripts.hpp"
 
 using namespace kalvo::context;

@@ -2,7 +2,7 @@
 
 #include "context/permissions.hpp"
 #include "permissions_fixture.hpp"
-#include "context/url_scope.hpp"
+#include "host/url_scope.hpp"
 
 using namespace kalvo::context;
 

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <thread>
 
-#include "host/linux/curl_failure.hpp"
-#include "host/linux/http_curl.hpp"
+#include "host/linux/engines/curl_failure.hpp"
+#include "host/linux/engines/http_curl.hpp"
 #include "host/services/http_service.hpp"
 #include "support/answers.hpp"
 #include "support/body_reader.hpp"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "host/linux/http_curl.hpp"
+#include "host/linux/engines/http_curl.hpp"
 #include "host/services/http_args.hpp"
 #include "host/services/http_service.hpp"
 #include "support/answers.hpp"

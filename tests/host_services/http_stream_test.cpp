@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "host/linux/body_input_stream.hpp"
-#include "host/linux/http_curl.hpp"
+#include "host/linux/engines/body_input_stream.hpp"
+#include "host/linux/engines/http_curl.hpp"
 #include "host/services/http_service.hpp"
 #include "support/answers.hpp"
 #include "support/body_reader.hpp"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <thread>
 
-#include "host/linux/notification_libnotify.hpp"
+#include "host/linux/engines/notification_libnotify.hpp"
 #include "host/services/notification_service.hpp"
 #include "support/answers.hpp"
 #include "support/child.hpp"

@@ -3,7 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "host/linux/process_exec.hpp"
+#include "host/linux/engines/process_exec.hpp"
 
 namespace kalvo {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <future>
 
-#include "host/linux/save_dialog_gtk.hpp"
+#include "host/linux/engines/save_dialog_gtk.hpp"
 #include "support/child.hpp"
 
 namespace kalvo {

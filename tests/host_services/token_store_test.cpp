@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/linux/token_store_libsecret.hpp"
+#include "host/linux/engines/token_store_libsecret.hpp"
 #include "support/answers.hpp"
 #include "support/child.hpp"
 

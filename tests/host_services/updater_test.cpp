@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "host/linux/http_curl.hpp"
+#include "host/linux/engines/http_curl.hpp"
 #include "host/platform.hpp"
 #include "host/services/updater_service.hpp"
 #include "support/answers.hpp"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "context/asset_table.hpp"
-#include "host/linux/body_input_stream.hpp"
+#include "host/linux/engines/body_input_stream.hpp"
 #include "host/linux/host_window.hpp"
 #include "host/request_origin.hpp"
 

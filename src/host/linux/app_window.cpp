@@ -11,7 +11,7 @@
 #include "host/linux/gl_renderer_probe.hpp"
 #include "host/linux/host_window.hpp"
 #include "host/linux/rendering_choice.hpp"
-#include "host/linux/save_dialog_gtk.hpp"
+#include "host/linux/engines/save_dialog_gtk.hpp"
 #include "lib/platform/folders.hpp"
 #include "lib/platform/process.hpp"
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <memory>
 
-#include "context/url_scope.hpp"
+#include "host/url_scope.hpp"
 #include "host/page_uploads.hpp"
 #include "host/platform.hpp"
 #include "host/service.hpp"

@@ -1,5 +1,5 @@
 // "plugin:opener|...": addresses and files opened through the platform's opener.
-#include "context/url_scope.hpp"
+#include "host/url_scope.hpp"
 #include "host/platform.hpp"
 #include "host/service.hpp"
 #include "host/service_replies.hpp"

@@ -1,4 +1,4 @@
-#include "context/url_scope.hpp"
+#include "host/url_scope.hpp"
 
 #include <algorithm>
 #include <cctype>

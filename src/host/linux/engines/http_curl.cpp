@@ -1,4 +1,4 @@
-#include "host/linux/http_curl.hpp"
+#include "host/linux/engines/http_curl.hpp"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -15,8 +15,8 @@
 #include <mutex>
 #include <thread>
 
-#include "host/linux/cookie_jar.hpp"
-#include "host/linux/curl_failure.hpp"
+#include "host/linux/engines/cookie_jar.hpp"
+#include "host/linux/engines/curl_failure.hpp"
 #include "host/platform.hpp"
 #include "host/services/http_headers.hpp"
 #include "host/services/http_request_rules.hpp"

@@ -1,4 +1,4 @@
-#include "host/linux/cookie_jar.hpp"
+#include "host/linux/engines/cookie_jar.hpp"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "host/linux/token_store_libsecret.hpp"
+#include "host/linux/engines/token_store_libsecret.hpp"
 
 #include <libsecret/secret.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/linux/gerror_text.hpp"
+#include "host/linux/engines/gerror_text.hpp"
 #include "host/platform.hpp"
 #include "lib/platform/folders.hpp"
 

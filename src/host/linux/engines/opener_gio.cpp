@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "host/linux/gerror_text.hpp"
+#include "host/linux/engines/gerror_text.hpp"
 #include "host/platform.hpp"
 
 namespace kalvo::host {

@@ -1,11 +1,11 @@
-#include "host/linux/notification_libnotify.hpp"
+#include "host/linux/engines/notification_libnotify.hpp"
 
 #include <libnotify/notify.h>
 
 #include <memory>
 #include <mutex>
 
-#include "host/linux/gerror_text.hpp"
+#include "host/linux/engines/gerror_text.hpp"
 #include "host/platform.hpp"
 
 namespace kalvo::host {

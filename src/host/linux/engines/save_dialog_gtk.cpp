@@ -1,4 +1,4 @@
-#include "host/linux/save_dialog_gtk.hpp"
+#include "host/linux/engines/save_dialog_gtk.hpp"
 
 #include "lib/commands/save_dialog_rules.hpp"
 

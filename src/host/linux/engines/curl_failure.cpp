@@ -1,4 +1,4 @@
-#include "host/linux/curl_failure.hpp"
+#include "host/linux/engines/curl_failure.hpp"
 
 namespace kalvo::host {
 

@@ -1,4 +1,4 @@
-#include "host/linux/single_instance_gio.hpp"
+#include "host/linux/engines/single_instance_gio.hpp"
 
 #include <cstdio>
 

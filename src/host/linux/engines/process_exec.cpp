@@ -1,5 +1,5 @@
-#include "host/linux/process_exec.hpp"
-#include "host/linux/single_instance_gio.hpp"
+#include "host/linux/engines/process_exec.hpp"
+#include "host/linux/engines/single_instance_gio.hpp"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "host/linux/body_input_stream.hpp"
+#include "host/linux/engines/body_input_stream.hpp"
 
 #include <atomic>
 #include <condition_variable>
