@@ -1,6 +1,6 @@
 // The permission manifests of the command groups and the one capability
-// granted to the page of window "main", with the check run on every
-// platform-service call of the page.
+// granted to the page of window "main" (the host checks each call against
+// them: host/permission_check.hpp).
 #pragma once
 
 #include <map>
@@ -70,24 +70,6 @@ inline constexpr std::string_view kGeocoderHost = "nominatim.openstreetmap.org";
 // The HTTP scope admits the back-end stand-in on this machine at
 // `stand_in_port` (a development build's own; 4000 in every other build).
 Permissions build_permissions(int stand_in_port = 4000);
-
-enum class Verdict { Allowed, NotFound, NotAllowed };
-
-struct CallCheck {
-    Verdict verdict = Verdict::NotFound;
-    std::string group;    // "window" (as in the call's name), "http", ...
-    std::string command;  // "title"
-    const ResolvedScope* scope = nullptr;         // the command scope, if any
-    const ResolvedScope* global_scope = nullptr;  // the group's global scope, if any
-};
-
-// `name` is the page's full name ("plugin:http|fetch"); `from_app_page` is
-// false for anything but the application's own pages.
-CallCheck check_call(const Permissions& permissions, std::string_view name,
-                     std::string_view window_label, bool from_app_page);
-
-// "Command X not found" / "Command X not allowed by ACL".
-std::string refusal_text(Verdict verdict, std::string_view name);
 
 // The group as a call names it: "core:window" -> "window".
 std::string_view call_group_name(std::string_view manifest_group);

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <memory>
 
-#include "context/permissions.hpp"
+#include "host/permission_check.hpp"
 #include "host/platform.hpp"
 #include "host/services/binary_placeholder.hpp"
 #include "lib/dispatch.hpp"
@@ -137,9 +137,9 @@ void route_call(HostState& host, BridgeCall call, ServiceAnswer answer) {
         return;
     }
 
-    const auto check = context::check_call(host.context->permissions, call.name, call.window_label, call.from_app_page);
-    if (check.verdict != context::Verdict::Allowed) {
-        answer.fail(context::refusal_text(check.verdict, call.name));
+    const auto check = check_call(host.context->permissions, call.name, call.window_label, call.from_app_page);
+    if (check.verdict != Verdict::Allowed) {
+        answer.fail(refusal_text(check.verdict, call.name));
         return;
     }
     const ServiceHandler* handler = host.registry.find(check.group, check.command);

@@ -7,7 +7,9 @@
 
 #include <curl/curl.h>
 
-namespace kalvo::context {
+namespace kalvo::host {
+
+using context::glob_match;
 
 namespace {
 
@@ -99,4 +101,4 @@ bool opener_url_allowed(const ResolvedScope& scope, std::string_view url) {
 
 std::string opener_refusal(std::string_view url) { return "Not allowed to open url " + std::string(url); }
 
-}  // namespace kalvo::context
+}  // namespace kalvo::host

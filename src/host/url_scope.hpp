@@ -7,7 +7,9 @@
 
 #include "context/permissions.hpp"
 
-namespace kalvo::context {
+namespace kalvo::host {
+
+using context::ResolvedScope;
 
 // An HTTP(S) request may go out when `url` matches an allow entry of `scope`
 // and no deny entry. Entries are {"url": "<scheme>://<host>[:port]/**"} (or an
@@ -25,4 +27,4 @@ bool opener_url_allowed(const ResolvedScope& scope, std::string_view url);
 // "Not allowed to open url " + url
 std::string opener_refusal(std::string_view url);
 
-}  // namespace kalvo::context
+}  // namespace kalvo::host

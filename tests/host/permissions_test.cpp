@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "context/permissions.hpp"
+#include "host/permission_check.hpp"
 #include "permissions_fixture.hpp"
 
 using namespace kalvo::context;
+using namespace kalvo::host;
 
 TEST(Permissions, ManifestsNameEveryCommandTwiceAndTheOpenerUrls) {
     const auto& manifests = perms().manifests;

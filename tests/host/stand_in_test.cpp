@@ -12,6 +12,7 @@
 #include "host/bridge_scripts.hpp"
 
 using namespace kalvo::context;
+using namespace kalvo::host;
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "host/url_scope.hpp"
 
 using namespace kalvo::context;
+using namespace kalvo::host;
 
 TEST(UrlScope, HttpScopeAdmitsExactSchemeHostAndPort) {
     const auto& scope = perms().capability.command_scopes.at(1);

@@ -21,8 +21,8 @@ services::UrlCheck scope_check_for(const context::ResolvedScope* scope) {
     // A copy: redirects are checked on the transfer's own thread.
     auto allowed = std::make_shared<context::ResolvedScope>(scope != nullptr ? *scope : context::ResolvedScope{});
     return [allowed](const std::string& url) -> std::optional<std::string> {
-        if (context::http_url_allowed(*allowed, url)) return std::nullopt;
-        return context::http_scope_refusal(url);
+        if (http_url_allowed(*allowed, url)) return std::nullopt;
+        return http_scope_refusal(url);
     };
 }
 

@@ -14,7 +14,7 @@ void add_opener_service(ServiceRegistry& registry) {
         service.commands[command] = [platform, name = std::string(command)](ServiceCall call, ServiceAnswer answer) {
             const context::ResolvedScope scope = call.global_scope != nullptr ? *call.global_scope : context::ResolvedScope{};
             services::opener_command(
-                platform, name, call.args, [&scope](const std::string& url) { return context::opener_url_allowed(scope, url); },
+                platform, name, call.args, [&scope](const std::string& url) { return opener_url_allowed(scope, url); },
                 reply_for(std::move(answer)));
         };
     }
