@@ -7,7 +7,7 @@ namespace kalvo::host {
 namespace {
 
 ServiceHandler constant(nlohmann::json (*read)(const ServiceCall&)) {
-    return [read](ServiceCall call, ServiceAnswer answer) { answer.ok(read(call)); };
+    return [read](ServiceCall call, Reply reply) { reply_ok(reply, read(call)); };
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "host/platform.hpp"
 #include "host/services/binary_placeholder.hpp"
 #include "lib/dispatch.hpp"
+#include "lib/text/utf8.hpp"
 
 namespace kalvo::host {
 
@@ -75,63 +76,60 @@ void fill_native_args(CommandCall& native, const nlohmann::json& args,
     native.args_json = native_args_text(rest, binary);
 }
 
-std::string reply_text(ServiceAnswer::Kind kind, const std::string& value_json) {
-    return (kind == ServiceAnswer::Ok ? std::string("{\"ok\":true,\"value\":") : std::string("{\"ok\":false,\"error\":")) +
-           (value_json.empty() ? std::string("null") : value_json) + "}";
+std::string reply_text(const CommandAnswer& answer) {
+    std::string text = answer.ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"error\":";
+    // The page reads UTF-8 only: a broken byte from the system (a printer's
+    // name, say) shows as U+FFFD, as the services' writer does it.
+    if (answer.json.empty()) text += "null";
+    else if (is_valid_utf8(answer.json)) text += answer.json;
+    else text += utf8_lossy(answer.json);
+    return text += "}";
 }
 
-ServiceAnswer once_answer(std::function<void(std::string reply)> deliver) {
+Reply once_answer(std::function<void(std::string reply)> deliver) {
     auto done = std::make_shared<std::atomic<bool>>(false);
     auto sink = std::make_shared<std::function<void(std::string)>>(std::move(deliver));
-    return ServiceAnswer{[done, sink](ServiceAnswer::Kind kind, nlohmann::json value) {
+    return [done, sink](CommandAnswer answer) {
         if (done->exchange(true)) return;
-        (*sink)(reply_text(kind, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
-    }};
+        (*sink)(reply_text(answer));
+    };
 }
 
 namespace {
 
-// One of the seven commands, on the command thread.
-void run_native(HostState& host, BridgeCall& call, const ServiceAnswer& answer) {
+// One of the seven commands, on the command thread. The dispatcher catches
+// what its commands throw, and answers with its writer's text, which goes to
+// the page as it is.
+void run_native(HostState& host, BridgeCall& call, const Reply& reply) {
     CommandCall native;
     native.name = call.name;
     fill_native_args(native, call.args, call.binary);
-    native.respond = [answer](CommandAnswer a) {
-        // The dispatcher's answer is already JSON text; keep it verbatim.
-        nlohmann::json value = nlohmann::json::parse(a.json, nullptr, false);
-        if (value.is_discarded()) value = a.json;
-        answer(a.ok ? ServiceAnswer::Ok : ServiceAnswer::Err, std::move(value));
-    };
-    bool handled = false;
-    try {
-        handled = host.worker_slot && dispatch_command(std::move(native), host.app, *host.worker_slot);
-    } catch (const std::exception& e) {
-        answer.fail(call.name + " failed: " + e.what());  // dropped if the command had answered
-        return;
-    } catch (...) {
-        answer.fail(call.name + " failed");
-        return;
-    }
-    if (!handled) answer.fail(command_not_found_text(call.name));
+    native.respond = reply;
+    const bool handled = host.worker_slot && dispatch_command(std::move(native), host.app, *host.worker_slot);
+    if (!handled) reply_error(reply, command_not_found_text(call.name));
 }
 
 }  // namespace
 
-void route_call(HostState& host, BridgeCall call, ServiceAnswer answer) {
+void route_call(HostState& host, BridgeCall call, Reply reply) {
     if (is_native_command(call.name)) {
         // The native commands write files and print: only the app's own page
         // may call them, as it alone may call the services.
         if (!call.from_app_page) {
-            answer.fail("Command " + call.name + " not allowed by ACL");
+            reply_error(reply, "Command " + call.name + " not allowed by ACL");
             return;
         }
         // Names that are no command wait their turn too, so that every
-        // answer comes in the order of the calls.
-        host.commands.post([&host, call = std::move(call), answer]() mutable {
+        // answer comes in the order of the calls. This is the command
+        // thread's entry: nothing may escape it, and the call is answered
+        // (after an answer, a second one is dropped).
+        host.commands.post([&host, call = std::move(call), reply]() mutable {
             try {
-                run_native(host, call, answer);
+                run_native(host, call, reply);
+            } catch (const std::exception& e) {
+                reply_error(reply, call.name + " failed: " + e.what());
             } catch (...) {
-                answer.fail(call.name + " failed");
+                reply_error(reply, call.name + " failed");
             }
         });
         return;
@@ -139,12 +137,12 @@ void route_call(HostState& host, BridgeCall call, ServiceAnswer answer) {
 
     const auto check = check_call(host.context->permissions, call.name, call.window_label, call.from_app_page);
     if (check.verdict != Verdict::Allowed) {
-        answer.fail(refusal_text(check.verdict, call.name));
+        reply_error(reply, refusal_text(check.verdict, call.name));
         return;
     }
     const ServiceHandler* handler = host.registry.find(check.group, check.command);
     if (!handler) {
-        answer.fail(call.name + " is not available in this version of the program");
+        reply_error(reply, call.name + " is not available in this version of the program");
         return;
     }
     ServiceCall service_call;
@@ -156,12 +154,13 @@ void route_call(HostState& host, BridgeCall call, ServiceAnswer answer) {
     service_call.scope = check.scope;
     service_call.global_scope = check.global_scope;
     service_call.env = ServiceEnv{host.context, host.window};
+    // A service's entry: what its handler throws is its answer.
     try {
-        (*handler)(std::move(service_call), answer);
+        (*handler)(std::move(service_call), reply);
     } catch (const std::exception& e) {
-        answer.fail(call.name + " failed: " + e.what());
+        reply_error(reply, call.name + " failed: " + e.what());
     } catch (...) {
-        answer.fail(call.name + " failed");
+        reply_error(reply, call.name + " failed");
     }
 }
 

@@ -45,9 +45,9 @@ struct BridgeCall {
 void fill_native_args(CommandCall& native, const nlohmann::json& args,
                       std::vector<std::vector<std::uint8_t>>& binary);
 
-// Answers exactly once through `answer`, possibly later: the seven commands
+// Answers exactly once through `reply`, possibly later: the seven commands
 // always later, from the command thread, in the order they were routed.
-void route_call(HostState& host, BridgeCall call, ServiceAnswer answer);
+void route_call(HostState& host, BridgeCall call, Reply reply);
 
 // Hands an address the window will not show to the opener, under its scope.
 void hand_to_opener(HostState& host, const std::string& uri);
@@ -59,11 +59,11 @@ std::optional<std::string> native_args_text(const nlohmann::json& args,
                                             const std::vector<std::vector<std::uint8_t>>& binary);
 
 // The reply text the page's relay reads: {"ok":true,"value":…} or
-// {"ok":false,"error":…}.
-std::string reply_text(ServiceAnswer::Kind kind, const std::string& value_json);
+// {"ok":false,"error":…}, around the answer's text as it was written.
+std::string reply_text(const CommandAnswer& answer);
 
 // One answer, safe to call from any thread and more than once (later calls
 // are dropped); `deliver` gets the reply text.
-ServiceAnswer once_answer(std::function<void(std::string reply)> deliver);
+Reply once_answer(std::function<void(std::string reply)> deliver);
 
 }  // namespace kalvo::host

@@ -16,20 +16,16 @@
 
 #include "context/app_context.hpp"
 #include "host/services/body_stream.hpp"
+#include "host/services/reply.hpp"
 #include "lib/command_call.hpp"
 
 namespace kalvo::host {
 
 struct HostWindow;  // the window "main" and its web view (platform layer)
 
-// Answers one call. Thread-safe; the first call wins, later ones are ignored.
-struct ServiceAnswer {
-    enum Kind { Ok, Err };
-    std::function<void(Kind, nlohmann::json)> deliver;
-    void operator()(Kind kind, nlohmann::json value) const { deliver(kind, std::move(value)); }
-    void ok(nlohmann::json value) const { deliver(Ok, std::move(value)); }
-    void fail(const std::string& text) const { deliver(Err, text); }
-};
+using services::Reply;
+using services::reply_error;
+using services::reply_ok;
 
 // What a handler gets besides its arguments.
 struct ServiceEnv {
@@ -48,7 +44,7 @@ struct ServiceCall {
     ServiceEnv env;
 };
 
-using ServiceHandler = std::function<void(ServiceCall, ServiceAnswer)>;
+using ServiceHandler = std::function<void(ServiceCall, Reply)>;
 
 struct Service {
     std::string name;  // "http", "opener", "window", ...

@@ -34,7 +34,7 @@ BridgeCall page_call(std::string name, nlohmann::json args = nullptr) {
     return c;
 }
 
-std::string refused(const std::string& text) { return reply_text(ServiceAnswer::Err, nlohmann::json(text).dump()); }
+std::string refused(const std::string& text) { return reply_text({false, nlohmann::json(text).dump()}); }
 
 }  // namespace
 
@@ -85,15 +85,15 @@ TEST(CallRouter, RefusalsCarryTheHostTexts) {
 TEST(CallRouter, AllowedCallsReachTheirServiceWithScopeAndBytes) {
     Router r;
     std::optional<ServiceCall> seen;
-    r.host.registry.add(Service{"http", {{"fetch", [&](ServiceCall c, ServiceAnswer a) {
+    r.host.registry.add(Service{"http", {{"fetch", [&](ServiceCall c, Reply a) {
                                               seen = c;
-                                              a.ok({{"rid", 3}});
-                                              a.fail("second answers are dropped");
+                                              reply_ok(a, {{"rid", 3}});
+                                              reply_error(a, "second answers are dropped");
                                           }}}});
-    r.host.registry.add(Service{"opener", {{"open_url", [](ServiceCall, ServiceAnswer) { throw std::runtime_error("boom"); }}}});
+    r.host.registry.add(Service{"opener", {{"open_url", [](ServiceCall, Reply) { throw std::runtime_error("boom"); }}}});
     auto c = page_call("plugin:http|fetch", {{"body", {{"$kalvoBytes", 0}}}});
     c.binary = {{1, 2}};
-    EXPECT_EQ(r.call(c), reply_text(ServiceAnswer::Ok, R"({"rid":3})"));
+    EXPECT_EQ(r.call(c), reply_text({true, R"({"rid":3})"}));
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->service, "http");
     EXPECT_EQ(seen->command, "fetch");
@@ -106,10 +106,10 @@ TEST(CallRouter, AllowedCallsReachTheirServiceWithScopeAndBytes) {
 TEST(CallRouter, CheapQueriesAreAnsweredByTheHost) {
     Router r;
     add_builtin_services(r.host.registry);
-    EXPECT_EQ(r.call(page_call("plugin:app|version")), reply_text(ServiceAnswer::Ok, "\"0.2.11\""));
-    EXPECT_EQ(r.call(page_call("plugin:app|identifier")), reply_text(ServiceAnswer::Ok, "\"om.velmora.morvane\""));
-    EXPECT_EQ(r.call(page_call("plugin:app|name")), reply_text(ServiceAnswer::Ok, "\"Kalvo\""));
-    EXPECT_EQ(r.call(page_call("plugin:resources|close", {{"rid", 4}})), reply_text(ServiceAnswer::Ok, "null"));
+    EXPECT_EQ(r.call(page_call("plugin:app|version")), reply_text({true, "\"0.2.11\""}));
+    EXPECT_EQ(r.call(page_call("plugin:app|identifier")), reply_text({true, "\"om.velmora.morvane\""}));
+    EXPECT_EQ(r.call(page_call("plugin:app|name")), reply_text({true, "\"Kalvo\""}));
+    EXPECT_EQ(r.call(page_call("plugin:resources|close", {{"rid", 4}})), reply_text({true, "null"}));
 }
 
 // The seven commands run on the command thread, one at a time, in the order
@@ -133,9 +133,9 @@ TEST(CallRouter, CommandsRunOneAtATimeInCallOrderOffTheCallersThread) {
     };
     std::vector<std::pair<int, std::string>> answers;  // call number, reply text, in answer order
     auto answer_for = [&](int number) {
-        return ServiceAnswer{[&, number](ServiceAnswer::Kind kind, nlohmann::json value) {
+        return Reply{[&, number](CommandAnswer answer) {
             std::lock_guard lock(mutex);
-            answers.emplace_back(number, reply_text(kind, value.dump()));
+            answers.emplace_back(number, reply_text(answer));
             changed.notify_all();
         }};
     };
@@ -161,7 +161,7 @@ TEST(CallRouter, CommandsRunOneAtATimeInCallOrderOffTheCallersThread) {
     }
     ASSERT_EQ(answers.size(), calls.size());
     for (int i = 0; i < static_cast<int>(answers.size()); ++i) EXPECT_EQ(answers[i].first, i);
-    EXPECT_EQ(answers[0].second, reply_text(ServiceAnswer::Ok, "null"));
+    EXPECT_EQ(answers[0].second, reply_text({true, "null"}));
     EXPECT_EQ(answers[1].second.rfind(R"({"ok":true,"value":")", 0), 0u) << answers[1].second;
     EXPECT_EQ(answers[2].second,
               refused("invalid args `printerId` for command `print_test`: command print_test missing required key printerId"));

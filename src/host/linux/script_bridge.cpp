@@ -89,9 +89,9 @@ struct PendingReply {
     }
 };
 
-void route_message(HostState* host, JSCValue* message, const ServiceAnswer& answer) {
+void route_message(HostState* host, JSCValue* message, const Reply& reply) {
     if (!jsc_value_is_object(message)) {
-        answer.fail("the call could not be read");
+        reply_error(reply, "the call could not be read");
         return;
     }
     BridgeCall call;
@@ -100,7 +100,7 @@ void route_message(HostState* host, JSCValue* message, const ServiceAnswer& answ
     auto options = parse_call_json(string_property(message, "options"));
     for (const auto* refusal : {std::get_if<std::string>(&args), std::get_if<std::string>(&options)}) {
         if (refusal) {
-            answer.fail(*refusal);
+            reply_error(reply, *refusal);
             return;
         }
     }
@@ -109,7 +109,7 @@ void route_message(HostState* host, JSCValue* message, const ServiceAnswer& answ
     bool lost = false;
     call.binary = binary_parts(message, host->uploads, lost);
     if (lost) {
-        answer.fail("the call's bytes did not reach the host");
+        reply_error(reply, "the call's bytes did not reach the host");
         return;
     }
     // The handler lives in a world that only the app's own top frame has;
@@ -117,26 +117,26 @@ void route_message(HostState* host, JSCValue* message, const ServiceAnswer& answ
     const char* uri = host->window && host->window->view ? webkit_web_view_get_uri(host->window->view) : nullptr;
     call.from_app_page = uri && is_page_url(uri);
     call.window_label = host->window ? host->window->label : "main";
-    route_call(*host, std::move(call), answer);
+    route_call(*host, std::move(call), reply);
 }
 
 // Nothing may cross back into WebKit: an unexpected failure is the answer.
 // Without an answer yet, WebKit is told the message was not handled, and
 // answers the page itself.
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
-    std::optional<ServiceAnswer> answer;
+    Reply answer;
     try {
         auto pending = std::make_shared<PendingReply>(jsc_value_get_context(message), reply);
         answer = once_answer([pending](std::string text) {
             run_on_main_thread([pending, text = std::move(text)] { pending->deliver(text); });
         });
-        route_message(static_cast<HostState*>(data), message, *answer);
+        route_message(static_cast<HostState*>(data), message, answer);
     } catch (const std::exception& e) {
         if (!answer) return FALSE;
-        answer->fail(std::string("the call failed: ") + e.what());
+        reply_error(answer, std::string("the call failed: ") + e.what());
     } catch (...) {
         if (!answer) return FALSE;
-        answer->fail("the call failed");
+        reply_error(answer, "the call failed");
     }
     return TRUE;
 }

@@ -7,7 +7,6 @@
 #include "host/page_uploads.hpp"
 #include "host/platform.hpp"
 #include "host/service.hpp"
-#include "host/service_replies.hpp"
 #include "host/services/http_service.hpp"
 #include "lib/platform/folders.hpp"
 #include "lib/platform/private_files.hpp"
@@ -17,9 +16,9 @@ namespace {
 
 constexpr const char* kBodyRoute = "/__kalvo/http-body/";
 
-services::UrlCheck scope_check_for(const context::ResolvedScope* scope) {
+services::UrlCheck scope_check_for(const ResolvedScope* scope) {
     // A copy: redirects are checked on the transfer's own thread.
-    auto allowed = std::make_shared<context::ResolvedScope>(scope != nullptr ? *scope : context::ResolvedScope{});
+    auto allowed = std::make_shared<ResolvedScope>(scope != nullptr ? *scope : ResolvedScope{});
     return [allowed](const std::string& url) -> std::optional<std::string> {
         if (http_url_allowed(*allowed, url)) return std::nullopt;
         return http_scope_refusal(url);
@@ -40,10 +39,9 @@ void add_http_service(ServiceRegistry& registry) {
     auto service = services::make_http_service(std::move(settings));
 
     Service http{"http", {}};
-    for (const char* command : {"fetch", "fetch_send", "fetch_read_body", "fetch_cancel", "fetch_cancel_body"}) {
-        http.commands[command] = [service, name = std::string(command)](ServiceCall call, ServiceAnswer answer) {
-            services::http_command(*service, name, call.args, call.binary, scope_check_for(call.scope),
-                                   reply_for(std::move(answer)));
+    for (const auto& row : services::http_commands()) {
+        http.commands[std::string(row.name)] = [service, row](ServiceCall call, Reply reply) {
+            row.run(*service, row.name, call.args, call.binary, scope_check_for(call.scope), reply);
         };
     }
     registry.add(std::move(http));

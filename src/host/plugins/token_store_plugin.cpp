@@ -4,16 +4,15 @@
 // of its own.
 #include "host/platform.hpp"
 #include "host/service.hpp"
-#include "host/service_replies.hpp"
 
 namespace kalvo::host {
 
 void add_token_store_service(ServiceRegistry& registry) {
     auto store = services::make_token_store(secret_store());
     Service service{"token-store", {}};
-    for (const char* command : {"get", "set", "delete"}) {
-        service.commands[command] = [store, name = std::string(command)](ServiceCall call, ServiceAnswer answer) {
-            services::token_store_command(store, name, call.args, reply_for(std::move(answer)));
+    for (const auto& row : services::token_store_commands()) {
+        service.commands[std::string(row.name)] = [store, run = row.run](ServiceCall call, Reply reply) {
+            run(store, call.args, reply);
         };
     }
     registry.add(std::move(service));

@@ -5,7 +5,6 @@
 
 #include "host/platform.hpp"
 #include "host/service.hpp"
-#include "host/service_replies.hpp"
 #include "host/services/updater_service.hpp"
 #include "lib/platform/folders.hpp"
 
@@ -66,18 +65,18 @@ void add_updater_service(ServiceRegistry& registry) {
         return *holder;
     };
     Service updater{"updater", {}};
-    for (const char* command : {"check", "download", "install", "download_and_install"}) {
-        updater.commands[command] = [service_for, name = std::string(command)](ServiceCall call, ServiceAnswer answer) {
-            services::updater_command(service_for(call), name, call.args, reply_for(std::move(answer)));
+    for (const auto& row : services::updater_commands()) {
+        updater.commands[std::string(row.name)] = [service_for, row](ServiceCall call, Reply reply) {
+            row.run(service_for(call), row.name, call.args, reply);
         };
     }
     registry.add(std::move(updater));
     // A found update is a resource of the page until it closes it.
     registry.add(Service{"resources", {
-        {"close", [holder](ServiceCall call, ServiceAnswer answer) {
+        {"close", [holder](ServiceCall call, Reply reply) {
              if (*holder && call.args.is_object() && call.args.contains("rid") && call.args["rid"].is_number_unsigned())
                  services::updater_release(**holder, call.args["rid"].get<std::uint32_t>());
-             answer.ok(nullptr);
+             reply_ok(reply, nullptr);
          }},
     }});
 }

@@ -4,6 +4,46 @@
 #include "host/services/request_id.hpp"
 
 namespace kalvo::services {
+namespace {
+
+using PageBytes = std::vector<std::vector<std::uint8_t>>;
+
+// The request the call is about, or the refusal.
+std::optional<std::uint32_t> request_of(std::string_view command, const nlohmann::json& args, const Reply& reply) {
+    const auto rid = read_request_id(args);
+    if (!rid) reply_error(reply, std::string(command) + " needs a request id (rid)");
+    return rid;
+}
+
+void cancel_request(HttpService& service, std::string_view command, const nlohmann::json& args, const PageBytes&, const UrlCheck&,
+            const Reply& reply) {
+    if (const auto rid = request_of(command, args, reply)) {
+        service.cancel(*rid);
+        reply_ok(reply, nullptr);
+    }
+}
+
+const CommandRow<HttpHandler> kHttpCommands[] = {
+    {"fetch",
+     [](HttpService& service, std::string_view, const nlohmann::json& args, const PageBytes& binary,
+        const UrlCheck& scope_check, const Reply& reply) { service.fetch(args, binary, scope_check, reply); }},
+    {"fetch_send",
+     [](HttpService& service, std::string_view command, const nlohmann::json& args, const PageBytes&, const UrlCheck&,
+        const Reply& reply) {
+         if (const auto rid = request_of(command, args, reply)) service.send(*rid, reply);
+     }},
+    {"fetch_read_body",
+     [](HttpService& service, std::string_view command, const nlohmann::json& args, const PageBytes&, const UrlCheck&,
+        const Reply& reply) {
+         if (const auto rid = request_of(command, args, reply)) service.read_body(*rid, reply);
+     }},
+    {"fetch_cancel", cancel_request},
+    {"fetch_cancel_body", cancel_request},
+};
+
+}  // namespace
+
+std::span<const CommandRow<HttpHandler>> http_commands() { return kHttpCommands; }
 
 std::shared_ptr<HttpService> make_http_service(HttpServiceSettings settings) {
     auto service = std::make_shared<HttpService>();
@@ -14,27 +54,9 @@ std::shared_ptr<HttpService> make_http_service(HttpServiceSettings settings) {
 
 bool http_command(HttpService& service, std::string_view command, const nlohmann::json& args,
                   const std::vector<std::vector<std::uint8_t>>& binary, const UrlCheck& scope_check, const Reply& reply) {
-    if (command == "fetch") {
-        service.fetch(args, binary, scope_check, reply);
-        return true;
-    }
-    const bool known = command == "fetch_send" || command == "fetch_read_body" || command == "fetch_cancel" ||
-                       command == "fetch_cancel_body";
-    if (!known) return false;
-    const auto rid = read_request_id(args);
-    if (!rid) {
-        reply_error(reply, std::string(command) + " needs a request id (rid)");
-        return true;
-    }
-    if (command == "fetch_send") {
-        service.send(*rid, reply);
-    } else if (command == "fetch_read_body") {
-        service.read_body(*rid, reply);
-    } else {
-        service.cancel(*rid);
-        reply_ok(reply, nullptr);
-    }
-    return true;
+    const auto* row = find_command(http_commands(), command);
+    if (row) row->run(service, row->name, args, binary, scope_check, reply);
+    return row != nullptr;
 }
 
 std::optional<BodyStream> http_open_stream(HttpService& service, std::string_view path) {

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/services/body_stream.hpp"
+#include "host/services/command_table.hpp"
 #include "host/services/http_slots.hpp"
 #include "host/services/http_types.hpp"
 #include "host/services/reply.hpp"
@@ -52,12 +53,19 @@ struct HttpService;
 
 std::shared_ptr<HttpService> make_http_service(HttpServiceSettings settings);
 
-// Runs one of "fetch", "fetch_send", "fetch_read_body", "fetch_cancel",
-// "fetch_cancel_body". False when `command` is none of them (nothing answered).
-// `scope_check` is applied to the first URL and to every redirect target;
-// `binary` holds the page's byte arrays that `args` refers to by index. A
-// fetch's "priority" ("high", "low", else normal) picks its share of the
-// transfers (see http_slots.hpp).
+// `command` is the row's own name, for its refusal texts; `scope_check` is
+// applied to the first URL and to every redirect target; `binary` holds the
+// page's byte arrays that `args` refers to by index.
+using HttpHandler = void (*)(HttpService& service, std::string_view command, const nlohmann::json& args,
+                             const std::vector<std::vector<std::uint8_t>>& binary, const UrlCheck& scope_check,
+                             const Reply& reply);
+
+// "fetch", "fetch_send", "fetch_read_body", "fetch_cancel",
+// "fetch_cancel_body". A fetch's "priority" ("high", "low", else normal)
+// picks its share of the transfers (see http_slots.hpp).
+std::span<const CommandRow<HttpHandler>> http_commands();
+
+// Runs the row of `command`; false when there is none (nothing answered).
 bool http_command(HttpService& service, std::string_view command, const nlohmann::json& args,
                   const std::vector<std::vector<std::uint8_t>>& binary, const UrlCheck& scope_check, const Reply& reply);
 

@@ -35,7 +35,67 @@ void send(const std::shared_ptr<Notifications>& service, std::vector<Message> me
     });
 }
 
+using NotificationsRef = std::shared_ptr<Notifications>;
+
+void notify_one(const NotificationsRef& service, const nlohmann::json& args, const Reply& reply) {
+    auto message = read_message(args);
+    if (!message) return reply_error(reply, "a notification needs a title");
+    send(service, {*message}, reply);
+}
+
+void notify_batch(const NotificationsRef& service, const nlohmann::json& args, const Reply& reply) {
+    std::vector<Message> messages;
+    const auto list = args.is_object() && args.contains("notifications") ? args["notifications"] : nlohmann::json();
+    if (!list.is_array()) return reply_error(reply, "batch needs a list of notifications");
+    for (const auto& item : list) {
+        auto message = read_message(item);
+        if (!message) return reply_error(reply, "a notification needs a title");
+        messages.push_back(*message);
+    }
+    send(service, std::move(messages), reply);
+}
+
+void nothing_pending(const NotificationsRef&, const nlohmann::json&, const Reply& reply) {
+    reply_ok(reply, nlohmann::json::array());
+}
+
+// Actions, channels and scheduled notifications have no counterpart on this
+// desktop: accepted and ignored.
+void accepted(const NotificationsRef&, const nlohmann::json&, const Reply& reply) { reply_ok(reply, nullptr); }
+
+const CommandRow<NotificationHandler> kNotificationCommands[] = {
+    {"is_permission_granted",
+     [](const NotificationsRef& service, const nlohmann::json&, const Reply& reply) { reply_ok(reply, service->granted.load()); }},
+    {"request_permission",
+     [](const NotificationsRef& service, const nlohmann::json&, const Reply& reply) {
+         service->granted = true;
+         reply_ok(reply, "granted");
+     }},
+    {"permission_state",
+     [](const NotificationsRef& service, const nlohmann::json&, const Reply& reply) {
+         reply_ok(reply, service->granted ? "granted" : "default");
+     }},
+    {"check_permissions",
+     [](const NotificationsRef& service, const nlohmann::json&, const Reply& reply) {
+         reply_ok(reply, {{"display", service->granted ? "granted" : "prompt"}});
+     }},
+    {"notify", notify_one},
+    {"show", notify_one},
+    {"batch", notify_batch},
+    {"get_pending", nothing_pending},
+    {"get_active", nothing_pending},
+    {"list_channels", nothing_pending},
+    {"register_action_types", accepted},
+    {"register_listener", accepted},
+    {"cancel", accepted},
+    {"remove_active", accepted},
+    {"delete_channel", accepted},
+    {"create_channel", accepted},
+};
+
 }  // namespace
+
+std::span<const CommandRow<NotificationHandler>> notification_commands() { return kNotificationCommands; }
 
 std::string plain_notification_text(std::string_view text) {
     std::string out;
@@ -63,50 +123,9 @@ std::shared_ptr<Notifications> make_notifications(ShowNotification show) {
 
 bool notification_command(const std::shared_ptr<Notifications>& service, std::string_view command,
                           const nlohmann::json& args, const Reply& reply) {
-    const auto state = [&] { return service->granted ? "granted" : "default"; };
-    if (command == "is_permission_granted") {
-        reply_ok(reply, service->granted.load());
-    } else if (command == "request_permission") {
-        service->granted = true;
-        reply_ok(reply, "granted");
-    } else if (command == "permission_state") {
-        reply_ok(reply, state());
-    } else if (command == "check_permissions") {
-        reply_ok(reply, {{"display", service->granted ? "granted" : "prompt"}});
-    } else if (command == "notify" || command == "show") {
-        auto message = read_message(args);
-        if (!message) {
-            reply_error(reply, "a notification needs a title");
-        } else {
-            send(service, {*message}, reply);
-        }
-    } else if (command == "batch") {
-        std::vector<Message> messages;
-        const auto list = args.is_object() && args.contains("notifications") ? args["notifications"] : nlohmann::json();
-        if (!list.is_array()) {
-            reply_error(reply, "batch needs a list of notifications");
-            return true;
-        }
-        for (const auto& item : list) {
-            auto message = read_message(item);
-            if (!message) {
-                reply_error(reply, "a notification needs a title");
-                return true;
-            }
-            messages.push_back(*message);
-        }
-        send(service, std::move(messages), reply);
-    } else if (command == "get_pending" || command == "get_active" || command == "list_channels") {
-        reply_ok(reply, nlohmann::json::array());
-    } else if (command == "register_action_types" || command == "register_listener" || command == "cancel" ||
-               command == "remove_active" || command == "delete_channel" || command == "create_channel") {
-        // Actions, channels and scheduled notifications have no counterpart
-        // on this desktop: accepted and ignored.
-        reply_ok(reply, nullptr);
-    } else {
-        return false;
-    }
-    return true;
+    const auto* row = find_command(notification_commands(), command);
+    if (row) row->run(service, args, reply);
+    return row != nullptr;
 }
 
 }  // namespace kalvo::services

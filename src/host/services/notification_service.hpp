@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/services/command_table.hpp"
 #include "host/services/reply.hpp"
 #include "host/services/serial_worker.hpp"
 
@@ -36,7 +37,13 @@ std::shared_ptr<Notifications> make_notifications(ShowNotification show);
 // broken UTF-8 becomes U+FFFD.
 std::string plain_notification_text(std::string_view text);
 
-// False for a command that is not one of the notification group's.
+using NotificationHandler = void (*)(const std::shared_ptr<Notifications>& service, const nlohmann::json& args,
+                                     const Reply& reply);
+
+// The notification group's commands.
+std::span<const CommandRow<NotificationHandler>> notification_commands();
+
+// Runs the row of `command`; false when there is none (nothing answered).
 bool notification_command(const std::shared_ptr<Notifications>& service, std::string_view command,
                           const nlohmann::json& args, const Reply& reply);
 

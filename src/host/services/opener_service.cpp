@@ -5,8 +5,8 @@
 namespace kalvo::services {
 namespace {
 
-void open_url(const OpenerPlatform& platform, const nlohmann::json& args,
-              const std::function<bool(const std::string&)>& url_allowed, const Reply& reply) {
+void open_url(const OpenerPlatform& platform, const nlohmann::json& args, const UrlAllowed& url_allowed,
+              const Reply& reply) {
     if (!args.is_object() || !args.contains("url") || !args["url"].is_string()) {
         return reply_error(reply, "open_url needs a url");
     }
@@ -20,7 +20,7 @@ void open_url(const OpenerPlatform& platform, const nlohmann::json& args,
     reply_ok(reply, nullptr);
 }
 
-void reveal(const OpenerPlatform& platform, const nlohmann::json& args, const Reply& reply) {
+void reveal(const OpenerPlatform& platform, const nlohmann::json& args, const UrlAllowed&, const Reply& reply) {
     std::vector<std::string> paths;
     if (args.is_object() && args.contains("path") && args["path"].is_string()) {
         paths.push_back(args["path"].get<std::string>());
@@ -37,18 +37,20 @@ void reveal(const OpenerPlatform& platform, const nlohmann::json& args, const Re
     reply_ok(reply, nullptr);
 }
 
+const CommandRow<OpenerHandler> kOpenerCommands[] = {
+    {"open_url", open_url},
+    {"reveal_item_in_dir", reveal},
+};
+
 }  // namespace
 
+std::span<const CommandRow<OpenerHandler>> opener_commands() { return kOpenerCommands; }
+
 bool opener_command(const OpenerPlatform& platform, std::string_view command, const nlohmann::json& args,
-                    const std::function<bool(const std::string&)>& url_allowed, const Reply& reply) {
-    if (command == "open_url") {
-        open_url(platform, args, url_allowed, reply);
-    } else if (command == "reveal_item_in_dir") {
-        reveal(platform, args, reply);
-    } else {
-        return false;
-    }
-    return true;
+                    const UrlAllowed& url_allowed, const Reply& reply) {
+    const auto* row = find_command(opener_commands(), command);
+    if (row) row->run(platform, args, url_allowed, reply);
+    return row != nullptr;
 }
 
 }  // namespace kalvo::services

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/services/command_table.hpp"
 #include "host/services/reply.hpp"
 
 namespace kalvo::services {
@@ -20,8 +21,17 @@ struct OpenerPlatform {
     std::function<std::optional<std::string>(const std::string& path)> reveal;
 };
 
-// `url_allowed`: whether the opener's scope admits the address.
+// Whether the opener's scope admits an address.
+using UrlAllowed = std::function<bool(const std::string&)>;
+
+using OpenerHandler = void (*)(const OpenerPlatform& platform, const nlohmann::json& args,
+                               const UrlAllowed& url_allowed, const Reply& reply);
+
+// "open_url" {url}, "reveal_item_in_dir" {path | paths} -> null.
+std::span<const CommandRow<OpenerHandler>> opener_commands();
+
+// Runs the row of `command`; false when there is none (nothing answered).
 bool opener_command(const OpenerPlatform& platform, std::string_view command, const nlohmann::json& args,
-                    const std::function<bool(const std::string&)>& url_allowed, const Reply& reply);
+                    const UrlAllowed& url_allowed, const Reply& reply);
 
 }  // namespace kalvo::services

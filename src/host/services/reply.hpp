@@ -1,4 +1,6 @@
-// How a service answers a page call: once, from any thread.
+// How a page call is answered, by a service and by the dispatcher alike:
+// once, from any thread, with the value's JSON text as it was written (the
+// bridge hands that text on as it is).
 #pragma once
 
 #include <functional>

@@ -50,7 +50,36 @@ void remove(TokenStore& store, const std::string& key, const Reply& reply) {
     reply_ok(reply, {{"persistent", cleared}});
 }
 
+// The texts are checked at once; the store is used on the store's own thread.
+void run_get(const std::shared_ptr<TokenStore>& store, const nlohmann::json& args, const Reply& reply) {
+    std::string key;
+    if (auto error = read_text(args, "key", kMaxKey, key)) return reply_error(reply, *error);
+    store->worker.post([store, key, reply] { get(*store, key, reply); });
+}
+
+void run_set(const std::shared_ptr<TokenStore>& store, const nlohmann::json& args, const Reply& reply) {
+    std::string key;
+    std::string value;
+    if (auto error = read_text(args, "key", kMaxKey, key)) return reply_error(reply, *error);
+    if (auto error = read_text(args, "value", kMaxValue, value)) return reply_error(reply, *error);
+    store->worker.post([store, key, value, reply] { set(*store, key, value, reply); });
+}
+
+void run_delete(const std::shared_ptr<TokenStore>& store, const nlohmann::json& args, const Reply& reply) {
+    std::string key;
+    if (auto error = read_text(args, "key", kMaxKey, key)) return reply_error(reply, *error);
+    store->worker.post([store, key, reply] { remove(*store, key, reply); });
+}
+
+const CommandRow<TokenStoreHandler> kTokenStoreCommands[] = {
+    {"get", run_get},
+    {"set", run_set},
+    {"delete", run_delete},
+};
+
 }  // namespace
+
+std::span<const CommandRow<TokenStoreHandler>> token_store_commands() { return kTokenStoreCommands; }
 
 std::shared_ptr<TokenStore> make_token_store(SecretBackend backend) {
     auto store = std::make_shared<TokenStore>();
@@ -60,25 +89,9 @@ std::shared_ptr<TokenStore> make_token_store(SecretBackend backend) {
 
 bool token_store_command(const std::shared_ptr<TokenStore>& store, std::string_view command, const nlohmann::json& args,
                          const Reply& reply) {
-    if (command != "get" && command != "set" && command != "delete") return false;
-    std::string key;
-    std::string value;
-    if (auto error = read_text(args, "key", kMaxKey, key)) {
-        reply_error(reply, *error);
-        return true;
-    }
-    if (command == "set") {
-        if (auto error = read_text(args, "value", kMaxValue, value)) {
-            reply_error(reply, *error);
-            return true;
-        }
-    }
-    store->worker.post([store, op = std::string(command), key, value, reply] {
-        if (op == "get") get(*store, key, reply);
-        else if (op == "set") set(*store, key, value, reply);
-        else remove(*store, key, reply);
-    });
-    return true;
+    const auto* row = find_command(token_store_commands(), command);
+    if (row) row->run(store, args, reply);
+    return row != nullptr;
 }
 
 }  // namespace kalvo::services

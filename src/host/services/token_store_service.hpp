@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/services/command_table.hpp"
 #include "host/services/reply.hpp"
 #include "host/services/serial_worker.hpp"
 
@@ -35,8 +36,14 @@ struct TokenStore {
 
 std::shared_ptr<TokenStore> make_token_store(SecretBackend backend);
 
+using TokenStoreHandler = void (*)(const std::shared_ptr<TokenStore>& store, const nlohmann::json& args,
+                                   const Reply& reply);
+
 // "get" {key} -> {value: text|null, persistent}; "set" {key, value} ->
-// {persistent}; "delete" {key} -> {persistent}. False for any other command.
+// {persistent}; "delete" {key} -> {persistent}.
+std::span<const CommandRow<TokenStoreHandler>> token_store_commands();
+
+// Runs the row of `command`; false when there is none (nothing answered).
 bool token_store_command(const std::shared_ptr<TokenStore>& store, std::string_view command, const nlohmann::json& args,
                          const Reply& reply);
 

@@ -23,7 +23,43 @@ void install(const std::shared_ptr<UpdaterService>& service, std::uint32_t rid, 
     std::thread([service, rid, path, reply] { install_now(service, rid, path, reply); }).detach();
 }
 
+// The id of the found update the call is about, or the refusal.
+std::optional<std::uint32_t> update_id(std::string_view command, const nlohmann::json& args, const Reply& reply) {
+    const auto rid = read_request_id(args);
+    if (!rid) reply_error(reply, "invalid args `rid` for command `" + std::string(command) + "`");
+    return rid;
+}
+
+void download_with(const std::shared_ptr<UpdaterService>& service, std::string_view command, const nlohmann::json& args,
+                   bool then_install, const Reply& reply) {
+    const auto rid = update_id(command, args, reply);
+    if (!rid) return;
+    std::string channel;
+    if (args.contains("onEvent") && args["onEvent"].is_string()) channel = args["onEvent"].get<std::string>();
+    download_update(service, *rid, std::move(channel), then_install, reply);
+}
+
+const CommandRow<UpdaterHandler> kUpdaterCommands[] = {
+    {"check",
+     [](const std::shared_ptr<UpdaterService>& service, std::string_view, const nlohmann::json&, const Reply& reply) {
+         check_for_update(service, reply);
+     }},
+    {"download",
+     [](const std::shared_ptr<UpdaterService>& service, std::string_view command, const nlohmann::json& args,
+        const Reply& reply) { download_with(service, command, args, false, reply); }},
+    {"install",
+     [](const std::shared_ptr<UpdaterService>& service, std::string_view command, const nlohmann::json& args,
+        const Reply& reply) {
+         if (const auto rid = update_id(command, args, reply)) install(service, *rid, reply);
+     }},
+    {"download_and_install",
+     [](const std::shared_ptr<UpdaterService>& service, std::string_view command, const nlohmann::json& args,
+        const Reply& reply) { download_with(service, command, args, true, reply); }},
+};
+
 }  // namespace
+
+std::span<const CommandRow<UpdaterHandler>> updater_commands() { return kUpdaterCommands; }
 
 std::string request_failure(const std::string& url, const std::string& reason) {
     return "error sending request for url (" + url + "): " + reason;
@@ -69,24 +105,9 @@ std::shared_ptr<UpdaterService> make_updater_service(UpdaterSettings settings) {
 
 bool updater_command(const std::shared_ptr<UpdaterService>& service, std::string_view command,
                      const nlohmann::json& args, const Reply& reply) {
-    if (command == "check") {
-        check_for_update(service, reply);
-        return true;
-    }
-    if (command != "download" && command != "install" && command != "download_and_install") return false;
-    const auto rid = read_request_id(args);
-    if (!rid) {
-        reply_error(reply, "invalid args `rid` for command `" + std::string(command) + "`");
-        return true;
-    }
-    if (command == "install") {
-        install(service, *rid, reply);
-        return true;
-    }
-    std::string channel;
-    if (args.contains("onEvent") && args["onEvent"].is_string()) channel = args["onEvent"].get<std::string>();
-    download_update(service, *rid, std::move(channel), command == "download_and_install", reply);
-    return true;
+    const auto* row = find_command(updater_commands(), command);
+    if (row) row->run(service, row->name, args, reply);
+    return row != nullptr;
 }
 
 bool updater_release(UpdaterService& service, std::uint32_t rid) {

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/services/command_table.hpp"
 #include "host/services/http_types.hpp"
 #include "host/services/manifest_rules.hpp"
 #include "host/services/reply.hpp"
@@ -62,9 +63,16 @@ struct UpdaterSettings {
 struct UpdaterService;
 std::shared_ptr<UpdaterService> make_updater_service(UpdaterSettings settings);
 
+// `command` is the row's own name, for its refusal texts.
+using UpdaterHandler = void (*)(const std::shared_ptr<UpdaterService>& service, std::string_view command,
+                                const nlohmann::json& args, const Reply& reply);
+
 // "check" {} -> null | {rid, currentVersion, version, date, body, rawJson};
 // "download" {rid, onEvent}; "install" {rid}; "download_and_install" {rid,
-// onEvent} -> null. False for any other command (nothing answered).
+// onEvent} -> null.
+std::span<const CommandRow<UpdaterHandler>> updater_commands();
+
+// Runs the row of `command`; false when there is none (nothing answered).
 bool updater_command(const std::shared_ptr<UpdaterService>& service, std::string_view command,
                      const nlohmann::json& args, const Reply& reply);
 
