@@ -2,7 +2,7 @@
 // the host: the window with its web view and event loop, and the engines
 // behind the platform services. Everything else of the host is neutral and
 // built on these functions alone. Each function names the file of
-// src/host/linux/ that implements it there.
+// src/host/linux/ that implements it there (an engine's under engines/).
 #pragma once
 
 #include <chrono>
@@ -86,7 +86,7 @@ void quit_program(int code);
 // been asked to bring its window to the front, and this run is to end before
 // it touches the application's files or connects anywhere. True as well when
 // the system cannot tell.
-// Linux: single_instance_gio.cpp
+// Linux: engines/single_instance_gio.cpp
 bool claim_single_instance(const std::string& app_id, std::function<void()> on_second_start);
 
 // Shows `window` and brings it to the front; nothing when it is null.
@@ -96,51 +96,51 @@ void present_window(HostWindow* window);
 // --- Engines of the platform services ---
 
 // The HTTP transfer engine, its cookies kept in `cookie_file`.
-// Linux: http_curl.cpp
+// Linux: engines/http_curl.cpp
 services::HttpStart http_engine(const std::filesystem::path& cookie_file);
 
 // The system's secret store.
-// Linux: token_store_libsecret.cpp
+// Linux: engines/token_store_libsecret.cpp
 services::SecretBackend secret_store();
 
 // Shows one desktop notification; an error text on failure.
-// Linux: notification_libnotify.cpp
+// Linux: engines/notification_libnotify.cpp
 std::optional<std::string> show_notification(const std::string& title, const std::string& body);
 
 // Opens an address or an absolute path with its default program; an error
 // text on failure.
-// Linux: opener_gio.cpp
+// Linux: engines/opener_gio.cpp
 std::optional<std::string> open_with_default_program(const std::string& target);
 
 // Shows the file at `path` in its folder; an error text on failure.
-// Linux: opener_gio.cpp
+// Linux: engines/opener_gio.cpp
 std::optional<std::string> reveal_in_folder(const std::string& path);
 
 // Runs the modal save dialog over `window` (may be null); the chosen path,
 // or no value when the operator cancelled.
-// Linux: app_window.cpp (the dialog itself: save_dialog_gtk.cpp)
+// Linux: app_window.cpp (the dialog itself: engines/save_dialog_gtk.cpp)
 std::optional<std::string> show_save_dialog(HostWindow* window, const SaveDialogRequest& request);
 
 // Starts this program anew in place of the running one; returns only on
 // failure, with its text.
-// Linux: process_exec.cpp
+// Linux: engines/process_exec.cpp
 std::string restart_program();
 
 // --- The updater's files ---
 
 // Creates `folder` when missing and makes sure it is a folder of this user
 // that nobody else can write; the error text otherwise.
-// Linux: update_files.cpp
+// Linux: engines/update_files.cpp
 std::optional<std::string> prepare_private_folder(const std::filesystem::path& folder);
 
 // A new file in `folder` (prepared as above) that only this user can reach,
 // created for one download; the error text when it cannot be made.
-// Linux: update_files.cpp
+// Linux: engines/update_files.cpp
 std::variant<services::DownloadFile, std::string> create_private_download(const std::filesystem::path& folder);
 
 // Runs the verified installer at `installer` with `args` and waits for it to
 // end; the error text when it could not start or did not succeed.
-// Linux: update_files.cpp
+// Linux: engines/update_files.cpp
 std::optional<std::string> run_installer(const std::filesystem::path& installer, const std::vector<std::string>& args);
 
 }  // namespace kalvo::host
