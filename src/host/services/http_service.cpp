@@ -15,8 +15,8 @@ std::optional<std::uint32_t> request_of(std::string_view command, const nlohmann
     return rid;
 }
 
-void cancel_request(HttpService& service, std::string_view command, const nlohmann::json& args, const PageBytes&, const UrlCheck&,
-            const Reply& reply) {
+void cancel_request(HttpService& service, std::string_view command, const nlohmann::json& args, const PageBytes&,
+                    const UrlCheck&, const Reply& reply) {
     if (const auto rid = request_of(command, args, reply)) {
         service.cancel(*rid);
         reply_ok(reply, nullptr);

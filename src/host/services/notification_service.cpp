@@ -65,7 +65,9 @@ void accepted(const NotificationsRef&, const nlohmann::json&, const Reply& reply
 
 const CommandRow<NotificationHandler> kNotificationCommands[] = {
     {"is_permission_granted",
-     [](const NotificationsRef& service, const nlohmann::json&, const Reply& reply) { reply_ok(reply, service->granted.load()); }},
+     [](const NotificationsRef& service, const nlohmann::json&, const Reply& reply) {
+         reply_ok(reply, service->granted.load());
+     }},
     {"request_permission",
      [](const NotificationsRef& service, const nlohmann::json&, const Reply& reply) {
          service->granted = true;
