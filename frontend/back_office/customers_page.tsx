@@ -2,7 +2,7 @@ import { useMemo, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { ApiClient, asList } from '../services/api_client';
 import { failureText } from '../services/failure_text';
-import type { Customer } from '../services/records';
+import type { Customer } from '../services/record_types';
 import { useAuth } from '../services/session';
 import { useLoaded } from '../services/use_loader';
 import { Card, EmptyState, Icons, PageHeader, StatChip, TextInput } from '../ui';

@@ -3,12 +3,12 @@ import { useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { errorText } from '../services/api';
 import { ApiClient } from '../services/api_client';
-import type { FinishingPrice, Pricing, PricingRule } from '../services/records';
+import type { FinishingPrice, Pricing, PricingRule } from '../services/record_types';
 import { useAuth } from '../services/session';
 import { useLoaded } from '../services/use_loader';
 import { useMounted } from '../services/use_mounted';
 import { Badge, Button, Card, EmptyState, Icons, PageHeader, useToast } from '../ui';
-import { colorModeLabel, finishingName, localizeMoney } from '../services/vocabulary';
+import { colorModeLabel, finishingName, localizeMoney } from '../services/display_texts';
 import { PriceRow } from './price_row';
 import {
   finishEntries, isRowBusy, priceMarker, priceToSend, ruleEntries, switchMarker, unsavedCount, withActive, withMarker,

@@ -3,14 +3,14 @@ import { useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { ApiClient, asList } from '../services/api_client';
 import { failureText } from '../services/failure_text';
-import type { Order, Payment, Stats } from '../services/records';
+import type { Order, Payment, Stats } from '../services/record_types';
 import { useAuth } from '../services/session';
 import { useLoaded } from '../services/use_loader';
 import { useMounted } from '../services/use_mounted';
 import { AmountText, Badge, Button, Card, EmptyState, Icons, PageHeader, StatCard, StatHint, useToast } from '../ui';
 import {
   localizeMoney, orderLabel, orderStatusLabel, orderTotalText, paymentStatusLabel,
-} from '../services/vocabulary';
+} from '../services/display_texts';
 import { countText, deltaHint } from '../services/figure_texts';
 import { exportSheetsCsv, openPrintableReport } from './exports';
 import { exportSheets, methodOf, reportInput, TABLE_LIMIT } from './report_rules';

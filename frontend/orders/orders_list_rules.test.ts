@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Order } from '../services/records';
+import type { Order } from '../services/record_types';
 import { amountForSort, FILTER_CHIPS, inFilter, listRows, type FilterId, type ListSortKey } from './orders_list_rules';
 import type { SortDir } from '../ui/sorting';
 

@@ -2,9 +2,9 @@ import type { Translate } from '../i18n/language';
 import { isNoAnswerFailure } from '../services/api';
 import { failureText } from '../services/failure_text';
 import { ApiClient } from '../services/api_client';
-import type { Order } from '../services/records';
+import type { Order } from '../services/record_types';
 import type { ToastInput } from '../ui';
-import { isPaid } from '../services/vocabulary';
+import { isPaid } from '../services/display_texts';
 
 export type OrderActionName = 'dispatch' | 'retry' | 'ready' | 'handover';
 

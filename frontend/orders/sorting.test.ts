@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { t } from '../i18n/language';
-import type { Order } from '../services/records';
+import type { Order } from '../services/record_types';
 import { serviceLabel, sortOrders } from './sorting';
 
 const ar = (key: string) => t(key, undefined, 'ar');

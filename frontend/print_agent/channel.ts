@@ -2,7 +2,7 @@ import { io, type Socket } from 'socket.io-client';
 import { apiBase } from '../services/api';
 import { connectionMonitor } from '../services/connection_monitor';
 import { osLabel } from '../services/host';
-import { readPayload } from '../services/incoming';
+import { readPayload } from '../services/record_readers';
 import { enterPairing, flushPrintReports, handlePrintDispatch, listPrinters, type FailedJob } from './agent';
 import { currentSocket, sendChannelMessage, sendOn, setCurrentSocket } from './channel_link';
 import { setChannelUp } from './channel_state';

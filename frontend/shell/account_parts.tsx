@@ -2,9 +2,9 @@
 import type { ComponentChildren } from 'preact';
 import { useLanguage } from '../i18n/language';
 import { withoutScheme } from '../services/api';
-import { shownText } from '../services/incoming';
+import { shownText } from '../services/record_readers';
 import { normalizeOsText, openUrl } from '../services/host';
-import type { OpeningHoursDay } from '../services/records';
+import type { OpeningHoursDay } from '../services/record_types';
 import { openSitePage } from '../services/site_links';
 import {
   deviceStatusLabel,
@@ -14,7 +14,7 @@ import {
   retentionLabel,
   todayDayOfWeek,
   weekdayName,
-} from '../services/vocabulary';
+} from '../services/display_texts';
 import { Badge, BRAND, Button, Card, cx, Icons, LegalLinks, PulseDot, StoreIdentity } from '../ui';
 import type { Account } from './use_account';
 

@@ -9,7 +9,7 @@ vi.mock('../services/api_client', async () => ({ ApiClient: (await import('./tes
 
 import { LanguageProvider } from '../i18n/language';
 import { ToastProvider } from '../ui/toast';
-import type { ShopMe } from '../services/records';
+import type { ShopMe } from '../services/record_types';
 import { App } from './app';
 import { MemoryRouter, useRouter, type RouterValue } from '../services/router';
 

@@ -29,7 +29,7 @@ vi.mock('../services/host', async () => {
 });
 
 import { LanguageProvider } from '../i18n/language';
-import { readShopMe, TEXT_LIMIT } from '../services/incoming';
+import { readShopMe, TEXT_LIMIT } from '../services/record_readers';
 import { MemoryRouter } from '../services/router';
 import { ToastProvider } from '../ui/toast';
 import { App } from './app';
