@@ -59,7 +59,7 @@ describe('folder edges', () => {
     ['orders/dashboard.tsx', 'shell/screens.tsx', false],
     ['back_office/reports_page.tsx', 'orders/dashboard.tsx', false],
     ['orders/printers_page.tsx', 'print_agent/agent.ts', true],
-    ['orders/printers_page.tsx', 'print_agent/channel.ts', false],
+    ['orders/printers_page.tsx', 'print_agent/device_channel.ts', false],
     ['settings/settings_page.tsx', 'services/api.ts', true],
     ['ui/store_identity.tsx', 'i18n/language.tsx', true],
     ['shell/screens.tsx', 'orders/dashboard.tsx', true],

@@ -1,5 +1,6 @@
 // The front end's own source files as text, for the tests that read the tree
-// (folder edges, dictionary keys in use). Test files are left out.
+// (folder edges, dictionary keys in use). Test files and the test support
+// beside them ("*.test_support.tsx") are left out.
 import { readdirSync, readFileSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -18,7 +19,7 @@ function walk(dir: string, out: string[]): void {
   for (const entry of readdirSync(dir, { withFileTypes: true })) {
     if (entry.isDirectory()) {
       if (!SKIPPED_DIRS.has(entry.name)) walk(join(dir, entry.name), out);
-    } else if (/\.tsx?$/.test(entry.name) && !/\.test\.tsx?$/.test(entry.name) && !entry.name.endsWith('.d.ts')) {
+    } else if (/\.tsx?$/.test(entry.name) && !/\.test(_support)?\.tsx?$/.test(entry.name) && !entry.name.endsWith('.d.ts')) {
       out.push(join(dir, entry.name));
     }
   }

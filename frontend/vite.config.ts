@@ -55,7 +55,7 @@ export default defineConfig(({ mode }) => ({
         entryFileNames: 'assets/index-[hash].js',
         codeSplitting: {
           includeDependenciesRecursively: false,
-          groups: [{ name: 'lazy', test: /services[\\/]desktop_notify|settings[\\/]leaflet_map|node_modules[\\/](qrcode|dijkstrajs|leaflet)[\\/]/ }],
+          groups: [{ name: 'lazy', test: /services[\\/]notification_binding|settings[\\/]leaflet_map|node_modules[\\/](qrcode|dijkstrajs|leaflet)[\\/]/ }],
         },
         chunkFileNames: 'assets/index-[hash].js',
         assetFileNames: (asset) =>

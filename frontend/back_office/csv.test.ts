@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { csvCell, csvField, csvText, exportStamp, stampedName } from './csv';
 import { translator } from '../i18n/language';
-import type { Order, Payment } from '../services/records';
+import type { Order, Payment } from '../services/record_types';
 import { exportSheets } from './report_rules';
 
 describe('csvCell', () => {

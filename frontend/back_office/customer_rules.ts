@@ -1,5 +1,5 @@
-import type { Customer } from '../services/records';
-import { baisaText, localizeMoney } from '../services/vocabulary';
+import type { Customer } from '../services/record_types';
+import { baisaText, localizeMoney } from '../services/display_texts';
 import type { Language } from '../i18n/language';
 
 /** Customers whose name or phone holds the query anywhere, ignoring case; the back end's order kept. */

@@ -1,29 +1,14 @@
-import { useMemo, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
-import { ApiClient, asList } from '../services/api_client';
-import { failureText } from '../services/failure_text';
-import type { Customer } from '../services/records';
-import { useAuth } from '../services/session';
-import { useLoaded } from '../services/use_loader';
 import { Card, EmptyState, Icons, PageHeader, StatChip, TextInput } from '../ui';
-import { customerTotal, filterCustomers, lastOrderDate } from './customer_rules';
+import { customerTotal, lastOrderDate } from './customer_rules';
+import { useCustomers } from './use_customers';
 import './back_office.css';
 
 export const CUSTOMERS_PATH = '/customers';
 
 export function CustomersPage() {
-  const { token } = useAuth();
   const { t, language } = useLanguage();
-  const [query, setQuery] = useState('');
-  const { value: customers, error, loading } = useLoaded({
-    rule: 'latest-start',
-    read: () => (token ? ApiClient.customers(token) : null),
-    shape: (answer) => asList<Customer>(answer),
-    failure: (err) => failureText(err, t('customers.load_failed')),
-    restartOn: [token],
-  });
-
-  const rows = useMemo(() => filterCustomers(customers ?? [], query), [customers, query]);
+  const { query, setQuery, rows, error, loading } = useCustomers();
   const currency = t('common.currency_omr');
 
   let content;

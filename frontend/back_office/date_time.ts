@@ -1,5 +1,5 @@
 import type { Language } from '../i18n/language';
-import { localeOf, MUSCAT_TIME_ZONE } from '../services/vocabulary';
+import { localeOf, MUSCAT_TIME_ZONE } from '../services/display_texts';
 
 /** An instant in Muscat in the locale's default date-and-time style; "—" when absent or unreadable. */
 export function muscatDateTime(time: string | number | Date | null | undefined, language: Language): string {

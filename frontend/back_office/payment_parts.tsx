@@ -1,7 +1,7 @@
 // The two lists of the payment review screen: receipts waiting for review and the payment history.
 import { useLanguage } from '../i18n/language';
-import type { Payment, VerificationItem } from '../services/records';
-import { localizeMoney, paymentMethodLabel, paymentStatusLabel, paymentStatusTone } from '../services/vocabulary';
+import type { Payment, VerificationItem } from '../services/record_types';
+import { localizeMoney, paymentMethodLabel, paymentStatusLabel, paymentStatusTone } from '../services/display_texts';
 import { Badge } from '../ui';
 import { muscatDateTime } from './date_time';
 import { isOpenablePayment } from './receipt_rules';

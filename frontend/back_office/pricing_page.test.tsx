@@ -1,8 +1,8 @@
 import { act, cleanup, fireEvent, render } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LanguageProvider } from '../i18n/language';
-import { readPricing } from '../services/incoming';
-import type { Pricing } from '../services/records';
+import { readPricing } from '../services/record_readers';
+import type { Pricing } from '../services/record_types';
 
 interface Call { op: string; id: string; body: Record<string, unknown>; resolve: () => void; reject: (e: unknown) => void }
 const api = vi.hoisted(() => ({ calls: [] as Call[], pricing: null as unknown, loads: 0 }));

@@ -1,7 +1,7 @@
 // Price entries of the pricing page: what counts as modified, what is sent,
 // and which rows are busy.
-import type { FinishingPrice, Pricing, PricingRule } from '../services/records';
-import { typedBaisaText } from '../services/vocabulary';
+import type { FinishingPrice, Pricing, PricingRule } from '../services/record_types';
+import { typedBaisaText } from '../services/display_texts';
 
 export type Entries = Record<string, string>;
 export type RowKind = 'rule' | 'finish';

@@ -1,6 +1,6 @@
 import { useLanguage } from '../i18n/language';
-import { REJECTION_REASONS, type RejectionReason, type VerificationDetail } from '../services/records';
-import { localizeMoney, paymentMethodLabel, paymentStatusLabel, paymentStatusTone } from '../services/vocabulary';
+import { REJECTION_REASONS, type RejectionReason, type VerificationDetail } from '../services/record_types';
+import { localizeMoney, paymentMethodLabel, paymentStatusLabel, paymentStatusTone } from '../services/display_texts';
 import { Badge, Button, EmptyState, Modal } from '../ui';
 import { isPdfReceipt, isSettled } from './receipt_rules';
 import { ReceiptViewer } from './receipt_viewer';

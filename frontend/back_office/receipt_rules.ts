@@ -1,6 +1,6 @@
 // Receipts are files customers uploaded: they are shown only from web
 // addresses, and the review rules that decide what can be opened and sent.
-import type { Payment, VerificationDetail } from '../services/records';
+import type { Payment, VerificationDetail } from '../services/record_types';
 
 const OPENABLE_STATUS = ['under_review', 'receipt_uploaded', 'new_receipt_required', 'rejected', 'verified'];
 

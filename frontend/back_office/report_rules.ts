@@ -1,9 +1,9 @@
 // What the reports page shows and exports, computed from the loaded data.
 import type { Language, Translate } from '../i18n/language';
-import type { Order, Payment, Stats } from '../services/records';
+import type { Order, Payment, Stats } from '../services/record_types';
 import {
   localizeMoney, orderLabel, orderStatusLabel, orderTotalText, paymentMethodLabel, paymentStatusLabel,
-} from '../services/vocabulary';
+} from '../services/display_texts';
 import { countText as count } from '../services/figure_texts';
 import type { Sheet } from './csv';
 import { muscatDateTime } from './date_time';

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { translator } from '../i18n/language';
-import type { Customer, Order, Payment, Pricing } from '../services/records';
+import type { Customer, Order, Payment, Pricing } from '../services/record_types';
 import { customerTotal, filterCustomers, lastOrderDate } from './customer_rules';
 import {
   convertedText, isModified, isRowBusy, priceMarker, priceToSend, switchMarker, unsavedCount, withActive, withMarker,

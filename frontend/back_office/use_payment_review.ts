@@ -5,7 +5,7 @@ import { useLanguage } from '../i18n/language';
 import { errorText } from '../services/api';
 import { ApiClient, asList } from '../services/api_client';
 import { failureText } from '../services/failure_text';
-import type { Payment, RejectionReason, VerificationDetail, VerificationItem } from '../services/records';
+import type { Payment, RejectionReason, VerificationDetail, VerificationItem } from '../services/record_types';
 import { useAuth } from '../services/session';
 import { useLoaded, useLoader } from '../services/use_loader';
 import { useMounted } from '../services/use_mounted';

@@ -556,7 +556,7 @@ export type DictKey = keyof typeof ar;
 
 // Words of the back end's codes, of failed requests and of the printable
 // report. The services and the report writer look them up in the language
-// they are given (services/vocabulary.ts, services/api.ts).
+// they are given (services/display_texts.ts, services/api.ts).
 export const arCodes = {
   // order status
   "order_status.draft": "مسودة",

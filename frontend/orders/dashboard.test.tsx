@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LanguageProvider } from '../i18n/language';
-import type { Order } from '../services/records';
+import type { Order } from '../services/record_types';
 
 interface Pending { resolve: (v: unknown) => void; reject: (e: unknown) => void }
 const api = vi.hoisted(() => ({ orders: [] as Pending[], calls: [] as string[], gates: [] as (() => void)[] }));

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
-import { shownText } from '../services/incoming';
+import { shownText } from '../services/record_readers';
 import { Link, useNavigate } from '../services/router';
 import { useAuth } from '../services/session';
 import { Card, EmptyState, Icons, PageHeader } from '../ui';

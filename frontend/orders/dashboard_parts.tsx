@@ -1,10 +1,10 @@
 import { useEffect, useMemo, useState } from 'preact/hooks';
 import { relativeTime, useLanguage } from '../i18n/language';
-import type { Order, Stats } from '../services/records';
-import { localizeMoney, orderLabel, orderStatusLabel, orderStatusTone } from '../services/vocabulary';
+import type { Order, Stats } from '../services/record_types';
+import { localizeMoney, orderLabel, orderStatusLabel, orderStatusTone } from '../services/display_texts';
 import { AmountText, Badge, Icons, nextSort, type SortDir, SortHeader, StatCard, StatHint } from '../ui';
 import { countText, deltaHint } from '../services/figure_texts';
-import { DEFAULT_DIR, serviceLabel, sortOrders, type SortKey } from './sorting';
+import { DEFAULT_DIR, serviceLabel, sortOrders, type SortKey } from './dashboard_sort';
 
 export function useWide(minWidth: number): boolean {
   const query = `(min-width: ${minWidth}px)`;

@@ -1,4 +1,4 @@
-import type { Order } from '../services/records';
+import type { Order } from '../services/record_types';
 
 // Keeps the selection while the order is still listed, else the first order.
 export function keepSelection(orders: Order[], selected: string | null): string | null {

@@ -1,5 +1,5 @@
-import { withHash } from '../services/vocabulary';
-import type { Order } from '../services/records';
+import { withHash } from '../services/display_texts';
+import type { Order } from '../services/record_types';
 
 export interface Announcement {
   id: string;

@@ -1,14 +1,14 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LanguageProvider } from '../i18n/language';
-import type { Order } from '../services/records';
+import type { Order } from '../services/record_types';
 
 const printers = vi.hoisted(() => ({ pending: [] as ((n: number) => void)[] }));
 vi.mock('../print_agent/agent', () => ({
   listPrinters: () => new Promise((resolve) => printers.pending.push((n) => resolve(Array.from({ length: n }, (_, i) => ({ id: `p${i}` }))))),
 }));
 
-import { readOrders } from '../services/incoming';
+import { readOrders } from '../services/record_readers';
 import { OrderPanel, type OrderPanelProps } from './order_panel';
 
 const order = (over: Partial<Order> = {}): Order => ({

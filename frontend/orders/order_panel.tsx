@@ -1,6 +1,6 @@
 import { useLanguage } from '../i18n/language';
-import type { Order } from '../services/records';
-import { orderLabel, orderTotalText } from '../services/vocabulary';
+import type { Order } from '../services/record_types';
+import { orderLabel, orderTotalText } from '../services/display_texts';
 import { Button, EmptyState, Icons } from '../ui';
 import { DocumentPreview } from './document_preview';
 import { ItemSection, OrderFacts, PreviewFooter } from './order_panel_parts';

@@ -1,9 +1,9 @@
 import type { ComponentChildren } from 'preact';
 import { useLanguage } from '../i18n/language';
-import type { Order, OrderItem } from '../services/records';
+import type { Order, OrderItem } from '../services/record_types';
 import {
   colorModeLabel, finishingNames, isPaid, orderStatusLabel, orderStatusTone, paymentMethodLabel, paymentStatusLabel, sidesLabel,
-} from '../services/vocabulary';
+} from '../services/display_texts';
 import { Badge, Button, FileName, type IconName, Icons } from '../ui';
 import { duplexText, formatOrderTime, showsPageRange } from './order_rules';
 import { finishingList, orientationLabelKey } from './preview_rules';

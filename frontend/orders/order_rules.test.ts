@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { t as translate } from '../i18n/language';
-import type { Order } from '../services/records';
+import type { Order } from '../services/record_types';
 import { actionButtonLook, duplexText, firstFileIndex, formatOrderTime, primaryOrderAction } from './order_rules';
 
 const ar = (key: string, values?: Record<string, string | number>) => translate(key, values, 'ar');

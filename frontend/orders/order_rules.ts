@@ -1,6 +1,6 @@
 import type { Language, Translate } from '../i18n/language';
-import type { Order, OrderItem } from '../services/records';
-import { isPaid, isTodayInMuscat, MUSCAT_TIME_ZONE } from '../services/vocabulary';
+import type { Order, OrderItem } from '../services/record_types';
+import { isPaid, isTodayInMuscat, MUSCAT_TIME_ZONE } from '../services/display_texts';
 
 export type OrderActionKind = 'handover' | 'ready' | 'retry' | 'print';
 

@@ -1,8 +1,8 @@
 import { useMemo, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { Badge, Card, EmptyState, Icons, nextSort, PageHeader, type SortDir, SortHeader, StatChip } from '../ui';
-import type { Order } from '../services/records';
-import { orderNumberText, orderStatusLabel, orderStatusTone, orderTotalText, paymentStatusLabel } from '../services/vocabulary';
+import type { Order } from '../services/record_types';
+import { orderNumberText, orderStatusLabel, orderStatusTone, orderTotalText, paymentStatusLabel } from '../services/display_texts';
 import { FILTER_CHIPS, LIST_DEFAULT_DIR, listRows, type FilterId, type ListSortKey } from './orders_list_rules';
 import { usePolledOrders } from './use_polled_orders';
 import './counter.css';

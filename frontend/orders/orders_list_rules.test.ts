@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import type { Order } from '../services/records';
+import type { Order } from '../services/record_types';
 import { amountForSort, FILTER_CHIPS, inFilter, listRows, type FilterId, type ListSortKey } from './orders_list_rules';
-import type { SortDir } from '../ui/sorting';
+import type { SortDir } from '../ui/column_sort';
 
 const o = (id: string, extra: Partial<Order> = {}): Order => ({ id, status: 'queued', payment_status: 'unpaid', created_at: '', ...extra });
 const ids = (list: Order[]) => list.map((x) => x.id);

@@ -1,8 +1,8 @@
 // The orders list's filter chips and sortable columns.
 import type { Language } from '../i18n/language';
 import { compareNumber, compareText, type SortDir } from '../ui';
-import type { Order } from '../services/records';
-import { orderNumberText, orderStatusLabel, paymentStatusLabel } from '../services/vocabulary';
+import type { Order } from '../services/record_types';
+import { orderNumberText, orderStatusLabel, paymentStatusLabel } from '../services/display_texts';
 
 export type FilterId = 'all' | 'printing' | 'ready' | 'needs_review' | 'review_pending' | 'payment_pending';
 export type ListSortKey = 'order' | 'customer' | 'status' | 'payment' | 'amount';

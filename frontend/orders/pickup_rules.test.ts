@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Order } from '../services/records';
+import type { Order } from '../services/record_types';
 import { pickupAction, pickupNumber, pickupResults, READY_LIMIT } from './pickup_rules';
 
 const o = (id: string, extra: Partial<Order> = {}): Order => ({ id, status: 'ready', payment_status: 'unpaid', created_at: '', ...extra });

@@ -1,6 +1,6 @@
 // What the pickup desk lists for a query, and which button a row offers.
-import type { Order } from '../services/records';
-import { isPaid } from '../services/vocabulary';
+import type { Order } from '../services/record_types';
+import { isPaid } from '../services/display_texts';
 
 export const READY_LIMIT = 30;
 

@@ -1,7 +1,7 @@
 import { useLanguage } from '../i18n/language';
 import { Badge } from '../ui';
 import type { FramedDocument } from '../services/framed_document';
-import { colorModeLabel, finishingName, sidesLabel } from '../services/vocabulary';
+import { colorModeLabel, finishingName, sidesLabel } from '../services/display_texts';
 import { FramedPdf } from './framed_pdf';
 import { finishingList, firstPageOfRange, frameAddress, orientationLabelKey, printResultLayout, type PrintOptions } from './preview_rules';
 

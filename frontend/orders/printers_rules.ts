@@ -2,7 +2,7 @@
 import type { Language, Translate } from '../i18n/language';
 import type { PrinterInfo } from '../print_agent/agent';
 import type { Tone } from '../ui';
-import { printerStatusLabel, printerStatusTone } from '../services/vocabulary';
+import { printerStatusLabel, printerStatusTone } from '../services/display_texts';
 
 /** Ready only on the exact "online"; "Online", "busy" and the rest are not. */
 export function isPrinterReady(printer: Pick<PrinterInfo, 'status'>): boolean {

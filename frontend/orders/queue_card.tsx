@@ -1,7 +1,7 @@
 import { Fragment } from 'preact';
 import { useLanguage } from '../i18n/language';
-import type { Order } from '../services/records';
-import { isPaid, orderLabel, orderStatusLabel, orderStatusTone, paymentStatusLabel } from '../services/vocabulary';
+import type { Order } from '../services/record_types';
+import { isPaid, orderLabel, orderStatusLabel, orderStatusTone, paymentStatusLabel } from '../services/display_texts';
 import { Badge, Card, FileName, Icons } from '../ui';
 import { cardDetail, fileTypeCode, firstItem, type Stage } from './queue_rules';
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { translator } from '../i18n/language';
-import type { Order } from '../services/records';
+import type { Order } from '../services/record_types';
 import { cardDetail, fileTypeCode, splitStages } from './queue_rules';
 
 const o = (id: string, extra: Partial<Order> = {}): Order => ({ id, status: 'queued', payment_status: 'unpaid', created_at: '', ...extra });

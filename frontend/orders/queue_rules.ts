@@ -1,7 +1,7 @@
 // The print queue board's stages and the facts a card shows.
 import { relativeTime, type Language, type Translate } from '../i18n/language';
 import type { IconName, Tone } from '../ui';
-import type { Order } from '../services/records';
+import type { Order } from '../services/record_types';
 
 export type StageId = 'next' | 'printing' | 'ready';
 

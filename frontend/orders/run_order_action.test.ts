@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { translator } from '../i18n/language';
-import type { Order } from '../services/records';
+import type { Order } from '../services/record_types';
 
 const calls = vi.hoisted(() => ({ log: [] as string[], fail: null as string | null, gate: null as Promise<void> | null, error: null as unknown }));
 vi.mock('../services/api_client', () => {

@@ -1,10 +1,10 @@
 import type { Translate } from '../i18n/language';
-import { isNoAnswerFailure } from '../services/api';
 import { failureText } from '../services/failure_text';
 import { ApiClient } from '../services/api_client';
-import type { Order } from '../services/records';
+import type { Order } from '../services/record_types';
 import type { ToastInput } from '../ui';
-import { isPaid } from '../services/vocabulary';
+import { isPaid } from '../services/display_texts';
+import { handoverCalls, readAgainIfUnanswered } from './handover';
 
 export type OrderActionName = 'dispatch' | 'retry' | 'ready' | 'handover';
 
@@ -21,7 +21,6 @@ export interface OrderActionContext {
   alive: () => boolean;
 }
 
-
 export async function runOrderAction(kind: OrderActionName, ctx: OrderActionContext): Promise<void> {
   const { token, order } = ctx;
   if (!token || !order || ctx.running.current) return;
@@ -36,16 +35,11 @@ export async function runOrderAction(kind: OrderActionName, ctx: OrderActionCont
       if (kind === 'dispatch') await ApiClient.dispatch(token, id);
       else if (kind === 'retry') await ApiClient.retry(token, id);
       else if (kind === 'ready') await ApiClient.markReady(token, id);
-      else {
-        if (!paid) await ApiClient.payInStore(token, id, 'cash');
-        await ApiClient.markCollected(token, id);
-      }
+      else for (const call of handoverCalls(token, id, !paid)) await call.run();
     } catch (err) {
       ctx.push({ title: failureText(err) || ctx.t('dashboard.action_failed'), tone: 'danger', osNotify: false });
-      // Without an answer the back end may have acted all the same (a second
-      // dispatch would print the order twice): the order is read again
-      // before its action is offered again.
-      if (isNoAnswerFailure(err) && ctx.alive()) await ctx.reload();
+      const again = readAgainIfUnanswered(err, ctx.alive, ctx.reload);
+      if (again) await again;
       return;
     }
     ctx.push({ title: ctx.t('dashboard.action_success'), tone: 'success', osNotify: false });

@@ -3,7 +3,7 @@ import { useLanguage } from '../i18n/language';
 import { failureText } from '../services/failure_text';
 import { ApiClient } from '../services/api_client';
 import { ORDERS_CHANGED_EVENT } from '../services/events';
-import type { Order, Stats } from '../services/records';
+import type { Order, Stats } from '../services/record_types';
 import { useAuth } from '../services/session';
 import { useLoaded } from '../services/use_loader';
 import { useMounted } from '../services/use_mounted';

@@ -3,7 +3,7 @@
 // applied unless a later load's answer has been applied already.
 import { ApiClient, asList } from '../services/api_client';
 import { failureText } from '../services/failure_text';
-import type { Order } from '../services/records';
+import type { Order } from '../services/record_types';
 import { useAuth } from '../services/session';
 import { useLoaded } from '../services/use_loader';
 

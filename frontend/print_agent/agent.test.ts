@@ -59,7 +59,7 @@ vi.mock('../services/api', () => ({
     return text.trim() ? text : fallback;
   },
 }));
-vi.mock('./channel_link', () => ({
+vi.mock('./channel_socket', () => ({
   sendChannelMessage: (type: string, payload: Record<string, unknown>) => {
     if (!link.connected) return false;
     sent.push({ type, payload });

@@ -2,7 +2,7 @@ import { errorText } from '../services/api';
 import { BODY_TOO_LARGE, readBodyWithin } from '../services/bounded_body';
 import { failureText } from '../services/failure_text';
 import { hostFetch, invokeCommand, isInHost } from '../services/host';
-import { readPrinters } from '../services/incoming';
+import { readPrinters } from '../services/record_readers';
 import { notADocument } from './document_check';
 import { forgetJob, ledgerEntries, markReported, openLedger, recordJob, type LedgerEntry, type LedgerPhase } from './job_ledger';
 import { completedPayload, failedPayload, jobKey, printFileName, printSettings, type JobId, type PrintJob } from './job_rules';

@@ -1,7 +1,7 @@
 // Outcome reports of print jobs wait here until the channel can carry them:
 // the back end keeps an unreported order "printing" and dispatches it again,
 // and the operator, seeing it stuck, prints it a second time.
-import { sendChannelMessage } from './channel_link';
+import { sendChannelMessage } from './channel_socket';
 import type { JobId } from './job_rules';
 
 // Far more than a burst of jobs while the channel is down; past it the

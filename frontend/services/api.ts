@@ -3,7 +3,7 @@
 import { dictionaryText } from '../i18n/language';
 import { apiBase, apiRoot, REQUEST_TIMEOUT_MS, siteBase } from './config';
 import { connectionMonitor } from './connection_monitor';
-import type { Store } from './records';
+import type { Store } from './record_types';
 import { webRequest } from './web_request';
 
 export { apiBase, apiRoot, APP_VERSION, REQUEST_TIMEOUT_MS, siteBase } from './config';

@@ -3,8 +3,8 @@ import { authedRequest, publicRequest } from './api';
 import {
   readCustomers, readOrders, readPairConfirm, readPairStart, readPayments, readPricing, readShopMe, readStats, readVerificationDetail,
   readVerificationQueue,
-} from './incoming';
-import type { PairConfirmRequest, PairStartRequest, RejectionReason, StoreUpdate } from './records';
+} from './record_readers';
+import type { PairConfirmRequest, PairStartRequest, RejectionReason, StoreUpdate } from './record_types';
 
 const json = (body: unknown) => JSON.stringify(body);
 const get = (path: string, token: string) => authedRequest<unknown>(path, token, { method: 'GET' });

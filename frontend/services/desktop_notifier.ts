@@ -8,7 +8,7 @@ let permission: Promise<boolean> | null = null;
 function desktopPermission(): Promise<boolean> {
   if (!permission) {
     permission = isInHost()
-      ? import('./desktop_notify').then((m) => m.ensureNotificationPermission()).catch(() => false)
+      ? import('./notification_binding').then((m) => m.ensureNotificationPermission()).catch(() => false)
       : Promise.resolve(false);
   }
   return permission;
@@ -21,5 +21,5 @@ export function forgetDesktopPermission(): void {
 
 export const desktopNotifier = {
   permission: desktopPermission,
-  show: (title: string, body?: string): Promise<void> => import('./desktop_notify').then((m) => m.showDesktopNotification(title, body)),
+  show: (title: string, body?: string): Promise<void> => import('./notification_binding').then((m) => m.showDesktopNotification(title, body)),
 };

@@ -3,7 +3,7 @@ import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'p
 import { errorText, isStatusFailure, watchTokenRefusals } from './api';
 import { ApiClient } from './api_client';
 import { CONNECTION_RESTORED_EVENT } from './events';
-import type { ShopMe } from './records';
+import type { ShopMe } from './record_types';
 import { readToken, removeToken, writeToken } from './token_storage';
 import { useMounted } from './use_mounted';
 

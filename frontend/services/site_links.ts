@@ -2,8 +2,8 @@
 import { logoUrl, shopLink, withoutScheme } from './api';
 import { siteBase } from './config';
 import { openUrl } from './host';
-import { shownText } from './incoming';
-import type { Store } from './records';
+import { shownText } from './record_readers';
+import type { Store } from './record_types';
 
 /** Opens an address; a refusal of the host changes nothing on screen. */
 export function openQuietly(address: string): void {

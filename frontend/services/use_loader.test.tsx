@@ -1,6 +1,6 @@
 import { act, cleanup, renderHook } from '@testing-library/preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { AnswerRule } from './answer_rules';
+import type { AnswerRule } from './answer_gate';
 import { useLoaded, useLoader } from './use_loader';
 
 interface Pending {

@@ -1,9 +1,9 @@
 // The one way a screen loads: at once and whenever its inputs change, again
 // on a timer or on window events when asked to, and when the screen asks.
-// Which answer applies is the screen's rule (answer_rules.ts); nothing
+// Which answer applies is the screen's rule (answer_gate.ts); nothing
 // applies once the screen has gone.
 import { useCallback, useEffect, useRef, useState, type Dispatch, type StateUpdater } from 'preact/hooks';
-import { answerGate, type AnswerGate, type AnswerRule } from './answer_rules';
+import { answerGate, type AnswerGate, type AnswerRule } from './answer_gate';
 import { useMounted } from './use_mounted';
 
 /**

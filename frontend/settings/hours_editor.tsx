@@ -1,7 +1,7 @@
 // The working-hours card's body: one row per day, Saturday first.
 import { useLanguage } from '../i18n/language';
-import type { OpeningHoursDay } from '../services/records';
-import { weekdayName } from '../services/vocabulary';
+import type { OpeningHoursDay } from '../services/record_types';
+import { weekdayName } from '../services/display_texts';
 import { cx, TimePicker } from '../ui';
 import { ToggleSwitch } from './controls';
 import type { DayChange } from './opening_hours';

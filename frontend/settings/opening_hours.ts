@@ -1,6 +1,6 @@
 // The store's week of opening hours as the settings screen edits it:
 // seven entries, Saturday (0) to Friday (6).
-import type { OpeningHoursDay } from '../services/records';
+import type { OpeningHoursDay } from '../services/record_types';
 
 export const DEFAULT_OPEN_TIME = '08:00';
 export const DEFAULT_CLOSE_TIME = '22:00';

@@ -1,6 +1,6 @@
 // The save-all run: the changed groups in their fixed order, each awaited,
 // stopping at the first failure.
-import type { OpeningHoursDay, Store, StoreUpdate } from '../services/records';
+import type { OpeningHoursDay, Store, StoreUpdate } from '../services/record_types';
 import { securityBody, storeInfoBody, type ChangedGroups, type SettingsForm } from './settings_form';
 
 export interface SaveSteps {

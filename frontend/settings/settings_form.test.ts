@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { readShopMe } from '../services/incoming';
-import type { Store } from '../services/records';
+import { readShopMe } from '../services/record_readers';
+import type { Store } from '../services/record_types';
 import { updateDay } from './opening_hours';
 import { runSaveAll } from './save_all';
 import {

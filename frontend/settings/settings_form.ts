@@ -1,8 +1,8 @@
 // The settings form as plain data: how it is filled from the store record,
 // which of its three groups differ from the store, what is checked before a
 // save and what is sent.
-import { clipText } from '../services/incoming';
-import type { OpeningHoursDay, Store, StoreProfileUpdate } from '../services/records';
+import { clipText } from '../services/record_readers';
+import type { OpeningHoursDay, Store, StoreProfileUpdate } from '../services/record_types';
 import { hoursDiffer, mergeOpeningHours } from './opening_hours';
 
 export const PREFIX_MAX_LENGTH = 8;

@@ -36,7 +36,7 @@ vi.mock('../services/api_client', () => ({
 vi.mock('../ui/toast', () => ({ useToast: () => ({ push: (toast: never) => fake.toasts.push(toast) }) }));
 vi.mock('../services/host', () => ({ isInHost: () => false, openUrl: async () => {} }));
 
-import { readShopMe } from '../services/incoming';
+import { readShopMe } from '../services/record_readers';
 import { SettingsPage } from './settings_page';
 
 const STORE = {

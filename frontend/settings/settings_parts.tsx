@@ -1,7 +1,7 @@
 // The cards of the settings screen; the state they show and change is use_settings.ts.
 import { useLanguage, type Language } from '../i18n/language';
-import type { StoreUpdate } from '../services/records';
-import { pickupPolicyLabel, priorityLabel, retentionLabel } from '../services/vocabulary';
+import type { StoreUpdate } from '../services/record_types';
+import { pickupPolicyLabel, priorityLabel, retentionLabel } from '../services/display_texts';
 import { Badge, Button, Card, Icons, TextInput } from '../ui';
 import { FieldLabel, SelectField, SettingRow, SettingsCardHeader, ToggleSwitch } from './controls';
 import { HoursEditor } from './hours_editor';

@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import { useLanguage, type Language } from '../i18n/language';
 import { errorText } from '../services/api';
 import { ApiClient } from '../services/api_client';
-import type { StoreUpdate } from '../services/records';
+import type { StoreUpdate } from '../services/record_types';
 import { useAuth } from '../services/session';
 import { useMounted } from '../services/use_mounted';
 import { useToast } from '../ui';

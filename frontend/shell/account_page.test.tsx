@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ShopMe } from '../services/records';
+import type { ShopMe } from '../services/record_types';
 
 const auth = vi.hoisted(() => ({
   me: null as unknown,

@@ -1,7 +1,8 @@
 import { useLanguage } from '../i18n/language';
 import { Button, Icons, PageHeader } from '../ui';
-import { DeviceCard, StoreCard } from './account_parts';
+import { DeviceCard } from './device_card';
 import { ShopQrDialog } from './shop_qr_dialog';
+import { StoreCard } from './store_card';
 import { useAccount } from './use_account';
 import './account.css';
 

@@ -1,15 +1,15 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { channel, connection, session } from './testing';
+import { channel, connection, session } from './doubles.test_support';
 
-vi.mock('../services/session', async () => (await import('./testing')).sessionModule());
-vi.mock('../services/connection', async () => (await import('./testing')).connectionModule());
-vi.mock('../print_agent/channel_state', async () => (await import('./testing')).channelStateModule());
-vi.mock('../services/api_client', async () => ({ ApiClient: (await import('./testing')).pendingApi(), asList: () => [] }));
+vi.mock('../services/session', async () => (await import('./doubles.test_support')).sessionModule());
+vi.mock('../services/connection', async () => (await import('./doubles.test_support')).connectionModule());
+vi.mock('../print_agent/channel_state', async () => (await import('./doubles.test_support')).channelStateModule());
+vi.mock('../services/api_client', async () => ({ ApiClient: (await import('./doubles.test_support')).pendingApi(), asList: () => [] }));
 
 import { LanguageProvider } from '../i18n/language';
 import { ToastProvider } from '../ui/toast';
-import type { ShopMe } from '../services/records';
+import type { ShopMe } from '../services/record_types';
 import { App } from './app';
 import { MemoryRouter, useRouter, type RouterValue } from '../services/router';
 

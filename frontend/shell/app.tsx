@@ -4,7 +4,7 @@ import { ConnectionProvider } from '../services/connection';
 import { desktopNotifier } from '../services/desktop_notifier';
 import { AuthProvider } from '../services/session';
 import { ToastProvider } from '../ui';
-import { LoginLayout, ShellLayout } from './layouts';
+import { LoginLayout, ShellLayout } from './window_frames';
 import { LOGIN_PATH } from './pairing';
 import { RequireDevice } from './require_device';
 import { MemoryRouter, useLocation } from '../services/router';

@@ -2,7 +2,7 @@ import type { ComponentChildren } from 'preact';
 import { useEffect } from 'preact/hooks';
 import { useNavigate } from '../services/router';
 import { Sidebar } from './sidebar';
-import { DeviceChannelKeeper } from '../print_agent/keeper';
+import { DeviceChannelKeeper } from '../print_agent/channel_keeper';
 import { NewOrderWatcher } from '../orders/new_order_watcher';
 import { PICKUP_PATH } from '../orders/pickup_desk';
 import { UpdateDialog } from './update_dialog';

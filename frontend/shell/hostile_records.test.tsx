@@ -5,12 +5,12 @@
 // only the transport and the host are stood in for.
 import { act, cleanup, fireEvent, render } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { session } from './testing';
+import { session } from './doubles.test_support';
 
 const answers = vi.hoisted(() => ({ byPath: {} as Record<string, unknown>, printers: [] as unknown[] }));
 const never = vi.hoisted(() => () => new Promise<never>(() => {}));
-vi.mock('../services/session', async () => (await import('./testing')).sessionModule());
-vi.mock('../services/connection', async () => (await import('./testing')).connectionModule());
+vi.mock('../services/session', async () => (await import('./doubles.test_support')).sessionModule());
+vi.mock('../services/connection', async () => (await import('./doubles.test_support')).connectionModule());
 vi.mock('../services/api', async () => {
   const real = await vi.importActual<typeof import('../services/api')>('../services/api');
   const answer = async (path: string) => (path in answers.byPath ? answers.byPath[path] : never());
@@ -29,7 +29,7 @@ vi.mock('../services/host', async () => {
 });
 
 import { LanguageProvider } from '../i18n/language';
-import { readShopMe, TEXT_LIMIT } from '../services/incoming';
+import { readShopMe, TEXT_LIMIT } from '../services/record_readers';
 import { MemoryRouter } from '../services/router';
 import { ToastProvider } from '../ui/toast';
 import { App } from './app';

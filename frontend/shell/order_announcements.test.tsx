@@ -1,11 +1,11 @@
 import { act, cleanup, render } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ChannelCallbacks } from '../print_agent/channel';
+import type { ChannelCallbacks } from '../print_agent/device_channel';
 
 const state = vi.hoisted(() => ({ callbacks: null as ChannelCallbacks | null, active: [] as Record<string, unknown>[] }));
 vi.mock('../services/session', () => ({ useAuth: () => ({ token: 'tok' }) }));
 vi.mock('../services/api_client', () => ({ ApiClient: { orders: async () => state.active } }));
-vi.mock('../print_agent/channel', () => ({
+vi.mock('../print_agent/device_channel', () => ({
   openDeviceChannel: (_token: string, callbacks: ChannelCallbacks) => {
     state.callbacks = callbacks;
     return () => {};
@@ -15,7 +15,7 @@ vi.mock('../print_agent/channel', () => ({
 
 import { LanguageProvider } from '../i18n/language';
 import { NewOrderWatcher } from '../orders/new_order_watcher';
-import { DeviceChannelKeeper } from '../print_agent/keeper';
+import { DeviceChannelKeeper } from '../print_agent/channel_keeper';
 import { ORDERS_CHANGED_EVENT, raiseWindowEvent } from '../services/events';
 import { ToastProvider, useToast, type ToastApi } from '../ui/toast';
 

@@ -1,9 +1,9 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { session } from './testing';
+import { session } from './doubles.test_support';
 
 const api = vi.hoisted(() => ({ pairStart: vi.fn(), pairConfirm: vi.fn() }));
-vi.mock('../services/session', async () => (await import('./testing')).sessionModule());
+vi.mock('../services/session', async () => (await import('./doubles.test_support')).sessionModule());
 vi.mock('../services/api_client', () => ({ ApiClient: api }));
 
 import { LanguageProvider } from '../i18n/language';

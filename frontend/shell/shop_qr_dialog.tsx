@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { withoutScheme } from '../services/api';
-import { shownText } from '../services/incoming';
+import { shownText } from '../services/record_readers';
 import { openUrl } from '../services/host';
 import { useLoader } from '../services/use_loader';
 import { Button, Modal } from '../ui';

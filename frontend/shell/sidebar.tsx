@@ -1,7 +1,7 @@
 import { useLanguage } from '../i18n/language';
 import { useChannelUp } from '../print_agent/channel_state';
 import { useConnection } from '../services/connection';
-import { shownText } from '../services/incoming';
+import { shownText } from '../services/record_readers';
 import { useAuth } from '../services/session';
 import { storeIdentityLinks } from '../services/site_links';
 import { cx, Icons, initials, NotificationCenter, PulseDot, StoreIdentity } from '../ui';

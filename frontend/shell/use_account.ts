@@ -5,12 +5,12 @@ import { useLanguage } from '../i18n/language';
 import { APP_VERSION, shopLink } from '../services/api';
 import { useConnection } from '../services/connection';
 import { osLabel } from '../services/host';
-import { shownStore } from '../services/incoming';
+import { shownStore } from '../services/record_readers';
 import { storeIdentityLinks } from '../services/site_links';
 import { useNavigate } from '../services/router';
 import { useAuth } from '../services/session';
 import { useLoader } from '../services/use_loader';
-import { localeOf } from '../services/vocabulary';
+import { localeOf } from '../services/display_texts';
 import { SETTINGS_PATH } from '../settings/settings_page';
 import { LOGIN_PATH } from './pairing';
 

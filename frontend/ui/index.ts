@@ -18,7 +18,7 @@ export { Modal, MODAL_OPEN_CLASS, UNDER_MODAL, tabStops, topLayer } from './moda
 export { PulseDot } from './pulse_dot';
 export { SelectMenu, type SelectOption } from './select_menu';
 export { SortHeader } from './sort_header';
-export { compareNumber, compareText, nextSort, type SortDir } from './sorting';
+export { compareNumber, compareText, nextSort, type SortDir } from './column_sort';
 export { AmountText, StatCard, StatHint } from './stat_card';
 export { TimePicker } from './time_picker';
 export { NotificationCenter, ToastProvider, useToast, type DesktopNotifier, type ToastApi, type ToastInput } from './toast';

@@ -1,5 +1,5 @@
 import { useLanguage } from '../i18n/language';
-import type { SortDir } from './sorting';
+import type { SortDir } from './column_sort';
 
 export interface SortHeaderProps {
   label: string;

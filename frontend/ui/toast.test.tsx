@@ -41,7 +41,7 @@ function mount() {
 
 const titles = () => Array.from(document.querySelectorAll('.toast-card__title')).map((x) => x.textContent);
 const flush = async () => {
-  await import('../services/desktop_notify');
+  await import('../services/notification_binding');
   for (let i = 0; i < 20; i++) await Promise.resolve();
 };
 

@@ -1,6 +1,6 @@
 import { cleanup, render } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ChannelCallbacks } from './channel';
+import type { ChannelCallbacks } from './device_channel';
 
 const state = vi.hoisted(() => ({
   token: 'tok' as string | null,
@@ -15,7 +15,7 @@ vi.mock('../i18n/language', async () => {
   const real = await vi.importActual<typeof import('../i18n/language')>('../i18n/language');
   return { useLanguage: () => ({ language: 'ar', t: real.translator('ar') }) };
 });
-vi.mock('./channel', () => ({
+vi.mock('./device_channel', () => ({
   openDeviceChannel: (token: string, callbacks: ChannelCallbacks) => {
     const entry = { token, callbacks, closed: false };
     state.opened.push(entry);
@@ -27,7 +27,7 @@ vi.mock('./channel', () => ({
   closeDeviceChannel: () => state.extraCloses++,
 }));
 
-import { DeviceChannelKeeper } from './keeper';
+import { DeviceChannelKeeper } from './channel_keeper';
 
 let changes = 0;
 const onChange = () => changes++;

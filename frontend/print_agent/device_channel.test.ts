@@ -49,7 +49,7 @@ vi.mock('./agent', () => ({
   },
 }));
 
-import { closeDeviceChannel, openDeviceChannel, reconnectDelayMs, sendChannelMessage } from './channel';
+import { closeDeviceChannel, openDeviceChannel, reconnectDelayMs, sendChannelMessage } from './device_channel';
 import { channelIsUp } from './channel_state';
 
 const flush = () => new Promise((r) => setTimeout(r, 0));

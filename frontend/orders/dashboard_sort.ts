@@ -1,7 +1,7 @@
 // The dashboard's live-orders table: its sortable columns and the texts they sort by.
 import type { Language, Translate } from '../i18n/language';
-import type { Order } from '../services/records';
-import { orderLabel, orderStatusLabel } from '../services/vocabulary';
+import type { Order } from '../services/record_types';
+import { orderLabel, orderStatusLabel } from '../services/display_texts';
 import { compareNumber, compareText, type SortDir } from '../ui';
 
 export type SortKey = 'order' | 'customer' | 'phone' | 'service' | 'status' | 'time';

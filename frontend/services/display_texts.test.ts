@@ -3,7 +3,7 @@ import {
   baisaText, dateTimeText, finishingName, finishingNames, isPaid, isTodayInMuscat, localizeMoney, orderLabel,
   orderStatusLabel, orderStatusTone, orderTotalText, paymentMethodLabel, paymentStatusTone, printerStatusTone,
   retentionLabel, timeText, weekdayName,
-} from './vocabulary';
+} from './display_texts';
 
 describe('labels and tones', () => {
   it.each<[string | null | undefined, string, string]>([

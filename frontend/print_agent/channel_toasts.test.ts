@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { translator } from '../i18n/language';
-import { printFailedToast } from './keeper_toasts';
+import { printFailedToast } from './channel_toasts';
 import { PRINT_TEXTS } from './texts';
 
 describe('printFailedToast', () => {

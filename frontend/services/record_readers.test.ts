@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import {
   clipText, readCustomers, readOrders, readPairConfirm, readPairStart, readPayload, readPayments, readPricing, readPrinters, readShopMe,
   readStats, readVerificationDetail, readVerificationQueue, TEXT_LIMIT,
-} from './incoming';
+} from './record_readers';
 
 const huge = 'م'.repeat(50_000);
 const cut = `${'م'.repeat(TEXT_LIMIT - 1)}…`;

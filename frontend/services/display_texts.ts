@@ -1,6 +1,6 @@
 // Codes of the back end turned into words, badge tones, money and time texts.
 import { dictionaryText, type Language } from '../i18n/language';
-import type { Order } from './records';
+import type { Order } from './record_types';
 
 export type Tone = 'success' | 'info' | 'warning' | 'danger' | 'neutral';
 

@@ -3,9 +3,9 @@ import { useLanguage } from '../i18n/language';
 import { useAuth } from '../services/session';
 import { CONNECTION_RESTORED_EVENT, LEDGER_MEMORY_ONLY_EVENT, ORDERS_CHANGED_EVENT, raiseWindowEvent } from '../services/events';
 import { useToast } from '../ui';
-import { closeDeviceChannel, openDeviceChannel, type ChannelCallbacks } from './channel';
+import { closeDeviceChannel, openDeviceChannel, type ChannelCallbacks } from './device_channel';
 import { ledgerTroubled } from './job_ledger';
-import { ledgerNoticeToast, orderCreatedToast, printFailedToast, statusToast, type ToastItem, type Translate } from './keeper_toasts';
+import { ledgerNoticeToast, orderCreatedToast, printFailedToast, statusToast, type ToastItem, type Translate } from './channel_toasts';
 
 export function raiseOrdersChanged(): void {
   raiseWindowEvent(ORDERS_CHANGED_EVENT);

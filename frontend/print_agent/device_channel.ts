@@ -2,14 +2,14 @@ import { io, type Socket } from 'socket.io-client';
 import { apiBase } from '../services/api';
 import { connectionMonitor } from '../services/connection_monitor';
 import { osLabel } from '../services/host';
-import { readPayload } from '../services/incoming';
+import { readPayload } from '../services/record_readers';
 import { enterPairing, flushPrintReports, handlePrintDispatch, listPrinters, type FailedJob } from './agent';
-import { currentSocket, sendChannelMessage, sendOn, setCurrentSocket } from './channel_link';
+import { currentSocket, sendChannelMessage, sendOn, setCurrentSocket } from './channel_socket';
 import { setChannelUp } from './channel_state';
 import { syncEntry, type PrintJob } from './job_rules';
 import { CHANNEL_STATUS, type ChannelStatusCode } from './texts';
 
-export { sendChannelMessage } from './channel_link';
+export { sendChannelMessage } from './channel_socket';
 
 export interface ChannelCallbacks {
   /** The status text with its code; the owner picks the toast by the code. */

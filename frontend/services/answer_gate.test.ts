@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { latestStart, newestAnswer } from './answer_rules';
+import { latestStart, newestAnswer } from './answer_gate';
 
 describe('answer rules', () => {
   it('applies an answer unless a later load\'s answer came first, and nothing after stop', () => {

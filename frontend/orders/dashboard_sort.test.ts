@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { t } from '../i18n/language';
-import type { Order } from '../services/records';
-import { serviceLabel, sortOrders } from './sorting';
+import type { Order } from '../services/record_types';
+import { serviceLabel, sortOrders } from './dashboard_sort';
 
 const ar = (key: string) => t(key, undefined, 'ar');
 const o = (id: string, extra: Partial<Order> = {}): Order => ({ id, status: 'queued', payment_status: 'paid', created_at: '2026-01-01T00:00:00Z', ...extra });

@@ -1,4 +1,4 @@
-import { orderLabel } from '../services/vocabulary';
+import { orderLabel } from '../services/display_texts';
 import type { FailedJob } from './agent';
 import { PRINT_TEXTS, type ChannelStatusCode } from './texts';
 

@@ -8,7 +8,7 @@
 // they show of it.
 import type {
   Customer, Order, PairConfirmResult, PairStartResult, Payment, Pricing, ShopMe, Stats, VerificationDetail, VerificationItem,
-} from './records';
+} from './record_types';
 
 export const TEXT_LIMIT = 500;
 const ELLIPSIS = '…';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { compareNumber, compareText, nextSort } from './sorting';
+import { compareNumber, compareText, nextSort } from './column_sort';
 
 describe('sorting helpers', () => {
   it.each([
