@@ -57,6 +57,33 @@ describe('PulseDot', () => {
     expect(vi.getTimerCount()).toBe(0);
   });
 
+  it('stops its timer while the page is hidden and comes back in step when it shows', () => {
+    let state: DocumentVisibilityState = 'visible';
+    const visibility = vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => state);
+    const show = (next: DocumentVisibilityState) => {
+      state = next;
+      document.dispatchEvent(new Event('visibilitychange'));
+    };
+    try {
+      const { container } = render(<PulseDot class="a" pulse />);
+      const dot = container.querySelector<HTMLElement>('.a')!;
+      expect(vi.getTimerCount()).toBe(1);
+      show('hidden');
+      expect(vi.getTimerCount()).toBe(0);
+      vi.advanceTimersByTime(2 * STEP_MS);
+      show('visible');
+      expect(vi.getTimerCount()).toBe(1);
+      expect(dot.style.opacity).toBe('0.59');
+      expect(opacities(dot, 2)).toEqual(['0.59', '0.45']);
+      cleanup();
+      show('hidden');
+      show('visible');
+      expect(vi.getTimerCount()).toBe(0);
+    } finally {
+      visibility.mockRestore();
+    }
+  });
+
   it('stays still with reduced motion and when not set', () => {
     reduce = true;
     const { container } = render(

@@ -33,8 +33,14 @@ export function pulseOpacity(step: number): number {
 
 const pulsing = new Set<HTMLElement>();
 let timer: ReturnType<typeof setInterval> | null = null;
+// Asked once while the timer runs, not at every step: its answer follows the system's setting.
+let motion: MediaQueryList | null = null;
 
-const reducedMotion = () => typeof window.matchMedia === 'function' && window.matchMedia(REDUCED_MOTION).matches;
+const reducedMotion = () => {
+  if (!motion && typeof window.matchMedia === 'function') motion = window.matchMedia(REDUCED_MOTION);
+  return motion?.matches ?? false;
+};
+const pageHidden = () => document.visibilityState === 'hidden';
 
 // All dots show the same step, taken from the clock, so two of them on one
 // screen change together, in one painted frame.
@@ -43,19 +49,36 @@ function tick() {
   for (const dot of pulsing) dot.style.opacity = opacity;
 }
 
+// The timer runs while a dot pulses on a page that shows: a minimised window
+// shows no dot, and its steps would only wake the program.
+function runTimer() {
+  const wanted = pulsing.size > 0 && !pageHidden();
+  if (wanted && timer === null) {
+    timer = setInterval(tick, PULSE_PERIOD_MS / PULSE_STEPS);
+  } else if (!wanted && timer !== null) {
+    clearInterval(timer);
+    timer = null;
+    motion = null;
+  }
+}
+
+function onVisibility() {
+  if (!pageHidden()) tick();
+  runTimer();
+}
+
 function startPulse(dot: HTMLElement) {
+  if (pulsing.size === 0) document.addEventListener('visibilitychange', onVisibility);
   pulsing.add(dot);
   tick();
-  timer ??= setInterval(tick, PULSE_PERIOD_MS / PULSE_STEPS);
+  runTimer();
 }
 
 function stopPulse(dot: HTMLElement) {
   pulsing.delete(dot);
   dot.style.opacity = '';
-  if (pulsing.size === 0 && timer !== null) {
-    clearInterval(timer);
-    timer = null;
-  }
+  runTimer();
+  if (pulsing.size === 0) document.removeEventListener('visibilitychange', onVisibility);
 }
 
 type DotProps = Omit<JSX.HTMLAttributes<HTMLSpanElement>, 'ref'> & { pulse: boolean };
