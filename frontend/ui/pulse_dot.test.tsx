@@ -5,8 +5,10 @@ import { PULSE_PERIOD_MS, PULSE_STEPS, PulseDot, pulseOpacity } from './pulse_do
 const STEP_MS = PULSE_PERIOD_MS / PULSE_STEPS;
 
 describe('pulseOpacity', () => {
-  it('follows the pulse: 1, down to 0.45 at the half, back to 1', () => {
-    expect([0, 1, 2, 3, 4, 5, 6, -1].map(pulseOpacity)).toEqual([1, 0.86, 0.59, 0.45, 0.59, 0.86, 1, 0.86]);
+  // Never 1: a dot that reaches it leaves its own painting group, and each
+  // such step repaints a band of the window instead of the dot.
+  it('follows the pulse: 0.99 at the top, down to 0.45 at the half, back up', () => {
+    expect([0, 1, 2, 3, 4, 5, 6, -1].map(pulseOpacity)).toEqual([0.99, 0.86, 0.59, 0.45, 0.59, 0.86, 0.99, 0.86]);
   });
 });
 
@@ -40,7 +42,7 @@ describe('PulseDot', () => {
       </div>,
     );
     const [a, b] = [container.querySelector<HTMLElement>('.a')!, container.querySelector<HTMLElement>('.b')!];
-    expect(opacities(a, 7)).toEqual(['1', '0.86', '0.59', '0.45', '0.59', '0.86', '1']);
+    expect(opacities(a, 7)).toEqual(['0.99', '0.86', '0.59', '0.45', '0.59', '0.86', '0.99']);
     expect(b.style.opacity).toBe(a.style.opacity);
     expect(vi.getTimerCount()).toBe(1);
     rerender(
@@ -53,6 +55,33 @@ describe('PulseDot', () => {
     expect(vi.getTimerCount()).toBe(1);
     cleanup();
     expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it('stops its timer while the page is hidden and comes back in step when it shows', () => {
+    let state: DocumentVisibilityState = 'visible';
+    const visibility = vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => state);
+    const show = (next: DocumentVisibilityState) => {
+      state = next;
+      document.dispatchEvent(new Event('visibilitychange'));
+    };
+    try {
+      const { container } = render(<PulseDot class="a" pulse />);
+      const dot = container.querySelector<HTMLElement>('.a')!;
+      expect(vi.getTimerCount()).toBe(1);
+      show('hidden');
+      expect(vi.getTimerCount()).toBe(0);
+      vi.advanceTimersByTime(2 * STEP_MS);
+      show('visible');
+      expect(vi.getTimerCount()).toBe(1);
+      expect(dot.style.opacity).toBe('0.59');
+      expect(opacities(dot, 2)).toEqual(['0.59', '0.45']);
+      cleanup();
+      show('hidden');
+      show('visible');
+      expect(vi.getTimerCount()).toBe(0);
+    } finally {
+      visibility.mockRestore();
+    }
   });
 
   it('stays still with reduced motion and when not set', () => {
