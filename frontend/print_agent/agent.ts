@@ -97,21 +97,24 @@ export async function downloadToTempFile(url: string, fileName: string): Promise
     }
     const contentType = res.headers?.get('content-type') ?? null;
     const total = declaredSize(res);
-    // Each piece goes to the host as it comes, one at a time, while the next
-    // is read; the first is checked before anything is posted. Counted as it
-    // comes: a document larger than the host can store fails the job the
-    // moment it passes that size, however long its body goes on.
+    // Each piece goes to the host as it comes, one after the other, while
+    // the body is read on: a page that stops reading leaves the web view
+    // holding what keeps arriving. The first is checked before anything is
+    // posted. Counted as it comes: a document larger than the host can store
+    // fails the job the moment it passes that size, however long its body
+    // goes on; so does one whose piece the host refused.
     let upload: Promise<string> | null = null;
-    const size = await readBodyInPieces(res, async (piece) => {
+    let refusedPiece = false;
+    const size = await readBodyInPieces(res, (piece) => {
+      if (refusedPiece) throw new Error('');
       if (upload === null) {
         const refused = notADocument(piece, contentType);
         if (refused) throw new Error(refused);
         upload = uploadPiece(piece, undefined, total);
       } else {
-        upload = uploadPiece(piece, await uploaded(upload));
+        upload = upload.then((into) => uploadPiece(piece, into));
       }
-      // a refusal is read where the upload is awaited next
-      upload.catch(() => {});
+      upload.catch(() => void (refusedPiece = true));
     }).catch((err) => {
       throw err instanceof Error && err.message === BODY_TOO_LARGE ? new Error('') : err;
     });
