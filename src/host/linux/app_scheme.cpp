@@ -89,13 +89,27 @@ struct UploadRead {
     std::size_t filled = 0;
 };
 
-void store_upload(UploadRead* read);
-
 void end_upload(UploadRead* read, int status, const std::string& text) {
     answer_text(read->request, status, text);
     g_object_unref(read->stream);
     g_object_unref(read->request);
     delete read;
+}
+
+void store_upload(UploadRead* read) {
+    read->body.resize(read->filled);
+    if (read->into.empty()) {
+        std::string token =
+            put_upload(read->host->uploads, std::move(read->body), UploadClock::now(), read->expected_total);
+        if (token.empty()) end_upload(read, 413, "the host holds too many bytes already");
+        else end_upload(read, 200, token);
+        return;
+    }
+    switch (append_upload(read->host->uploads, read->into, read->body.data(), read->body.size())) {
+        case AppendOutcome::appended: end_upload(read, 200, read->into); return;
+        case AppendOutcome::unknown: end_upload(read, 410, "the upload is gone"); return;
+        case AppendOutcome::too_large: end_upload(read, 413, "the upload is too large"); return;
+    }
 }
 
 void read_next(UploadRead* read);
@@ -118,22 +132,6 @@ void on_upload_read(GObject* source, GAsyncResult* result, gpointer data) {
         return;
     }
     read_next(read);
-}
-
-void store_upload(UploadRead* read) {
-    read->body.resize(read->filled);
-    if (read->into.empty()) {
-        std::string token =
-            put_upload(read->host->uploads, std::move(read->body), UploadClock::now(), read->expected_total);
-        if (token.empty()) end_upload(read, 413, "the host holds too many bytes already");
-        else end_upload(read, 200, token);
-        return;
-    }
-    switch (append_upload(read->host->uploads, read->into, read->body.data(), read->body.size())) {
-        case AppendOutcome::appended: end_upload(read, 200, read->into); return;
-        case AppendOutcome::unknown: end_upload(read, 410, "the upload is gone"); return;
-        case AppendOutcome::too_large: end_upload(read, 413, "the upload is too large"); return;
-    }
 }
 
 void read_next(UploadRead* read) {
