@@ -17,6 +17,9 @@ const host = vi.hoisted(() => ({
   // what the ledger file said of each job when its print command ran
   atPrint: [] as (string | undefined)[],
   endless: null as ReadableStream<Uint8Array> | null,
+  // the pieces posted to each upload, by token
+  uploads: new Map<string, Uint8Array[]>(),
+  uploadRefused: false,
 }));
 const ledgerPhase = (jobId: unknown) =>
   (JSON.parse(host.ledger ?? '[]') as { print_job_id: unknown; phase: string }[]).find((e) => e.print_job_id === jobId)?.phase;
@@ -43,6 +46,13 @@ vi.mock('../services/host', () => ({
     }
     return null;
   },
+  uploadPiece: async (piece: Uint8Array, into?: string) => {
+    if (host.uploadRefused) throw new Error('the host refused the bytes');
+    const token = into ?? `upload-${host.uploads.size + 1}`;
+    host.uploads.set(token, [...(host.uploads.get(token) ?? []), piece]);
+    return token;
+  },
+  storedUpload: (token: string) => ({ $kalvoUpload: token }),
   hostFetch: async (url: string, init: Record<string, unknown>) => {
     host.fetched.push({ url, init });
     if (host.hang) {
@@ -69,7 +79,7 @@ vi.mock('./channel_socket', () => ({
   },
 }));
 
-import { HOST_STORE_LIMIT_BYTES } from '../services/bounded_body';
+import { BODY_PIECE_BYTES, HOST_STORE_LIMIT_BYTES } from '../services/bounded_body';
 import { DOWNLOAD_TIMEOUT_MS } from './agent';
 
 // A fresh page: the agent's modules loaded anew over the same storage.
@@ -90,7 +100,7 @@ const job = { print_job_id: 'pj-1', idempotency_key: 'key-1', order_id: 'o-1', d
 const PDF = new Uint8Array([37, 80, 68, 70, 0, 255]);
 
 beforeEach(async () => {
-  Object.assign(host, { inHost: true, commands: [], printers: [online], fetched: [], status: 200, body: PDF, printError: null, gate: null, hang: false, contentType: null, ledger: null, ledgerRefused: false, atPrint: [], endless: null });
+  Object.assign(host, { inHost: true, commands: [], printers: [online], fetched: [], status: 200, body: PDF, printError: null, gate: null, hang: false, contentType: null, ledger: null, ledgerRefused: false, atPrint: [], endless: null, uploads: new Map(), uploadRefused: false });
   sent.length = 0;
   outcomesOnDisk.length = 0;
   link.connected = true;
@@ -105,8 +115,9 @@ describe('handlePrintDispatch', () => {
     expect(host.fetched[0].init.priority).toBe('low');
     const store = host.commands.find((c) => c.cmd === 'write_temp_file')!;
     expect(store.args.fileName).toBe('kalvo_pj-1.pdf');
-    expect(Object.prototype.toString.call(store.args.bytes)).toBe('[object Uint8Array]');
-    expect(Array.from(store.args.bytes as Uint8Array)).toEqual(Array.from(host.body));
+    // the bytes went ahead in binary, as one upload that the store command names
+    expect(store.args.bytes).toEqual({ $kalvoUpload: 'upload-1' });
+    expect(host.uploads.get('upload-1')!.map((piece) => Array.from(piece))).toEqual([Array.from(host.body)]);
     expect(host.commands.find((c) => c.cmd === 'print_document')!.args).toEqual({
       filePath: '/data/print-jobs/kalvo_pj-1.pdf', printerId: 'HP', copies: 2, sides: 'single',
     });
@@ -167,6 +178,30 @@ describe('handlePrintDispatch', () => {
     expect(await handlePrintDispatch(job)).toBe(failure === null);
     expect(printed()).toBe(failure === null ? 1 : 0);
     expect(sent.map((m) => [m.type, m.payload.reason_message])).toEqual([failure === null ? ['print.completed', undefined] : ['print.failed', failure]]);
+    // a body that is no document is refused on its first bytes, before any reach the host
+    expect(host.uploads.size).toBe(failure === null ? 1 : 0);
+  });
+
+  it('posts a large document in pieces of one upload, in order, and stores that upload', async () => {
+    const body = new Uint8Array(2 * BODY_PIECE_BYTES + 3);
+    for (let i = 0; i < body.length; i++) body[i] = i % 251;
+    body.set(PDF);
+    host.body = body;
+    expect(await handlePrintDispatch(job)).toBe(true);
+    expect([...host.uploads.keys()]).toEqual(['upload-1']);
+    const pieces = host.uploads.get('upload-1')!;
+    expect(pieces.map((p) => p.length)).toEqual([BODY_PIECE_BYTES, BODY_PIECE_BYTES, 3]);
+    const joined = Buffer.concat(pieces);
+    expect(joined.equals(Buffer.from(body))).toBe(true);
+    expect(host.commands.find((c) => c.cmd === 'write_temp_file')!.args.bytes).toEqual({ $kalvoUpload: 'upload-1' });
+    expect(printed()).toBe(1);
+  });
+
+  it('fails the job with the download text when the host refuses a piece, storing nothing', async () => {
+    host.uploadRefused = true;
+    expect(await handlePrintDispatch(job)).toBe(false);
+    expect(sent.map((m) => m.payload.reason_message)).toEqual(['تعذر تحميل ملف الطباعة']);
+    expect(host.commands.map((c) => c.cmd).filter((cmd) => !cmd.endsWith('_job_ledger'))).toEqual(['list_printers']);
   });
 
   it('gives up on a download that never ends and frees the key', async () => {

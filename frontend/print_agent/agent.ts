@@ -1,7 +1,7 @@
 import { errorText } from '../services/api';
-import { BODY_TOO_LARGE, readBodyWithin } from '../services/bounded_body';
+import { BODY_TOO_LARGE, readBodyInPieces } from '../services/bounded_body';
 import { failureText } from '../services/failure_text';
-import { hostFetch, invokeCommand, isInHost } from '../services/host';
+import { hostFetch, invokeCommand, isInHost, storedUpload, uploadPiece } from '../services/host';
 import { readPrinters } from '../services/record_readers';
 import { notADocument } from './document_check';
 import { forgetJob, ledgerEntries, markReported, openLedger, recordJob, type LedgerEntry, type LedgerPhase } from './job_ledger';
@@ -71,10 +71,22 @@ export async function testPrint(printerId: string): Promise<void> {
   }
 }
 
+// The declared length of a document, as the size its upload will reach.
+function declaredSize(res: Response): number | undefined {
+  const text = res.headers?.get('content-length') ?? '';
+  return /^\s*\d+\s*$/.test(text) ? Number(text) : undefined;
+}
+
+// A piece the host did not take (over its bound, or its store full) fails
+// the download as a whole.
+const uploaded = (upload: Promise<string>) => upload.catch(() => {
+  throw new Error('');
+});
+
 export async function downloadToTempFile(url: string, fileName: string): Promise<string> {
   const abort = new AbortController();
   const timer = setTimeout(() => abort.abort(), DOWNLOAD_TIMEOUT_MS);
-  let bytes: Uint8Array;
+  let token: string;
   try {
     // No headers of our own: the device token never goes to a document host.
     // Low priority: a burst of downloads leaves the REST calls their share.
@@ -83,13 +95,31 @@ export async function downloadToTempFile(url: string, fileName: string): Promise
       void res.body?.cancel().catch(() => {});
       throw new Error(downloadStatusText(res.status));
     }
-    // Counted as it comes: a document larger than the host can store fails
-    // the job the moment it passes that size, however long its body goes on.
-    bytes = await readBodyWithin(res).catch((err) => {
+    const contentType = res.headers?.get('content-type') ?? null;
+    const total = declaredSize(res);
+    // Each piece goes to the host as it comes, one after the other, while
+    // the body is read on: a page that stops reading leaves the web view
+    // holding what keeps arriving. The first is checked before anything is
+    // posted. Counted as it comes: a document larger than the host can store
+    // fails the job the moment it passes that size, however long its body
+    // goes on; so does one whose piece the host refused.
+    let upload: Promise<string> | null = null;
+    let refusedPiece = false;
+    const size = await readBodyInPieces(res, (piece) => {
+      if (refusedPiece) throw new Error('');
+      if (upload === null) {
+        const refused = notADocument(piece, contentType);
+        if (refused) throw new Error(refused);
+        upload = uploadPiece(piece, undefined, total);
+      } else {
+        upload = upload.then((into) => uploadPiece(piece, into));
+      }
+      upload.catch(() => void (refusedPiece = true));
+    }).catch((err) => {
       throw err instanceof Error && err.message === BODY_TOO_LARGE ? new Error('') : err;
     });
-    const refused = notADocument(bytes, res.headers?.get('content-type') ?? null);
-    if (refused) throw new Error(refused);
+    if (size === 0 || upload === null) throw new Error(notADocument(new Uint8Array(0), contentType) ?? '');
+    token = await uploaded(upload);
   } catch (err) {
     // A timed-out download gets the download fallback, not the abort's own text.
     if (abort.signal.aborted) throw new Error('');
@@ -97,9 +127,7 @@ export async function downloadToTempFile(url: string, fileName: string): Promise
   } finally {
     clearTimeout(timer);
   }
-  // The bridge carries the bytes in binary; a JSON list of numbers would
-  // multiply a large document's size several times over.
-  const path = await invokeCommand('write_temp_file', { fileName, bytes });
+  const path = await invokeCommand('write_temp_file', { fileName, bytes: storedUpload(token) });
   return String(path);
 }
 

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
-import { BODY_TOO_LARGE, HOST_STORE_LIMIT_BYTES, readBodyWithin } from './bounded_body';
+import { BODY_TOO_LARGE, HOST_STORE_LIMIT_BYTES, readBodyInPieces, readBodyWithin } from './bounded_body';
 
 // A body in the given pieces, counting how many were pulled and whether the reader gave up.
 function pieces(parts: number[][], headers: Record<string, string> = {}) {
@@ -56,5 +56,29 @@ describe('readBodyWithin', () => {
     const bound = /kMaxUploadBytes = std::size_t\{(\d+)\} << (\d+);/.exec(header);
     expect(bound).not.toBeNull();
     expect(HOST_STORE_LIMIT_BYTES).toBe(Number(bound![1]) * 2 ** Number(bound![2]));
+  });
+});
+
+describe('readBodyInPieces', () => {
+  it.each([
+    ['without a length', [[1, 2], [3], [4, 5, 6, 7]], {}, [[1, 2, 3], [4, 5, 6], [7]]],
+    ['with its exact length', [[1, 2, 3, 4], [5, 6, 7]], { 'content-length': '7' }, [[1, 2, 3], [4, 5, 6], [7]]],
+    ['longer than its length', [[1, 2, 3, 4], [5, 6, 7]], { 'content-length': '2' }, [[1, 2], [3, 4, 5], [6, 7]]],
+    ['empty', [], {}, []],
+  ])('hands a body %s on in pieces of their own', async (_name, parts, headers, expected) => {
+    const { response } = pieces(parts, headers);
+    const got: Uint8Array[] = [];
+    expect(await readBodyInPieces(response, (piece) => void got.push(piece), 9, 3)).toBe(expected.flat().length);
+    expect(got.map((piece) => Array.from(piece))).toEqual(expected);
+    expect(got.every((piece) => piece.byteOffset === 0 && piece.byteLength === piece.buffer.byteLength)).toBe(true);
+  });
+
+  it('stops at the limit, or at a piece refused, and cancels the rest', async () => {
+    const over = pieces([[1, 2, 3], [4, 5], [6], [7], [8]]);
+    await expect(readBodyInPieces(over.response, () => {}, 5, 2)).rejects.toThrow(BODY_TOO_LARGE);
+    expect(over.seen).toEqual({ pulled: 3, cancelled: true });
+    const refused = pieces([[1, 2], [3, 4], [5, 6]]);
+    await expect(readBodyInPieces(refused.response, () => { throw new Error('not a document'); }, 9, 2)).rejects.toThrow('not a document');
+    expect(refused.seen).toEqual({ pulled: 1, cancelled: true });
   });
 });

@@ -1,6 +1,6 @@
 // Where the page runs and how it reaches the desktop host. Every caller asks
 // `isInHost()` at the moment of use; nothing here is cached.
-import { bridgeInvoke, bridgeListen, hasBridge, hostAsksForMarkGuard } from './native/bridge';
+import { bridgeInvoke, bridgeListen, bridgeUpload, hasBridge, hostAsksForMarkGuard, uploadedBytes, type UploadedBytes } from './native/bridge';
 import { fetch as nativeFetch, type RequestPriority } from './native/http';
 import {
   isPermissionGranted as nativeIsPermissionGranted,
@@ -27,6 +27,19 @@ export function webViewNeedsMarkGuard(): boolean {
 /** One of the program's own commands (snake_case name, camelCase arguments). */
 export function invokeCommand<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
   return bridgeInvoke<T>(command, args);
+}
+
+/**
+ * Posts one piece of a document to the host ahead of the command that stores
+ * it (see `storedUpload`); the first piece starts the upload, the rest name it.
+ */
+export function uploadPiece(piece: Uint8Array, into?: string, total?: number): Promise<string> {
+  return bridgeUpload(piece, into, total);
+}
+
+/** The bytes of a finished upload, as a command's byte argument. */
+export function storedUpload(token: string): UploadedBytes {
+  return uploadedBytes(token);
 }
 
 export interface HostRequest {

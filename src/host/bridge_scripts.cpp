@@ -56,6 +56,25 @@ const api = {
       }
     });
   },
+  // One piece of a large byte argument, appended to the upload `into` (a new
+  // upload without it); gives the upload's token, which a call then names as
+  // { $kalvoUpload: token } in place of the bytes. The piece is handed over,
+  // not copied: the page must not use it again.
+  upload(bytes, into, total) {
+    return new Promise((resolve, reject) => {
+      if (!(bytes instanceof Uint8Array)) { reject('an upload piece is a Uint8Array'); return; }
+      const id = nextId++;
+      pending.set(id, { resolve, reject });
+      const whole = bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength;
+      try {
+        port.postMessage({ id, upload: bytes, into: typeof into === 'string' ? into : null,
+                           total: typeof total === 'number' ? total : null }, whole ? [bytes.buffer] : []);
+      } catch (err) {
+        pending.delete(id);
+        reject('the bytes cannot be sent to the host: ' + String(err && err.message || err));
+      }
+    });
+  },
   listen(name, cb) {
     if (!listeners.has(name)) listeners.set(name, new Set());
     listeners.get(name).add(cb);
@@ -83,17 +102,24 @@ const toBase64 = (bytes) => {
   return btoa(text);
 };
 const UPLOAD_FROM = 64 * 1024;
-const upload = async (bytes) => {
+const upload = async (bytes, into, total) => {
+  const headers = { )JS" + nlohmann::json(kUploadLengthHeader).dump() + R"JS(: String(bytes.length) };
+  if (into) headers[)JS" + nlohmann::json(kUploadIntoHeader).dump() + R"JS(] = into;
+  if (total) headers[)JS" + nlohmann::json(kUploadTotalHeader).dump() + R"JS(] = String(total);
   const response = await fetch()JS" +
            nlohmann::json(app_url(kUploadPath) + "?" + kUploadKeyParameter + "=" + upload_key()).dump() +
-           R"JS(, {
-    method: 'POST', body: bytes, headers: { )JS" + nlohmann::json(kUploadLengthHeader).dump() + R"JS(: String(bytes.length) } });
+           R"JS(, { method: 'POST', body: bytes, headers });
   if (!response.ok) throw new Error('the host refused the bytes');
-  return { upload: await response.text() };
+  return await response.text();
 };
 const pack = (value, parts) => {
   if (value instanceof Uint8Array) {
-    parts.push(value.length >= UPLOAD_FROM ? upload(value) : toBase64(value));
+    parts.push(value.length >= UPLOAD_FROM ? upload(value).then((token) => ({ upload: token })) : toBase64(value));
+    return { '$kalvoBytes': parts.length - 1 };
+  }
+  // bytes posted beforehand, piece by piece
+  if (value && typeof value === 'object' && typeof value.$kalvoUpload === 'string') {
+    parts.push({ upload: value.$kalvoUpload });
     return { '$kalvoBytes': parts.length - 1 };
   }
   if (Array.isArray(value)) return value.map((v) => pack(v, parts));
@@ -112,6 +138,11 @@ const answer = (id, reply) => {
 const onCall = async (event) => {
   const call = event.data || {};
   const id = call.id;
+  if (call.upload instanceof Uint8Array) {
+    upload(call.upload, call.into, call.total).then((token) => port.postMessage({ id, ok: true, value: token }),
+      (err) => port.postMessage({ id, ok: false, error: String(err && err.message || err) }));
+    return;
+  }
   let message;
   try {
     const parts = [];

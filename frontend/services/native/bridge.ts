@@ -4,6 +4,11 @@
 
 export interface KalvoBridge {
   invoke(cmd: string, args?: object, options?: object): Promise<unknown>;
+  /**
+   * Posts one piece of a large byte argument to the host, appended to the
+   * upload `into` (a new one without it); resolves with the upload's token.
+   */
+  upload?(bytes: Uint8Array, into?: string, total?: number): Promise<string>;
   /** Events the host sends to the page on a named channel; gives the way to stop listening. */
   listen?(channel: string, callback: (payload: unknown) => void): unknown;
 }
@@ -54,6 +59,30 @@ export function bridgeInvoke<T = unknown>(cmd: string, args?: object, options?: 
   }
 }
 export const invoke = bridgeInvoke;
+
+/**
+ * Appends `bytes` to the host's upload `into`, or starts a new one (sized for
+ * `total`, when known); resolves with the upload's token. The piece is handed
+ * to the host, not copied: its buffer is unusable afterwards.
+ */
+export function bridgeUpload(bytes: Uint8Array, into?: string, total?: number): Promise<string> {
+  const b = bridge();
+  if (!b || typeof b.upload !== 'function') return Promise.reject(new Error('not running in the desktop host'));
+  try {
+    return b.upload(bytes, into, total);
+  } catch (err) {
+    return Promise.reject(err);
+  }
+}
+
+/** Stands for the bytes of an upload in a call's arguments, in place of a Uint8Array. */
+export interface UploadedBytes {
+  $kalvoUpload: string;
+}
+
+export function uploadedBytes(token: string): UploadedBytes {
+  return { $kalvoUpload: token };
+}
 
 /**
  * Hears the host's events on one channel. Gives a function that stops

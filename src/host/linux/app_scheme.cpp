@@ -76,13 +76,15 @@ void refuse_foreign(WebKitURISchemeRequest* request, const std::string& text) {
     answer_text(request, 403, text);
 }
 
-// One upload being read: the body arrives in reads that the stream serves
-// off the main thread, straight into a buffer sized from the announced
-// length, and reading stops as soon as it is over the limit.
+// One upload (or one piece of one) being read: the body arrives in reads
+// that the stream serves off the main thread, straight into a buffer sized
+// from the announced length, and reading stops as soon as it is over the limit.
 struct UploadRead {
     WebKitURISchemeRequest* request;
     GInputStream* stream;
     HostState* host;
+    std::string into;            // the upload a piece is appended to; empty: a new one
+    std::size_t expected_total;  // what a new upload is said to reach in all
     std::vector<std::uint8_t> body;  // its first `filled` bytes have arrived
     std::size_t filled = 0;
 };
@@ -92,6 +94,22 @@ void end_upload(UploadRead* read, int status, const std::string& text) {
     g_object_unref(read->stream);
     g_object_unref(read->request);
     delete read;
+}
+
+void store_upload(UploadRead* read) {
+    read->body.resize(read->filled);
+    if (read->into.empty()) {
+        std::string token =
+            put_upload(read->host->uploads, std::move(read->body), UploadClock::now(), read->expected_total);
+        if (token.empty()) end_upload(read, 413, "the host holds too many bytes already");
+        else end_upload(read, 200, token);
+        return;
+    }
+    switch (append_upload(read->host->uploads, read->into, read->body.data(), read->body.size())) {
+        case AppendOutcome::appended: end_upload(read, 200, read->into); return;
+        case AppendOutcome::unknown: end_upload(read, 410, "the upload is gone"); return;
+        case AppendOutcome::too_large: end_upload(read, 413, "the upload is too large"); return;
+    }
 }
 
 void read_next(UploadRead* read);
@@ -105,10 +123,7 @@ void on_upload_read(GObject* source, GAsyncResult* result, gpointer data) {
         return;
     }
     if (size == 0) {
-        read->body.resize(read->filled);
-        std::string token = put_upload(read->host->uploads, std::move(read->body));
-        if (token.empty()) end_upload(read, 413, "the host holds too many bytes already");
-        else end_upload(read, 200, token);
+        store_upload(read);
         return;
     }
     read->filled += static_cast<std::size_t>(size);
@@ -143,6 +158,12 @@ std::size_t announced_upload_length(WebKitURISchemeRequest* request) {
     return length > 0 && static_cast<std::uint64_t>(length) <= kMaxUploadBytes ? static_cast<std::size_t>(length) : 0;
 }
 
+std::string upload_header(WebKitURISchemeRequest* request, const char* name) {
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
+    return value ? value : "";
+}
+
 // A byte argument posted by the bridge: kept until its call names the token.
 void accept_upload(WebKitURISchemeRequest* request, HostState* host) {
     const char* method = webkit_uri_scheme_request_get_http_method(request);
@@ -158,7 +179,10 @@ void accept_upload(WebKitURISchemeRequest* request, HostState* host) {
         return;
     }
     g_object_ref(request);
-    auto* read = new UploadRead{request, stream, host, {}};
+    const std::string total = upload_header(request, kUploadTotalHeader);
+    const gint64 expected = total.empty() ? 0 : g_ascii_strtoll(total.c_str(), nullptr, 10);
+    auto* read = new UploadRead{request, stream, host, upload_header(request, kUploadIntoHeader),
+                                expected > 0 ? static_cast<std::size_t>(expected) : 0, {}};
     // One byte over the length lets the read that says the end fit.
     if (const auto length = announced_upload_length(request)) read->body.resize(length + 1);
     read_next(read);
