@@ -35,7 +35,7 @@ exit "$status"
 // Options: host (options of startHost), restartable (a HOME of the road's own
 // and a Secret Service, for road.restart()).
 export async function startRoad({ port = 0, host = {}, restartable = false } = {}) {
-  const { startDevServer } = await import(join(repoRoot, 'devserver', 'control.js'));
+  const { startDevServer } = await import(join(repoRoot, 'devserver', 'controls', 'control.js'));
   let dev;
   for (let attempt = 0; ; attempt++) {
     try {
