@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# suite: needs the Windows build
+# suite: prepares with --prefix-only
 # The native core built for Windows (scripts/build-windows.sh, mingw-w64) and
 # its tests run under Wine, in a prefix of this suite's own kept in the
 # Windows build folder (made once, and afresh only when missing or broken);
