@@ -76,9 +76,9 @@ if bash scripts/build.sh --dev --program 3>&-; then
   echo "=== build of the program: $(since "$step") s"
   for suite in "${program[@]+"${program[@]}"}"; do start_suite "$suite"; done
   rest=$EPOCHREALTIME
-  # The rest of the build (the native tests, the tools) makes way for the
-  # end-to-end suites now running, which are the longest.
-  if nice -n 5 bash scripts/build.sh --dev --rest 3>&-; then
+  # The rest of the build (the native tests, the tools) at the same priority
+  # as the end-to-end suites now running: the native suite waits for it.
+  if bash scripts/build.sh --dev --rest 3>&-; then
     echo "=== build of the rest: $(since "$rest") s"
   else
     echo "build failed"
