@@ -12,7 +12,7 @@
 //   /tiles/<z>/<x>/<y>.png      map tiles
 //   /nominatim/search, /nominatim/reverse   the geocoder (jsonv2 answers)
 //   /downloads/latest.json      the update manifest; /downloads/<installer>
-//   /__control/...              test control (see control.js)
+//   /__control/...              test control (see controls/control.js)
 //
 // Environment: PORT; DEVSERVER_LOG=1 prints one line per request;
 // DEVSERVER_DEVICE_PASSWORD sets the demo shop's device password

@@ -3,8 +3,8 @@
 // carrying one envelope {type, payload, timestamp, message_id}.
 import { randomUUID } from 'node:crypto';
 import { Server } from 'socket.io';
-import { record } from './journal.js';
-import { envelopeProblems, payloadProblems } from './message_checks.js';
+import { record } from './controls/journal.js';
+import { envelopeProblems, payloadProblems } from './controls/message_checks.js';
 import { applyPrintReport, resendOpenJobs } from './print_jobs.js';
 import { deviceByToken } from './state.js';
 

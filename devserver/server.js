@@ -2,10 +2,10 @@
 // API, the files, the outside-service stand-ins, the test control routes and
 // the Socket.IO side.
 import { createServer } from 'node:http';
-import { controlRoutes } from './control_routes.js';
-import { applyFailure, createFailures, releaseHanging, takeFailure } from './failures.js';
+import { controlRoutes } from './controls/control_routes.js';
+import { applyFailure, createFailures, releaseHanging, takeFailure } from './controls/failures.js';
 import { CORS_HEADERS, httpError, isLoopback, parseJsonBody, readBody, sendBytes, sendJson } from './http_util.js';
-import { createJournal, record } from './journal.js';
+import { createJournal, record } from './controls/journal.js';
 import { createRealtime } from './realtime.js';
 import { compileRoutes, matchRoute } from './router.js';
 import { customerRoutes } from './routes/customers.js';
@@ -16,7 +16,7 @@ import { paymentRoutes } from './routes/payments.js';
 import { pricingRoutes } from './routes/pricing.js';
 import { shopRoutes } from './routes/shop.js';
 import { outsideRoutes } from './outside/routes.js';
-import { loseAnswer, losesAnswer, stopFlapping } from './print_road_faults.js';
+import { loseAnswer, losesAnswer, stopFlapping } from './controls/print_road_faults.js';
 import { createState, deviceByToken } from './state.js';
 
 const LOOPBACK_HOSTS = ['127.0.0.1', 'localhost', '::1'];

@@ -2,7 +2,7 @@
 // device and a realtime client that collects what it is sent.
 import { after, before, beforeEach } from 'node:test';
 import { io } from 'socket.io-client';
-import { startDevServer } from './control.js';
+import { startDevServer } from './controls/control.js';
 
 export async function startWithDevice() {
   const dev = await startDevServer({ port: 0 });

@@ -1,13 +1,29 @@
 #!/usr/bin/env bash
 # Builds the desktop program: the front end into dist/, then the native side
 # (which embeds dist/) into build/.
-# Usage: scripts/build.sh [--dev]   --dev: the page talks to the local back-end stand-in
+# Usage: scripts/build.sh [--dev] [--program | --rest]
+#   --dev      the page talks to the local back-end stand-in
+#   --program  only the front end and the program with what it runs (the
+#              simulated print worker): all the end-to-end suites need
+#   --rest     the rest of the native build (tests, tools), after --program
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${KALVO_BUILD_DIR:-build}
 mode=production
 dev_backend=OFF
-[[ ${1:-} == --dev ]] && { mode=devbackend; dev_backend=ON; }
+part=all
+for arg in "$@"; do
+  case $arg in
+    --dev) mode=devbackend; dev_backend=ON ;;
+    --program) part=program ;;
+    --rest) part=rest ;;
+    *) echo "build.sh: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
+if [[ $part == rest ]]; then
+  cmake --build "$BUILD_DIR" -j "$(nproc)"
+  exit
+fi
 
 if [[ -f package.json && -d node_modules ]]; then
   npx vite build --config frontend/vite.config.ts --mode "$mode" --logLevel warn
@@ -20,4 +36,8 @@ flags="-O2 -g -DNDEBUG"
 generator() { [[ ! -f $1/CMakeCache.txt ]] && command -v ninja >/dev/null && echo "-G Ninja"; }
 cmake -S . -B "$BUILD_DIR" $(generator "$BUILD_DIR") -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVO_DEV_BACKEND=$dev_backend \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)"
+if [[ $part == program ]]; then
+  cmake --build "$BUILD_DIR" -j "$(nproc)" --target Kalvo print_worker_sim
+else
+  cmake --build "$BUILD_DIR" -j "$(nproc)"
+fi

@@ -33,52 +33,68 @@ start_suite() {
   ) &
 }
 
-# Suites that say "# suite: needs no build" start now, beside the build;
-# the Windows build, which only its suite uses, is made beside it too (its
-# suite builds again, at no cost then, and reports any failure).
-late=()
+# What a suite needs is in its own header, one "# suite: ..." line each:
+#   needs no build            starts now, beside the build
+#   needs the program         starts once the program and the page are built
+#                             (scripts/build.sh --program), beside the rest of it
+#   needs the Windows build   starts once the Windows build, made beside the
+#                             Linux one, and the whole Linux build have ended
+#   prepares with ARG         `bash SUITE ARG` runs beside the builds first
+#                             (e.g. the Windows suite's Wine prefix)
+# Any other suite starts once the whole Linux build has ended.
+says() { grep -qx "# suite: $2" "$1"; }
+early=() program=() whole=() windows=() prepare=()
 for suite in tests/suites/*.sh; do
-  if grep -qx '# suite: needs no build' "$suite"; then start_suite "$suite"; else late+=("$suite"); fi
+  if says "$suite" 'needs no build'; then early+=("$suite")
+  elif says "$suite" 'needs the program'; then program+=("$suite")
+  elif says "$suite" 'needs the Windows build'; then windows+=("$suite")
+  else whole+=("$suite")
+  fi
+  arg=$(sed -n 's/^# suite: prepares with //p' "$suite" | head -1)
+  [[ -n $arg ]] && prepare+=("$suite $arg")
 done
-# So are the Windows suite's Wine prefix and the Windows build, each in a
-# folder of its own, each timed.
+for suite in "${early[@]}"; do start_suite "$suite"; done
+# The Windows build and the suites' preparations, beside the Linux build,
+# each timed, all in a folder of their own.
 windows_build=""
-if [[ -f tests/suites/15-windows.sh ]]; then
+if ((${#windows[@]} + ${#prepare[@]})); then
   {
-    { start=$EPOCHREALTIME; bash tests/suites/15-windows.sh --prefix-only; echo "$(since "$start")" > "$results/windows-prefix.took"; } &
-    start=$EPOCHREALTIME
-    bash scripts/build-windows.sh
-    echo "$(since "$start")" > "$results/windows-build.took"
+    for entry in "${prepare[@]+"${prepare[@]}"}"; do
+      { start=$EPOCHREALTIME; bash ${entry}; echo "$(basename "${entry%% *}" .sh) $(since "$start")" >> "$results/prepared.took"; } &
+    done
+    if ((${#windows[@]})); then
+      start=$EPOCHREALTIME
+      bash scripts/build-windows.sh
+      echo "$(since "$start")" > "$results/windows-build.took"
+    fi
     wait
   } > "$results/windows-build.out" 2>&1 < /dev/null 3>&- &
   windows_build=$!
 fi
 step=$EPOCHREALTIME
-if ! bash scripts/build.sh --dev 3>&-; then
+if bash scripts/build.sh --dev --program 3>&-; then
+  echo "=== build of the program: $(since "$step") s"
+  for suite in "${program[@]+"${program[@]}"}"; do start_suite "$suite"; done
+  rest=$EPOCHREALTIME
+  # The rest of the build (the native tests, the tools) at the same priority
+  # as the end-to-end suites now running: the native suite waits for it.
+  if bash scripts/build.sh --dev --rest 3>&-; then
+    echo "=== build of the rest: $(since "$rest") s"
+  else
+    echo "build failed"
+    whole=() windows=() failed_build=1
+  fi
+else
   echo "build failed"
-  late=()
-  failed_build=1
+  whole=() windows=() failed_build=1
 fi
 echo "=== build: $(since "$step") s"
-# The longest suites first, so that they start at once; the Windows suite
-# once the Windows build beside the Linux one has ended.
-windows=()
-for i in "${!late[@]}"; do
-  [[ ${late[i]} == tests/suites/15-windows.sh ]] && { windows=("${late[i]}"); unset "late[i]"; }
-done
-for name in 50-host-e2e 40-browser-e2e; do
-  for i in "${!late[@]}"; do
-    [[ ${late[i]} == "tests/suites/$name.sh" ]] && { start_suite "${late[i]}"; unset "late[i]"; }
-  done
-done
-for suite in "${late[@]}"; do start_suite "$suite"; done
-if ((${#windows[@]})); then
-  if [[ -n $windows_build ]]; then
-    wait "$windows_build"
-    echo "=== Windows build: $(cat "$results/windows-build.took" 2>/dev/null || echo ?) s, its Wine prefix: $(cat "$results/windows-prefix.took" 2>/dev/null || echo ?) s"
-  fi
-  start_suite "${windows[0]}"
+for suite in "${whole[@]+"${whole[@]}"}"; do start_suite "$suite"; done
+if [[ -n $windows_build ]]; then
+  wait "$windows_build"
+  echo "=== Windows build: $(cat "$results/windows-build.took" 2>/dev/null || echo ?) s; prepared beside the builds: $(tr '\n' ' ' < "$results/prepared.took" 2>/dev/null)"
 fi
+for suite in "${windows[@]+"${windows[@]}"}"; do start_suite "$suite"; done
 
 total_passed=0 total_failed=0 total_skipped=0 broken=() causes=()
 for _ in "${started[@]}"; do

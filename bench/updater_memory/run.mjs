@@ -39,7 +39,7 @@ const pageRun = `
   })().then((v) => { window.__benchResult = v; }, (e) => { window.__benchResult = { error: String(e) }; });
 `;
 
-const { startDevServer } = await import(join(repoRoot, 'devserver', 'control.js'));
+const { startDevServer } = await import(join(repoRoot, 'devserver', 'controls', 'control.js'));
 const dev = await startDevServer({ port: 0 });
 const app = await startHost({ backend: dev });
 const rows = [];

@@ -3,7 +3,7 @@
 // storage bucket's links they carry no device token.
 import { buildPdf, buildPng } from '../documents.js';
 import { httpError } from '../http_util.js';
-import { documentBody } from '../print_road_faults.js';
+import { documentBody } from '../controls/print_road_faults.js';
 
 const padded = new Map(); // size -> PDF bytes
 

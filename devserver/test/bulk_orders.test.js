@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { ACTIVE_STATUSES } from '../bulk_orders.js';
+import { ACTIVE_STATUSES } from '../controls/bulk_orders.js';
 import { withFreshDevice } from '../test_support.js';
 
 describe('bulk orders and a handover that fails after the payment', { timeout: 240_000 }, () => {

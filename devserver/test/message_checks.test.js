@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { envelopeProblems, payloadProblems } from '../message_checks.js';
+import { envelopeProblems, payloadProblems } from '../controls/message_checks.js';
 
 test('well-formed device messages have no problems', () => {
   const good = [

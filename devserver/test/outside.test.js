@@ -4,7 +4,7 @@ import http from 'node:http';
 import { inflateSync } from 'node:zlib';
 import { after, before, beforeEach, describe, test } from 'node:test';
 import { buildPdf } from '../documents.js';
-import { startDevServer } from '../control.js';
+import { startDevServer } from '../controls/control.js';
 
 const SPKI_ED25519_PREFIX = Buffer.from('302a300506032b6570032100', 'hex');
 

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { startDevServer } from '../control.js';
+import { startDevServer } from '../controls/control.js';
 
 describe('pairing in two steps', { timeout: 240_000 }, () => {
   let dev;

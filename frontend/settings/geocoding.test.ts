@@ -37,7 +37,7 @@ const lastRequest = async (path: string) => (await dev.requests({ path })).at(-1
 
 beforeAll(async () => {
   // The stand-in is plain JavaScript outside the front end's sources.
-  const control = await import('../../devserver/control.js' as string);
+  const control = await import('../../devserver/controls/control.js' as string);
   dev = await control.startDevServer({ port: 0 });
   stand.base = dev.url;
 });

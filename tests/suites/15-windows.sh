@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# suite: needs the Windows build
+# suite: prepares with --prefix-only
 # The native core built for Windows (scripts/build-windows.sh, mingw-w64) and
 # its tests run under Wine, in a prefix of this suite's own kept in the
 # Windows build folder (made once, and afresh only when missing or broken);
@@ -80,29 +82,50 @@ windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 export KALVO_TEST_FOLDER_LINK=$(windows_path "$work/links/linked")
 export KALVO_TEST_FOLDER_LINK_TARGET=$(windows_path "$work/links/elsewhere")
 
-# One wine server for all the programs below, not one start per program.
+# The kept prefix's wine server, for the parity check at the end.
 "$wineserver" -k 2>/dev/null
 "$wineserver" -p
 
 # The programs run side by side, each one's output kept apart, and are
-# counted in their order. The commands' and the dispatcher's tests both
-# empty and fill the prefix's one application folder, so those two run one
-# after the other; the others work in folders of their own.
-programs=("$windows_build"/tests/*_tests.exe) running=() shared=()
-run_program() {
-  local name
-  name=$(basename "$1" .exe)
-  timeout 1200 "$wine" "$1" --gtest_brief=1 > "$work/$name.out" 2>&1
-  echo $? > "$work/$name.rc"
+# counted in their order. Each runs in a prefix of its own, and so has an
+# application folder of its own, which the commands' and the dispatcher's
+# tests empty and fill (Wine takes the known folders from the prefix's
+# registry, not from the environment). A program's prefix is the kept one
+# with its Windows folder linked, not copied (no program writes there), and
+# its registry, profiles and program folders copied; links need the same
+# file system, so the copies live beside the kept prefix.
+copies=$windows_build/program-prefixes.$$
+own_prefix() {
+  local copy=$copies/$1 entry
+  mkdir -p "$copy"
+  cp -al "$prefix/." "$copy/" || return
+  for entry in "$prefix"/*.reg "$prefix"/drive_c/*; do
+    [[ $entry == "$prefix/drive_c/windows" ]] && continue
+    rm -rf "$copy/${entry#"$prefix/"}"
+    cp -a "$entry" "$copy/${entry#"$prefix/"}" || return
+  done
+  echo "$copy"
 }
-for program in "${programs[@]}"; do
-  case $(basename "$program" .exe) in
-    commands_tests | dispatch_tests) shared+=("$program") ;;
-    *) run_program "$program" & running+=($!) ;;
-  esac
-done
-{ for program in "${shared[@]}"; do run_program "$program"; done; } &
-running+=($!)
+cleanup_copies() {
+  local copy
+  for copy in "$copies"/*; do [[ -d $copy ]] && WINEPREFIX=$copy "$wineserver" -k 2>/dev/null; done
+  rm -rf "$copies"
+}
+trap 'cleanup_copies; cleanup' EXIT
+programs=("$windows_build"/tests/*_tests.exe) running=()
+run_program() {
+  local name copy start=$EPOCHREALTIME
+  name=$(basename "$1" .exe)
+  if copy=$(own_prefix "$name"); then
+    WINEPREFIX=$copy timeout 1200 "$wine" "$1" --gtest_brief=1 > "$work/$name.out" 2>&1
+    echo $? > "$work/$name.rc"
+  else
+    echo "could not make a Wine prefix of its own" > "$work/$name.out"
+    echo 1 > "$work/$name.rc"
+  fi
+  awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", b - a }' > "$work/$name.took"
+}
+for program in "${programs[@]}"; do run_program "$program" & running+=($!); done
 wait "${running[@]}"
 for program in "${programs[@]}"; do
   name=$(basename "$program" .exe)
@@ -118,7 +141,7 @@ for program in "${programs[@]}"; do
   elif ((rc != 0 && f == 0)); then
     broken "$name exited $rc with no failed test counted"
   fi
-  echo "$name: $p passed, $f failed, $s skipped"
+  echo "$name: $p passed, $f failed, $s skipped ($(cat "$work/$name.took" 2>/dev/null || echo ?) s)"
 done
 
 if [[ -x $linux_build/tools/dispatch ]]; then

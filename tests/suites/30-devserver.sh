@@ -4,4 +4,4 @@
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tests/suites/lib/counting.sh
-run_node_tests 30-devserver devserver/test/
+run_node_tests 30-devserver --test devserver/test/

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# suite: needs the program
 # The built page in Debian's Chromium against the back-end stand-in; each
 # file has a stand-in of its own, and files run side by side.
 set -uo pipefail
@@ -9,4 +10,4 @@ if [[ ! -f dist/index.html ]]; then
   suite_finish 40-browser-e2e 0 1 1
   exit
 fi
-run_node_tests 40-browser-e2e --test-concurrency="$(e2e_concurrency)" tests/e2e/browser/
+run_node_tests 40-browser-e2e tests/e2e/run_files.mjs "$(e2e_concurrency)" tests/e2e/browser/

@@ -61,7 +61,7 @@ export async function serveDist(root = DIST) {
 
 /** The back-end stand-in's control module, waited for while another part of the team writes it. */
 export async function loadControl({ timeoutMs = 60_000 } = {}) {
-  const path = join(ROOT, 'devserver', 'control.js');
+  const path = join(ROOT, 'devserver', 'controls', 'control.js');
   const until = Date.now() + timeoutMs;
   while (!existsSync(path)) {
     if (Date.now() > until) throw new Error(`${path} is missing`);

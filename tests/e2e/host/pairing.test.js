@@ -2,6 +2,7 @@
 // the development code, lands on the shell, is still paired after the program
 // restarts (the token lives in the Secret Service, kept in the test's HOME),
 // and is back on the pairing screen after logging out, across a restart too.
+// e2e: takes long (started first by tests/e2e/run_files.mjs)
 import assert from 'node:assert/strict';
 import { chmodSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';

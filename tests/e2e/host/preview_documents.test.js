@@ -2,6 +2,7 @@
 // through the host's HTTP service like PDFs (an address outside its scope is
 // never reached), and a document host that fails or stalls ends in the
 // preview's failure, not in an endless loading text or a wrong hint.
+// e2e: takes long (started first by tests/e2e/run_files.mjs)
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';

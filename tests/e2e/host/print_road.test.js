@@ -1,6 +1,7 @@
 // The main road in the real program: an order is announced, previewed and
 // confirmed; the print job comes over the realtime channel, is downloaded,
 // stored and printed by the (simulated) worker exactly once, and reported back.
+// e2e: takes long (started first by tests/e2e/run_files.mjs)
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { existsSync, readFileSync } from 'node:fs';

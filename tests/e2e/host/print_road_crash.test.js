@@ -4,6 +4,7 @@
 // restart the back end sends the job again, as it does for a job it has no
 // outcome of: the job is never printed a second time, and the back end never
 // hears two different outcomes of it.
+// e2e: takes long (started first by tests/e2e/run_files.mjs)
 import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';

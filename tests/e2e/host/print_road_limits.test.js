@@ -2,6 +2,7 @@
 // program: copies out of range, a printer that is a network path, two job ids
 // that the host would store under one file name, and a document that never
 // ends. None of them prints what it should not or grows the program unbounded.
+// e2e: takes long (started first by tests/e2e/run_files.mjs)
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync, readlinkSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';

@@ -1,10 +1,9 @@
 // Shared steps of the print-road tests: the stand-in, the simulated worker's
 // scenario file, the program, pairing through the screen, and small page helpers.
-import { execFileSync, spawn } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { programPath, repoRoot, startHost } from './harness.js';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -35,7 +34,7 @@ exit "$status"
 // Options: host (options of startHost), restartable (a HOME of the road's own
 // and a Secret Service, for road.restart()).
 export async function startRoad({ port = 0, host = {}, restartable = false } = {}) {
-  const { startDevServer } = await import(join(repoRoot, 'devserver', 'control.js'));
+  const { startDevServer } = await import(join(repoRoot, 'devserver', 'controls', 'control.js'));
   let dev;
   for (let attempt = 0; ; attempt++) {
     try {
@@ -157,22 +156,22 @@ function findProgram(app) {
 const programEnv = (app) => findProgram(app)?.env ?? null;
 const programPid = (app) => findProgram(app)?.pid ?? null;
 
-// A small notification server on the program's session bus, built from the
-// C file beside this one; it records every notification's title and body.
+// The tests' notification server (a Python stand-in shared with the native
+// tests) on the program's session bus; it records every notification.
 export async function watchNotifications(road) {
   const env = programEnv(road.app);
   if (!env?.DBUS_SESSION_BUS_ADDRESS) throw new Error('the program and its D-Bus session were not found');
-  const binary = join(road.work, 'notifications');
-  const source = fileURLToPath(new URL('./print_road_notifications.c', import.meta.url));
-  execFileSync('sh', ['-c', `gcc -o "$1" "$2" $(pkg-config --cflags --libs gio-2.0)`, 'sh', binary, source], { stdio: 'pipe' });
-  const logFile = join(road.work, 'notifications.log');
-  const server = spawn(binary, [logFile], { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: env.DBUS_SESSION_BUS_ADDRESS }, stdio: 'ignore' });
-  for (let i = 0; !existsSync(logFile); i++) {
-    if (i > 400) throw new Error('the notification server did not take its name');
+  const standin = join(repoRoot, 'tests/host_services/fixtures/notification_standin.py');
+  const logFile = join(road.work, 'notifications.jsonl');
+  const server = spawn('/usr/bin/python3', [standin, logFile], { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: env.DBUS_SESSION_BUS_ADDRESS }, stdio: 'ignore' });
+  // The file appears once the server owns its name; a loaded machine is slow to start Python.
+  const end = Date.now() + 60_000;
+  while (!existsSync(logFile)) {
+    if (Date.now() > end || server.exitCode !== null) throw new Error('the notification server did not take its name');
     await sleep(50);
   }
   return {
-    titles: () => readFileSync(logFile, 'utf8').split('\n').filter(Boolean).map((l) => l.split('\t')[0]),
+    titles: () => readFileSync(logFile, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l).summary),
     stop: () => { try { server.kill('SIGTERM'); } catch { /* already gone */ } },
   };
 }

@@ -1,6 +1,7 @@
 // The token store and desktop notifications of the real program, through the
 // page's bridge, with the session bus's services standing in by activation
 // files in the program's private data folder.
+// e2e: takes long (started first by tests/e2e/run_files.mjs)
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync, existsSync } from 'node:fs';

@@ -5,6 +5,7 @@
 // page, is printed beside the same with the seed's name.
 // Screenshots of the screens this concerns, in both languages and at both
 // window sizes, go to $KALVO_SHOTS (default: the temporary folder).
+// e2e: takes long (started first by tests/e2e/run_files.mjs)
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';

@@ -2,6 +2,7 @@
 // prompt after pairing, the installer run once after its signature verified
 // (the test installer writes its arguments into a marker file), the restart,
 // and nothing run when the installer was tampered with or signed by another key.
+// e2e: takes long (started first by tests/e2e/run_files.mjs)
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';

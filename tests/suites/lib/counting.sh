@@ -14,8 +14,9 @@
 #   suite_broke CAUSE                    says in one line that the suite (or a whole
 #                                        program of it) broke, and why; kept for
 #                                        scripts/test.sh's summary
-#   run_node_tests NAME [node --test arguments...]
-#                                        node's test runner, its output shown as it
+#   run_node_tests NAME [node arguments...]
+#                                        node's test runner (`--test ...`, or
+#                                        tests/e2e/run_files.mjs), its output shown as it
 #                                        comes, counted from its "# pass"/"# fail"/
 #                                        "# cancelled"/"# skipped"/"# todo" lines; a
 #                                        run without them broke
@@ -51,7 +52,7 @@ run_node_tests() {
   shift
   SUITE_NAME=$name
   out=$(mktemp)
-  node --test "$@" 2>&1 | tee "$out"
+  node "$@" 2>&1 | tee "$out"
   rc=${PIPESTATUS[0]}
   count() { grep -E "^# $1 [0-9]+" "$out" | tail -1 | awk '{print $3}'; }
   passed=$(count pass) failed=$(count fail) cancelled=$(count cancelled) skipped=$(count skipped) todo=$(count todo)

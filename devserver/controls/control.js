@@ -1,6 +1,6 @@
 // Test control of the back-end stand-in, for end-to-end tests.
 //
-//   import { startDevServer, connectDevServer } from '<root>/devserver/control.js';
+//   import { startDevServer, connectDevServer } from '<root>/devserver/controls/control.js';
 //   const dev = await startDevServer({ port: 4000 }); // in this process (port 0 = any free port)
 //   const dev = connectDevServer('http://127.0.0.1:4000'); // a server already running
 //   ... await dev.close(); // only for one started here
@@ -86,7 +86,7 @@
 //   payload faults; empty when well formed) and `outcome`.
 // - A document address outside the program's allowed scope: e.g.
 //   setDocument({ url: 'http://127.0.0.1:4001/outside.pdf' }).
-import { createDevServer } from './server.js';
+import { createDevServer } from '../server.js';
 
 export async function startDevServer({ port = 0, log = false } = {}) {
   const server = await createDevServer({ port, log });

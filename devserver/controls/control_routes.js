@@ -3,14 +3,14 @@
 import { addBulkOrders } from './bulk_orders.js';
 import { releaseHanging, addFailure } from './failures.js';
 import { clearJournal, journalSince } from './journal.js';
-import { baisaDisplay } from './money.js';
-import { configureUpdate, updateInfo } from './outside/updates.js';
-import { jobPayload } from './print_jobs.js';
+import { baisaDisplay } from '../money.js';
+import { configureUpdate, updateInfo } from '../outside/updates.js';
+import { jobPayload } from '../print_jobs.js';
 import { DOCUMENT_BODIES, startFlapping, stopFlapping } from './print_road_faults.js';
-import { registerDevice } from './routes/pairing.js';
-import { presentOrder } from './routes/orders.js';
-import { DEMO_SLUG, DEMO_STORE_ID, SEED_IDS, defaultDevicePassword } from './seed.js';
-import { newId, publicDevice, resetState, storeBySlug } from './state.js';
+import { registerDevice } from '../routes/pairing.js';
+import { presentOrder } from '../routes/orders.js';
+import { DEMO_SLUG, DEMO_STORE_ID, SEED_IDS, defaultDevicePassword } from '../seed.js';
+import { newId, publicDevice, resetState, storeBySlug } from '../state.js';
 
 function fail(message) {
   const error = new Error(message);

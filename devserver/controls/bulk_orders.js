@@ -1,8 +1,8 @@
 // Many orders at once, for screens with limits (the pickup desk lists 30
 // ready orders) and for a busy counter: `count` orders in the given status,
 // or cycling through every active status, newest first like injected ones.
-import { baisaDisplay, isoMinutesAgo } from './money.js';
-import { DEMO_STORE_ID } from './seed.js';
+import { baisaDisplay, isoMinutesAgo } from '../money.js';
+import { DEMO_STORE_ID } from '../seed.js';
 
 export const ACTIVE_STATUSES = ['submitted', 'queued', 'preparing', 'printing', 'ready', 'awaiting_finishing',
   'needs_review', 'review_pending', 'payment_pending', 'paid', 'failed', 'draft'];

@@ -326,7 +326,9 @@ async function englishDirections() {
   await report.close();
 }
 
-for (const language of ['ar', 'en']) {
+// One language's test: each runs in a file of its own (layout_arabic.test.js,
+// layout_english.test.js), so that the two run side by side, each with its stack.
+export function layoutTest(language) {
   test(`at 1024 by 640 every screen fits its cards and dialogs hold the window (${language})`, async () => {
     await openScreens(language);
     await dialogs();

@@ -1,6 +1,6 @@
 // Failure switches: tests make an operation answer with an error status,
 // hang without answering, drop the connection, or answer late.
-import { sendJson } from './http_util.js';
+import { sendJson } from '../http_util.js';
 
 // What a real back end says for each status, shaped the way the front end
 // maps it (a `message` text, or a list of texts for validation failures).
