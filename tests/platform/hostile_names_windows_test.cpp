@@ -21,7 +21,7 @@
 
 #include "lib/platform/private_files.hpp"
 #include "lib/platform/windows/code_text.hpp"
-#include "support/scratch.hpp"
+#include "../commands/support/scratch.hpp"
 
 namespace kalvo {
 namespace {

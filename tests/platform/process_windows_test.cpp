@@ -7,7 +7,7 @@
 #include "lib/json/writer.hpp"
 #include "lib/platform/os_error.hpp"
 #include "lib/platform/process.hpp"
-#include "support.hpp"
+#include "../print_worker/support.hpp"
 
 namespace platform = kalvo::platform;
 using namespace test_support;
