@@ -139,7 +139,8 @@ std::optional<std::string> prepare_private_folder(const std::filesystem::path& f
 std::variant<services::DownloadFile, std::string> create_private_download(const std::filesystem::path& folder);
 
 // Runs the verified installer at `installer` with `args` and waits for it to
-// end; the error text when it could not start or did not succeed.
+// end, killing it after 15 minutes; the error text when it could not start,
+// did not end in time or did not succeed.
 // Linux: update_files.cpp
 std::optional<std::string> run_installer(const std::filesystem::path& installer, const std::vector<std::string>& args);
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "host/linux/http_curl.hpp"
 #include "host/platform.hpp"
 #include "host/services/updater_service.hpp"
+#include "lib/platform/os_error.hpp"
 #include "support/answers.hpp"
 #include "support/fresh_folder.hpp"
 #include "support/loopback_server.hpp"
@@ -534,8 +536,17 @@ TEST(UpdateFiles, TheInstallerRunsWithThePassiveArgumentAndItsExitIsAwaited) {
     std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(seen, "/P\n");
 
-    std::ofstream(installer) << "#!/bin/sh\nexit 3\n";
-    EXPECT_EQ(host::run_installer(installer, {"/P"}), "the installer failed with exit code 3");
+    // An installer's own exit code, whatever it is, is not taken for a start failure.
+    const std::pair<const char*, std::string> cases[] = {
+        {"#!/bin/sh\nexit 3\n", "the installer failed with exit code 3"},
+        {"#!/bin/sh\nexit 127\n", "the installer failed with exit code 127"},
+        {"#!/bin/sh\nkill -TERM $$\n", "the installer ended by signal 15"},
+        {"not a program\n", "the installer could not be started: " + platform::os_error_text(ENOEXEC)},
+    };
+    for (const auto& [script, failure] : cases) {
+        std::ofstream(installer) << script;
+        EXPECT_EQ(host::run_installer(installer, {"/P"}), failure) << script;
+    }
 }
 
 }  // namespace

@@ -1,23 +1,28 @@
 // The updater's files on this platform: downloads go into a folder that only
 // this user can write, each into a file created anew (never a shared
-// temporary name); a verified installer is run once and awaited.
+// temporary name); a verified installer is run once and awaited, at most
+// until its deadline.
 #include <errno.h>
 #include <fcntl.h>
-#include <linux/close_range.h>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 #include "host/platform.hpp"
 #include "lib/platform/private_files.hpp"
+#include "lib/platform/process.hpp"
 
 namespace kalvo::host {
 namespace {
+
+// A passive install takes a minute or two; one still running after this is
+// stuck, and the update fails rather than keep the updater busy for ever.
+constexpr std::chrono::minutes kInstallerDeadline{15};
 
 std::string system_error(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -120,27 +125,16 @@ std::optional<std::string> run_installer(const std::filesystem::path& installer,
 
     std::vector<std::string> argv{installer.string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (auto& arg : argv) pointers.push_back(arg.data());
-    pointers.push_back(nullptr);
-
-    const pid_t pid = ::fork();
-    if (pid < 0) return system_error("could not start the installer");
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_RDONLY);
-        if (null >= 0) ::dup2(null, 0);
-        ::syscall(SYS_close_range, 3U, ~0U, 0U);
-        ::execv(argv[0].c_str(), pointers.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return system_error("could not wait for the installer");
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return std::string("the installer could not be started");
-    if (WIFEXITED(status)) return "the installer failed with exit code " + std::to_string(WEXITSTATUS(status));
-    return "the installer ended by signal " + std::to_string(WTERMSIG(status));
+    auto child = platform::spawn(argv, platform::Search::none);
+    if (!child) return "the installer could not be started: " + child.error;
+    // What it prints is not read; a stuck installer is killed at the deadline.
+    const auto deadline = platform::Clock::now() + kInstallerDeadline;
+    const auto ran = platform::capture_until_exit(*child, deadline);
+    if (!ran && platform::Clock::now() >= deadline) return std::string("the installer did not end within 15 minutes");
+    if (!ran) return "could not wait for the installer: " + ran.error;
+    if (ran->signal != 0) return "the installer ended by signal " + std::to_string(ran->signal);
+    if (ran->exit_code != 0) return "the installer failed with exit code " + std::to_string(ran->exit_code);
+    return std::nullopt;
 }
 
 }  // namespace kalvo::host

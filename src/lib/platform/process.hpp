@@ -39,6 +39,7 @@ enum class WaitOutcome { exited, still_running, failed };
 struct WaitResult {
     WaitOutcome outcome = WaitOutcome::failed;
     int exit_code = -1;   // the exit status, or 128 + signal number
+    int signal = 0;       // the signal that ended the child, 0 when it exited
     std::string error;    // system error text when `failed`
 };
 
@@ -137,12 +138,17 @@ json::Result<ChildProcess> spawn(const std::vector<std::string>& argv, Search se
 
 struct Captured {
     int exit_code = -1;
+    int signal = 0;      // as in WaitResult
     std::string output;  // all of standard output
 };
 
-// Starts the program with its input closed and reads its whole standard
-// output until it exits. At `deadline` the child is killed and the failure is
-// the text for ETIMEDOUT; start and read failures give the system's error text.
+// Closes the input of a started child and reads its whole standard output
+// until it exits. At `deadline` the child is killed and the failure is the
+// text for ETIMEDOUT; read and wait failures give the system's error text.
+json::Result<Captured> capture_until_exit(ChildProcess& child, Deadline deadline);
+
+// spawn, then capture_until_exit: a start failure gives the system's error
+// text as well.
 json::Result<Captured> run_and_capture(const std::vector<std::string>& argv, Deadline deadline,
                                        Search search = Search::path);
 

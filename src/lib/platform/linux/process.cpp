@@ -272,6 +272,7 @@ WaitResult ChildProcess::wait_until(Deadline deadline) {
             child.pidfd.reset();
             result.outcome = WaitOutcome::exited;
             result.exit_code = exit_code_of(status);
+            if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
             return result;
         }
         if (Clock::now() >= deadline) {
