@@ -17,8 +17,8 @@ std::string report_file_stem() {
 
 }  // namespace
 
-json::Result<std::string> open_html_report(const AppHandle& app, const std::string& contents) {
-    using Result = json::Result<std::string>;
+Result<std::string> open_html_report(const AppHandle& app, const std::string& contents) {
+    using Result = Result<std::string>;
     const auto folder = platform::application_folder();
     if (auto error = platform::make_private_folder(folder)) return Result::fail("تعذر إنشاء المجلد: " + *error);
 

@@ -7,11 +7,11 @@
 
 namespace kalvo {
 
-json::Result<std::optional<std::string>> save_export_file(const AppHandle& app, const std::string& default_name,
+Result<std::optional<std::string>> save_export_file(const AppHandle& app, const std::string& default_name,
                                                            const std::string& contents,
                                                            const std::string& filter_name,
                                                            const std::vector<std::string>& extensions) {
-    using Result = json::Result<std::optional<std::string>>;
+    using Result = Result<std::optional<std::string>>;
     if (!app.save_dialog) return Result::fail("تعذر حفظ الملف: no save dialog available");
     const auto chosen = app.save_dialog(SaveDialogRequest{suggested_file_name(default_name, extensions), filter_name, extensions});
     if (!chosen) return Result::ok(std::nullopt);

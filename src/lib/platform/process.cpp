@@ -14,8 +14,8 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept = default;
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept = default;
 ChildProcess::~ChildProcess() = default;
 
-json::Result<Captured> capture_until_exit(ChildProcess& child, Deadline deadline) {
-    using R = json::Result<Captured>;
+Result<Captured> capture_until_exit(ChildProcess& child, Deadline deadline) {
+    using R = Result<Captured>;
     child.close_input();
     ChildOutput output = child.take_output();
     Captured captured;
@@ -40,9 +40,9 @@ json::Result<Captured> capture_until_exit(ChildProcess& child, Deadline deadline
     return R::ok(std::move(captured));
 }
 
-json::Result<Captured> run_and_capture(const std::vector<std::string>& argv, Deadline deadline, Search search) {
+Result<Captured> run_and_capture(const std::vector<std::string>& argv, Deadline deadline, Search search) {
     auto child = spawn(argv, search);
-    if (!child) return json::Result<Captured>::fail(std::move(child.error));
+    if (!child) return Result<Captured>::fail(std::move(child.error));
     return capture_until_exit(*child, deadline);  // the child is killed and reaped when dropped
 }
 

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/json/value.hpp"
+#include "lib/result.hpp"
 
 namespace kalvo::platform {
 
@@ -58,7 +58,7 @@ private:
 };
 
 // A new cancel signal, or the system's error text.
-json::Result<ReadCancel> make_read_cancel();
+Result<ReadCancel> make_read_cancel();
 
 enum class LineOutcome { line, ended, cancelled, failed };
 
@@ -134,7 +134,7 @@ private:
 
 // Starts argv[0] with the arguments argv[1..]. The system's error text when
 // the process cannot be created (a missing file, a folder, no access).
-json::Result<ChildProcess> spawn(const std::vector<std::string>& argv, Search search = Search::none);
+Result<ChildProcess> spawn(const std::vector<std::string>& argv, Search search = Search::none);
 
 struct Captured {
     int exit_code = -1;
@@ -145,15 +145,15 @@ struct Captured {
 // Closes the input of a started child and reads its whole standard output
 // until it exits. At `deadline` the child is killed and the failure is the
 // text for ETIMEDOUT; read and wait failures give the system's error text.
-json::Result<Captured> capture_until_exit(ChildProcess& child, Deadline deadline);
+Result<Captured> capture_until_exit(ChildProcess& child, Deadline deadline);
 
 // spawn, then capture_until_exit: a start failure gives the system's error
 // text as well.
-json::Result<Captured> run_and_capture(const std::vector<std::string>& argv, Deadline deadline,
+Result<Captured> run_and_capture(const std::vector<std::string>& argv, Deadline deadline,
                                        Search search = Search::path);
 
 // The running program's own executable, or the system's error text. After
 // an update replaced the file, this is the new file at the same place.
-json::Result<std::string> running_program_path();
+Result<std::string> running_program_path();
 
 }  // namespace kalvo::platform

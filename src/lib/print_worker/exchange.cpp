@@ -24,7 +24,7 @@ constexpr const char* kReaderGone = "عامل الطباعة توقف بشكل �
 constexpr const char* kWaitFailed = "فشل انتظار عامل الطباعة: ";
 constexpr const char* kBadReply = "رد غير صالح من عامل الطباعة: ";
 
-using Reply = json::Result<json::Value>;
+using Reply = Result<json::Value>;
 
 bool begins_reply(std::string_view trimmed) {
     return !trimmed.empty() && (trimmed.front() == '{' || trimmed.front() == '[');
