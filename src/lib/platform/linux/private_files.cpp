@@ -186,12 +186,12 @@ std::optional<PrivateWriteError> replace_private_file(const std::filesystem::pat
     return std::nullopt;
 }
 
-std::variant<std::filesystem::path, std::string> write_new_file(const std::filesystem::path& folder,
-                                                                const std::string& stem, const std::string& extension,
-                                                                std::string_view bytes) {
+Result<std::filesystem::path> write_new_file(const std::filesystem::path& folder, const std::string& stem,
+                                             const std::string& extension, std::string_view bytes) {
+    using R = Result<std::filesystem::path>;
     std::string failure;
     Descriptor dir(open_private_folder(folder, failure));
-    if (dir.fd < 0) return failure;
+    if (dir.fd < 0) return R::fail(failure);
     for (int attempt = 1;; ++attempt) {
         const std::string name = stem + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + extension;
         const int fd = open_retrying(dir.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -199,12 +199,12 @@ std::variant<std::filesystem::path, std::string> write_new_file(const std::files
             // A folder under the name is no earlier report: that is a failure.
             struct stat existing {};
             if (::fstatat(dir.fd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(existing.st_mode))
-                return os_error_text(EISDIR);
+                return R::fail(os_error_text(EISDIR));
             continue;
         }
-        if (fd < 0) return os_error_text(errno);
-        if (auto error = write_and_close(fd, bytes)) return *error;
-        return folder / name;
+        if (fd < 0) return R::fail(os_error_text(errno));
+        if (auto error = write_and_close(fd, bytes)) return R::fail(*error);
+        return R::ok(folder / name);
     }
 }
 
