@@ -10,7 +10,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +18,7 @@
 #include "host/services/token_store_service.hpp"
 #include "host/services/updater_service.hpp"
 #include "lib/command_call.hpp"
+#include "lib/result.hpp"
 
 namespace kalvo::host {
 
@@ -136,7 +136,7 @@ std::optional<std::string> prepare_private_folder(const std::filesystem::path& f
 // A new file in `folder` (prepared as above) that only this user can reach,
 // created for one download; the error text when it cannot be made.
 // Linux: update_files.cpp
-std::variant<services::DownloadFile, std::string> create_private_download(const std::filesystem::path& folder);
+Result<services::DownloadFile> create_private_download(const std::filesystem::path& folder);
 
 // Runs the verified installer at `installer` with `args` and waits for it to
 // end, killing it after 15 minutes; the error text when it could not start,

@@ -501,12 +501,12 @@ TEST(UpdateFiles, TheFolderIsPrivateAndEachDownloadANewFile) {
     ::chmod(folder.c_str(), 0777);
     auto a = host::create_private_download(folder);
     auto b = host::create_private_download(folder);
-    ASSERT_TRUE(std::holds_alternative<services::DownloadFile>(a) && std::holds_alternative<services::DownloadFile>(b));
+    ASSERT_TRUE(a && b);
     struct stat info{};
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700U) << "a folder others could write is closed first";
-    auto& fa = std::get<services::DownloadFile>(a);
-    EXPECT_NE(fa.path, std::get<services::DownloadFile>(b).path);
+    auto& fa = *a;
+    EXPECT_NE(fa.path, b->path);
     ASSERT_EQ(::stat(fa.path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600U);
     EXPECT_EQ(fa.append("abc"), std::nullopt);
@@ -515,14 +515,14 @@ TEST(UpdateFiles, TheFolderIsPrivateAndEachDownloadANewFile) {
     EXPECT_EQ(back, "abc");
     fa.discard();
     EXPECT_FALSE(std::filesystem::exists(fa.path));
-    std::get<services::DownloadFile>(b).discard();
+    b->discard();
 
     // A link in place of the folder is refused, not followed.
     const auto link = base / "linked";
     std::filesystem::create_directory_symlink(folder, link);
     auto refused = host::create_private_download(link);
-    ASSERT_TRUE(std::holds_alternative<std::string>(refused));
-    EXPECT_EQ(std::get<std::string>(refused), "the update folder is not a folder");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error, "the update folder is not a folder");
 }
 
 TEST(UpdateFiles, TheInstallerRunsWithThePassiveArgumentAndItsExitIsAwaited) {

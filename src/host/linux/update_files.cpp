@@ -69,15 +69,16 @@ std::optional<std::string> prepare_private_folder(const std::filesystem::path& f
 
 // Opened exclusively and without following links, readable and writable by
 // this user only.
-std::variant<services::DownloadFile, std::string> create_private_download(const std::filesystem::path& folder) {
-    if (auto error = prepare_private_folder(folder)) return *error;
+Result<services::DownloadFile> create_private_download(const std::filesystem::path& folder) {
+    using R = Result<services::DownloadFile>;
+    if (auto error = prepare_private_folder(folder)) return R::fail(*error);
     auto file = std::make_shared<OpenFile>();
     for (int attempt = 0; attempt < 8 && file->fd < 0; ++attempt) {
         file->path = folder / random_name();
         file->fd = ::open(file->path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (file->fd < 0 && errno != EEXIST) return system_error("could not create the file");
+        if (file->fd < 0 && errno != EEXIST) return R::fail(system_error("could not create the file"));
     }
-    if (file->fd < 0) return std::string("could not create the file: no free name");
+    if (file->fd < 0) return R::fail("could not create the file: no free name");
 
     services::DownloadFile download;
     download.path = file->path;
@@ -112,7 +113,7 @@ std::variant<services::DownloadFile, std::string> create_private_download(const 
         if (file->fd >= 0) ::fsync(file->fd);
         file->close_fd();
     };
-    return download;
+    return R::ok(std::move(download));
 }
 
 // The installer is made executable by this user first.

@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -22,6 +21,7 @@
 #include "host/services/manifest_rules.hpp"
 #include "host/services/reply.hpp"
 #include "host/services/version_order.hpp"
+#include "lib/result.hpp"
 
 namespace kalvo::services {
 
@@ -38,7 +38,7 @@ struct DownloadFile {
     std::function<void()> discard;  // closes and deletes it
     std::function<void()> close;    // closes it, keeping it
 };
-using CreateDownload = std::function<std::variant<DownloadFile, std::string>()>;
+using CreateDownload = std::function<Result<DownloadFile>()>;
 // Runs a verified installer once and waits for it; an error text on failure.
 using RunInstaller = std::function<std::optional<std::string>(const std::filesystem::path& installer)>;
 // Sends a progress event to the page's channel.
