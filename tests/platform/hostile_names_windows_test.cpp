@@ -135,7 +135,7 @@ TEST(WindowsHostileNames, ThePrivateFolderIsNeitherFollowedNorWrittenThrough) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->stage, platform::PrivateWriteError::folder);
     EXPECT_EQ(error->text, code_text(ERROR_DIRECTORY));
-    EXPECT_EQ(platform::make_private_folder(s.root / "plain"), code_text(ERROR_DIRECTORY));
+    EXPECT_EQ(platform::make_private_folder(s.root / "plain").error, code_text(ERROR_DIRECTORY));
     EXPECT_EQ(read_file(s.root / "plain"), "x");
 
     // A folder that is a link to another is refused before anything is written.
@@ -145,7 +145,7 @@ TEST(WindowsHostileNames, ThePrivateFolderIsNeitherFollowedNorWrittenThrough) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->stage, platform::PrivateWriteError::folder);
     EXPECT_EQ(error->text, code_text(ERROR_CANT_RESOLVE_FILENAME));
-    EXPECT_EQ(platform::make_private_folder(link->link), code_text(ERROR_CANT_RESOLVE_FILENAME));
+    EXPECT_EQ(platform::make_private_folder(link->link).error, code_text(ERROR_CANT_RESOLVE_FILENAME));
     const auto report = platform::write_new_file(link->link, "nadr-report-1", ".html", "x");
     ASSERT_FALSE(report);
     EXPECT_EQ(report.error, code_text(ERROR_CANT_RESOLVE_FILENAME));

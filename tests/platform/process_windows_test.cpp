@@ -61,7 +61,7 @@ TEST(WindowsProcess, TheDeadlineAndTheOwnerEndTheChildWithWhatItStarted) {
         auto child = platform::spawn({fixture_worker("never_answers")}, platform::Search::none);
         ASSERT_TRUE(child) << child.error;
         pid = child->pid();
-        ASSERT_FALSE(child->write_input("{}\n", in(kPatient)));
+        ASSERT_TRUE(child->write_input("{}\n", in(kPatient)));
         // Wait until the worker has started its own process.
         const auto deadline = in(kPatient);
         while (pids_in(dir.file("pids")).size() < 2 && platform::Clock::now() < deadline)

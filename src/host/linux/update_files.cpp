@@ -56,7 +56,8 @@ struct OpenFile {
 // The folder is made with mode 0700 and must be a real folder, not a link.
 std::optional<std::string> prepare_private_folder(const std::filesystem::path& folder) {
     // The folders on the way are the program's own, none of them a link.
-    if (auto error = platform::make_private_folder(folder.parent_path())) return "could not create the folder: " + *error;
+    if (auto made = platform::make_private_folder(folder.parent_path()); !made)
+        return "could not create the folder: " + made.error;
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return system_error("could not create the folder");
     struct stat info{};
     if (::lstat(folder.c_str(), &info) != 0) return system_error("could not examine the folder");

@@ -15,8 +15,8 @@ Result<std::optional<std::string>> save_export_file(const AppHandle& app, const 
     if (!app.save_dialog) return Result::fail("تعذر حفظ الملف: no save dialog available");
     const auto chosen = app.save_dialog(SaveDialogRequest{suggested_file_name(default_name, extensions), filter_name, extensions});
     if (!chosen) return Result::ok(std::nullopt);
-    if (auto error = platform::write_whole_file(platform::path_from_text(*chosen), contents)) {
-        return Result::fail("تعذر حفظ الملف: " + *error);
+    if (auto written = platform::write_whole_file(platform::path_from_text(*chosen), contents); !written) {
+        return Result::fail("تعذر حفظ الملف: " + written.error);
     }
     return Result::ok(*chosen);
 }

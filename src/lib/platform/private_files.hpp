@@ -27,8 +27,8 @@ struct PrivateWriteError {
 // application folder are the user's own and are created as create_folders
 // does; when the application folder is the temporary folder it is taken as
 // it is, and for a folder outside the application folder only that folder
-// itself is checked. Gives the system's error text or says what is wrong.
-std::optional<std::string> make_private_folder(const std::filesystem::path& folder);
+// itself is checked. Fails with the system's error text or says what is wrong.
+Result<void> make_private_folder(const std::filesystem::path& folder);
 
 // When a replaced file reaches the disk: `lazily`, as the system writes it
 // back; `now`, the new file flushed before it takes the name and the folder

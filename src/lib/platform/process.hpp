@@ -101,10 +101,10 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
     ~ChildProcess();
 
-    // Writes all of `bytes` to the child's standard input; the system's error
-    // text on failure (a child that has closed its input gives EPIPE).
+    // Writes all of `bytes` to the child's standard input; fails with the
+    // system's error text (a child that has closed its input gives EPIPE).
     // Gives up at `deadline` (a child that never reads) with ETIMEDOUT.
-    std::optional<std::string> write_input(std::string_view bytes, Deadline deadline = Deadline::max());
+    Result<void> write_input(std::string_view bytes, Deadline deadline = Deadline::max());
     void close_input();
 
     // The child's standard output, taken out of this owner.

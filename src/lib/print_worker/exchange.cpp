@@ -67,10 +67,10 @@ Reply call_print_worker(const std::string& worker_path, const json::Value& reque
     platform::ChildProcess& child = *spawned;
 
     std::string request_line = json::write(request) + "\n";
-    if (auto fault = child.write_input(request_line, deadline)) {
+    if (auto sent = child.write_input(request_line, deadline); !sent) {
         // A worker that would not take its request is not left running.
         kill_and_reap(child);
-        return Reply::fail(kSendFailed + *fault);
+        return Reply::fail(kSendFailed + sent.error);
     }
     child.close_input();
 

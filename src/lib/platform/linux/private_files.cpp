@@ -90,8 +90,8 @@ const char* kind_of(mode_t mode) {
 // with `error` set.
 int open_private_folder(const std::filesystem::path& folder, std::string& error) {
     const auto [base, names] = private_walk(folder);
-    if (auto failure = create_folders(base)) {
-        error = *failure;
+    if (auto made = create_folders(base); !made) {
+        error = made.error;
         return -1;
     }
     Descriptor dir(open_retrying(AT_FDCWD, base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
@@ -140,11 +140,12 @@ bool process_runs(long pid) {
 
 }  // namespace
 
-std::optional<std::string> make_private_folder(const std::filesystem::path& folder) {
+Result<void> make_private_folder(const std::filesystem::path& folder) {
+    using R = Result<void>;
     std::string error;
     Descriptor dir(open_private_folder(folder, error));
-    if (dir.fd < 0) return error;
-    return std::nullopt;
+    if (dir.fd < 0) return R::fail(error);
+    return R::ok();
 }
 
 std::optional<PrivateWriteError> replace_private_file(const std::filesystem::path& folder, const std::string& name,

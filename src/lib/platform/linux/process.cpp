@@ -222,8 +222,9 @@ void ChildProcess::kill() {
     if (running()) kill_group(native_->pid);
 }
 
-std::optional<std::string> ChildProcess::write_input(std::string_view bytes, Deadline deadline) {
-    if (!native_ || !native_->input) return os_error_text(EBADF);
+Result<void> ChildProcess::write_input(std::string_view bytes, Deadline deadline) {
+    using R = Result<void>;
+    if (!native_ || !native_->input) return R::fail(os_error_text(EBADF));
     const int input = native_->input.get();
     SigpipeGuard guard;
     while (!bytes.empty()) {
@@ -233,13 +234,13 @@ std::optional<std::string> ChildProcess::write_input(std::string_view bytes, Dea
             continue;
         }
         if (errno == EINTR) continue;
-        if (errno != EAGAIN) return last_os_error_text();
+        if (errno != EAGAIN) return R::fail(last_os_error_text());
         pollfd p{input, POLLOUT, 0};
         int timeout = poll_timeout(deadline);
-        if (timeout == 0 && Clock::now() >= deadline) return os_error_text(ETIMEDOUT);
-        if (::poll(&p, 1, timeout) < 0 && errno != EINTR) return last_os_error_text();
+        if (timeout == 0 && Clock::now() >= deadline) return R::fail(os_error_text(ETIMEDOUT));
+        if (::poll(&p, 1, timeout) < 0 && errno != EINTR) return R::fail(last_os_error_text());
     }
-    return std::nullopt;
+    return R::ok();
 }
 
 WaitResult ChildProcess::wait_until(Deadline deadline) {

@@ -59,7 +59,7 @@ DWORD write_new(const std::filesystem::path& file, std::string_view bytes, Flush
 // that none of them is a link or not a folder.
 std::optional<std::string> check_private_walk(const std::filesystem::path& folder) {
     const auto [base, names] = private_walk(folder);
-    if (auto error = create_folders(base)) return error;
+    if (auto made = create_folders(base); !made) return made.error;
     auto at = base;
     for (const auto& name : names) {
         at /= name;
@@ -81,8 +81,9 @@ bool process_runs(DWORD pid) {
 
 }  // namespace
 
-std::optional<std::string> make_private_folder(const std::filesystem::path& folder) {
-    return check_private_walk(folder);
+Result<void> make_private_folder(const std::filesystem::path& folder) {
+    if (auto error = check_private_walk(folder)) return Result<void>::fail(*error);
+    return Result<void>::ok();
 }
 
 std::optional<PrivateWriteError> replace_private_file(const std::filesystem::path& folder, const std::string& name,

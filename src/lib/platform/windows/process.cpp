@@ -329,8 +329,9 @@ void ChildProcess::kill() {
     if (running()) end_all(*native_);
 }
 
-std::optional<std::string> ChildProcess::write_input(std::string_view bytes, Deadline deadline) {
-    if (!native_ || !native_->input || !native_->input_event) return code_text(ERROR_INVALID_HANDLE);
+Result<void> ChildProcess::write_input(std::string_view bytes, Deadline deadline) {
+    using R = Result<void>;
+    if (!native_ || !native_->input || !native_->input_event) return R::fail(code_text(ERROR_INVALID_HANDLE));
     HANDLE input = native_->input.get();
     while (!bytes.empty()) {
         OVERLAPPED overlapped{};
@@ -340,15 +341,15 @@ std::optional<std::string> ChildProcess::write_input(std::string_view bytes, Dea
         IoResult wrote;
         if (!::WriteFile(input, bytes.data(), chunk, nullptr, &overlapped)) {
             const DWORD code = ::GetLastError();
-            if (code != ERROR_IO_PENDING) return code_text(code);
+            if (code != ERROR_IO_PENDING) return R::fail(code_text(code));
             wrote = finish_io(input, overlapped, deadline, nullptr);
         } else if (!::GetOverlappedResult(input, &overlapped, &wrote.bytes, FALSE)) {
             wrote.error = ::GetLastError();
         }
-        if (wrote.error != 0) return code_text(wrote.error);
+        if (wrote.error != 0) return R::fail(code_text(wrote.error));
         bytes.remove_prefix(wrote.bytes);
     }
-    return std::nullopt;
+    return R::ok();
 }
 
 WaitResult ChildProcess::wait_until(Deadline deadline) {
