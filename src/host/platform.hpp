@@ -129,9 +129,9 @@ std::string restart_program();
 // --- The updater's files ---
 
 // Creates `folder` when missing and makes sure it is a folder of this user
-// that nobody else can write; the error text otherwise.
+// that nobody else can write; fails with the error text otherwise.
 // Linux: update_files.cpp
-std::optional<std::string> prepare_private_folder(const std::filesystem::path& folder);
+Result<void> prepare_private_folder(const std::filesystem::path& folder);
 
 // A new file in `folder` (prepared as above) that only this user can reach,
 // created for one download; the error text when it cannot be made.
@@ -142,6 +142,6 @@ Result<services::DownloadFile> create_private_download(const std::filesystem::pa
 // end, killing it after 15 minutes; the error text when it could not start,
 // did not end in time or did not succeed.
 // Linux: update_files.cpp
-std::optional<std::string> run_installer(const std::filesystem::path& installer, const std::vector<std::string>& args);
+Result<void> run_installer(const std::filesystem::path& installer, const std::vector<std::string>& args);
 
 }  // namespace kalvo::host

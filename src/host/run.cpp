@@ -68,7 +68,8 @@ void run() {
 
     const context::EmbeddedAssetTable assets = context::embedded_assets();
     std::optional<context::ApplicationContext> built;
-    const auto ran = platform::run_on_own_thread("app-context-gen", kContextStack, [&] { built = create_context(assets); });
+    const auto ran =
+        platform::run_on_own_thread("app-context-gen", kContextStack, [&] { built = create_context(assets); });
     if (!ran) fatal("unable to create thread with 8MiB stack: " + ran.error);
     if (!built) fatal("the generated application context failed during creation");
     static const context::ApplicationContext app_context = std::move(*built);

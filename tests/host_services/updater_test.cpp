@@ -196,12 +196,12 @@ struct Harness {
         s.start = web.start();
         s.url_check = [](const std::string&) { return std::optional<std::string>(); };
         s.create_download = [this] { return host::create_private_download(folder); };
-        s.run_installer = [this](const std::filesystem::path& path) -> std::optional<std::string> {
+        s.run_installer = [this](const std::filesystem::path& path) {
             std::ifstream in(path, std::ios::binary);
             std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             std::lock_guard lock(mutex);
             installed.push_back(contents);
-            return std::nullopt;
+            return Result<void>::ok();
         };
         s.emit = [this](const std::string& channel, json payload) {
             std::lock_guard lock(mutex);
@@ -417,9 +417,9 @@ struct RealUpdater {
         s.start = host::make_curl_engine(engine);
         s.url_check = [](const std::string&) { return std::optional<std::string>(); };
         s.create_download = [this] { return host::create_private_download(folder / "updates"); };
-        s.run_installer = [this](const std::filesystem::path& path) -> std::optional<std::string> {
+        s.run_installer = [this](const std::filesystem::path& path) {
             installed.push_back(path.string());
-            return std::nullopt;
+            return Result<void>::ok();
         };
         s.max_installer_bytes = cap;
         service = services::make_updater_service(std::move(s));
@@ -509,9 +509,11 @@ TEST(UpdateFiles, TheFolderIsPrivateAndEachDownloadANewFile) {
     EXPECT_NE(fa.path, b->path);
     ASSERT_EQ(::stat(fa.path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600U);
-    EXPECT_EQ(fa.append("abc"), std::nullopt);
+    const auto appended = fa.append("abc");
+    EXPECT_TRUE(appended) << appended.error;
     std::string back;
-    EXPECT_EQ(fa.read_all(back), std::nullopt);
+    const auto read_back = fa.read_all(back);
+    EXPECT_TRUE(read_back) << read_back.error;
     EXPECT_EQ(back, "abc");
     fa.discard();
     EXPECT_FALSE(std::filesystem::exists(fa.path));
@@ -531,7 +533,8 @@ TEST(UpdateFiles, TheInstallerRunsWithThePassiveArgumentAndItsExitIsAwaited) {
     const auto installer = folder / "setup.exe";
     std::ofstream(installer) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << marker.string() << "'\nexit 0\n";
     ::chmod(installer.c_str(), 0600);
-    EXPECT_EQ(host::run_installer(installer, {"/P"}), std::nullopt);
+    const auto ran = host::run_installer(installer, {"/P"});
+    EXPECT_TRUE(ran) << ran.error;
     std::ifstream in(marker);
     std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(seen, "/P\n");
@@ -545,7 +548,7 @@ TEST(UpdateFiles, TheInstallerRunsWithThePassiveArgumentAndItsExitIsAwaited) {
     };
     for (const auto& [script, failure] : cases) {
         std::ofstream(installer) << script;
-        EXPECT_EQ(host::run_installer(installer, {"/P"}), failure) << script;
+        EXPECT_EQ(host::run_installer(installer, {"/P"}).error, failure) << script;
     }
 }
 

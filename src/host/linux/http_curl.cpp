@@ -318,7 +318,8 @@ void run_hops(const std::shared_ptr<Transfer>& transfer, HttpRequest request, co
             // wake-up is turned into the resume here.
             if (transfer->resume.exchange(false)) curl_easy_pause(easy, CURLPAUSE_CONT);
             CURLMcode code = curl_multi_perform(transfer->multi.get(), &running);
-            if (code == CURLM_OK && running != 0) code = curl_multi_poll(transfer->multi.get(), nullptr, 0, 1000, nullptr);
+            if (code == CURLM_OK && running != 0)
+                code = curl_multi_poll(transfer->multi.get(), nullptr, 0, 1000, nullptr);
             if (code != CURLM_OK) {
                 failure = curl_multi_strerror(code);
                 break;

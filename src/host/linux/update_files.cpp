@@ -54,25 +54,27 @@ struct OpenFile {
 }  // namespace
 
 // The folder is made with mode 0700 and must be a real folder, not a link.
-std::optional<std::string> prepare_private_folder(const std::filesystem::path& folder) {
+Result<void> prepare_private_folder(const std::filesystem::path& folder) {
+    using R = Result<void>;
     // The folders on the way are the program's own, none of them a link.
     if (auto made = platform::make_private_folder(folder.parent_path()); !made)
-        return "could not create the folder: " + made.error;
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return system_error("could not create the folder");
+        return R::fail("could not create the folder: " + made.error);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return R::fail(system_error("could not create the folder"));
     struct stat info{};
-    if (::lstat(folder.c_str(), &info) != 0) return system_error("could not examine the folder");
-    if (!S_ISDIR(info.st_mode)) return std::string("the update folder is not a folder");
-    if (info.st_uid != ::geteuid()) return std::string("the update folder belongs to another user");
+    if (::lstat(folder.c_str(), &info) != 0) return R::fail(system_error("could not examine the folder"));
+    if (!S_ISDIR(info.st_mode)) return R::fail("the update folder is not a folder");
+    if (info.st_uid != ::geteuid()) return R::fail("the update folder belongs to another user");
     if ((info.st_mode & 0077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
-        return system_error("could not protect the folder");
-    return std::nullopt;
+        return R::fail(system_error("could not protect the folder"));
+    return R::ok();
 }
 
 // Opened exclusively and without following links, readable and writable by
 // this user only.
 Result<services::DownloadFile> create_private_download(const std::filesystem::path& folder) {
     using R = Result<services::DownloadFile>;
-    if (auto error = prepare_private_folder(folder)) return R::fail(*error);
+    if (auto prepared = prepare_private_folder(folder); !prepared) return R::fail(prepared.error);
     auto file = std::make_shared<OpenFile>();
     for (int attempt = 0; attempt < 8 && file->fd < 0; ++attempt) {
         file->path = folder / random_name();
@@ -83,25 +85,25 @@ Result<services::DownloadFile> create_private_download(const std::filesystem::pa
 
     services::DownloadFile download;
     download.path = file->path;
-    download.append = [file](std::string_view bytes) -> std::optional<std::string> {
+    download.append = [file](std::string_view bytes) {
         while (!bytes.empty()) {
             const ssize_t written = ::write(file->fd, bytes.data(), bytes.size());
             if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) return system_error("could not write the file");
+            if (written <= 0) return Result<void>::fail(system_error("could not write the file"));
             bytes.remove_prefix(static_cast<std::size_t>(written));
         }
-        return std::nullopt;
+        return Result<void>::ok();
     };
     // Read through the same descriptor: what is checked is what was written.
-    download.read_all = [file](std::string& contents) -> std::optional<std::string> {
+    download.read_all = [file](std::string& contents) {
         contents.clear();
         char buffer[1 << 16];
         off_t at = 0;
         for (;;) {
             const ssize_t got = ::pread(file->fd, buffer, sizeof buffer, at);
             if (got < 0 && errno == EINTR) continue;
-            if (got < 0) return system_error("could not read the file");
-            if (got == 0) return std::nullopt;
+            if (got < 0) return Result<void>::fail(system_error("could not read the file"));
+            if (got == 0) return Result<void>::ok();
             contents.append(buffer, static_cast<std::size_t>(got));
             at += got;
         }
@@ -118,25 +120,27 @@ Result<services::DownloadFile> create_private_download(const std::filesystem::pa
 }
 
 // The installer is made executable by this user first.
-std::optional<std::string> run_installer(const std::filesystem::path& installer, const std::vector<std::string>& args) {
+Result<void> run_installer(const std::filesystem::path& installer, const std::vector<std::string>& args) {
+    using R = Result<void>;
     // Only a file of ours inside our own folder is started.
     struct stat info{};
-    if (::lstat(installer.c_str(), &info) != 0) return system_error("could not find the installer");
-    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return std::string("the installer is not a file of this user");
-    if (::chmod(installer.c_str(), 0700) != 0) return system_error("could not make the installer executable");
+    if (::lstat(installer.c_str(), &info) != 0) return R::fail(system_error("could not find the installer"));
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+        return R::fail("the installer is not a file of this user");
+    if (::chmod(installer.c_str(), 0700) != 0) return R::fail(system_error("could not make the installer executable"));
 
     std::vector<std::string> argv{installer.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     auto child = platform::spawn(argv, platform::Search::none);
-    if (!child) return "the installer could not be started: " + child.error;
+    if (!child) return R::fail("the installer could not be started: " + child.error);
     // What it prints is not read; a stuck installer is killed at the deadline.
     const auto deadline = platform::Clock::now() + kInstallerDeadline;
     const auto ran = platform::capture_until_exit(*child, deadline);
-    if (!ran && platform::Clock::now() >= deadline) return std::string("the installer did not end within 15 minutes");
-    if (!ran) return "could not wait for the installer: " + ran.error;
-    if (ran->signal != 0) return "the installer ended by signal " + std::to_string(ran->signal);
-    if (ran->exit_code != 0) return "the installer failed with exit code " + std::to_string(ran->exit_code);
-    return std::nullopt;
+    if (!ran && platform::Clock::now() >= deadline) return R::fail("the installer did not end within 15 minutes");
+    if (!ran) return R::fail("could not wait for the installer: " + ran.error);
+    if (ran->signal != 0) return R::fail("the installer ended by signal " + std::to_string(ran->signal));
+    if (ran->exit_code != 0) return R::fail("the installer failed with exit code " + std::to_string(ran->exit_code));
+    return R::ok();
 }
 
 }  // namespace kalvo::host

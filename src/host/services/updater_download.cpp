@@ -103,7 +103,7 @@ void on_data(Download& d, std::string_view bytes) {
     } else {
         std::lock_guard lock(d.mutex);
         if (d.dropped) return;
-        if (auto error = d.file.append(bytes)) d.failure = "Could not store the update: " + *error;
+        if (auto stored = d.file.append(bytes); !stored) d.failure = "Could not store the update: " + stored.error;
         else minisign_feed(d.signature, bytes);
     }
     if (d.failure) return d.watch->stop();

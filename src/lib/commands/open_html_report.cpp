@@ -20,7 +20,8 @@ std::string report_file_stem() {
 Result<std::string> open_html_report(const AppHandle& app, const std::string& contents) {
     using Result = Result<std::string>;
     const auto folder = platform::application_folder();
-    if (auto made = platform::make_private_folder(folder); !made) return Result::fail("تعذر إنشاء المجلد: " + made.error);
+    if (auto made = platform::make_private_folder(folder); !made)
+        return Result::fail("تعذر إنشاء المجلد: " + made.error);
 
     auto written = platform::write_new_file(folder, report_file_stem(), ".html", contents);
     if (!written) return Result::fail("تعذر كتابة التقرير: " + written.error);

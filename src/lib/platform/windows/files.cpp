@@ -79,7 +79,8 @@ Result<void> write_whole_file(const std::filesystem::path& file, std::string_vie
     if (links == Links::refuse) {
         BY_HANDLE_FILE_INFORMATION info{};
         if (!::GetFileInformationByHandle(handle.get(), &info)) return R::fail(last_os_error_text());
-        if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return R::fail(os_error_text(ERROR_CANT_RESOLVE_FILENAME));
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            return R::fail(os_error_text(ERROR_CANT_RESOLVE_FILENAME));
     }
     if (!::SetEndOfFile(handle.get())) return R::fail(last_os_error_text());
     if (auto error = write_all(handle.get(), bytes)) return R::fail(*error);
