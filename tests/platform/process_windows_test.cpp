@@ -34,8 +34,9 @@ TEST(WindowsProcess, EveryArgumentReachesTheChildIntact) {
 
 TEST(WindowsProcess, AMissingProgramGivesTheSystemText) {
     const std::string missing = platform::os_error_text(ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(platform::run_and_capture({fixture("no-such-program.exe")}, in(kPatient), platform::Search::none).error,
-              missing);
+    // A missing file in a folder that exists (a missing folder gives another text).
+    const std::string absent = std::string(KALVO_BUILD_DIR) + "/no-such-program.exe";
+    EXPECT_EQ(platform::run_and_capture({absent}, in(kPatient), platform::Search::none).error, missing);
     EXPECT_EQ(platform::run_and_capture({"kalvo-no-such-program"}, in(kPatient)).error, missing);
     EXPECT_TRUE(missing.ends_with(" (os error 2)")) << missing;
 }
