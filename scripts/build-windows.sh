@@ -38,6 +38,6 @@ endif()
 CONFIG
 fi
 
-cmake -S . -B "$BUILD_DIR" $(generator "$BUILD_DIR") -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B "$BUILD_DIR" $(generator "$BUILD_DIR") -DCMAKE_UNITY_BUILD=ON -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DKALVO_BUILD_HOST=OFF -DKALVO_GTEST_SOURCE_DIR=/usr/src/googletest -Dnlohmann_json_DIR="$nlohmann" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS" ${KALVO_WINDOWS_TARGETS:+--target $KALVO_WINDOWS_TARGETS}

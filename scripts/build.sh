@@ -34,7 +34,7 @@ flags="-O2 -g -DNDEBUG"
 [[ $mode == devbackend ]] && flags="-O2 -g1 -DNDEBUG"
 # Ninja for a new build folder; an existing one keeps the generator it was made with.
 generator() { [[ ! -f $1/CMakeCache.txt ]] && command -v ninja >/dev/null && echo "-G Ninja"; }
-cmake -S . -B "$BUILD_DIR" $(generator "$BUILD_DIR") -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVO_DEV_BACKEND=$dev_backend \
+cmake -S . -B "$BUILD_DIR" $(generator "$BUILD_DIR") -DCMAKE_UNITY_BUILD=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVO_DEV_BACKEND=$dev_backend \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" >/dev/null
 if [[ $part == program ]]; then
   cmake --build "$BUILD_DIR" -j "$(nproc)" --target Kalvo print_worker_sim

@@ -10,7 +10,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +18,7 @@
 #include "host/services/token_store_service.hpp"
 #include "host/services/updater_service.hpp"
 #include "lib/command_call.hpp"
+#include "lib/result.hpp"
 
 namespace kalvo::host {
 
@@ -129,18 +129,19 @@ std::string restart_program();
 // --- The updater's files ---
 
 // Creates `folder` when missing and makes sure it is a folder of this user
-// that nobody else can write; the error text otherwise.
+// that nobody else can write; fails with the error text otherwise.
 // Linux: engines/update_files.cpp
-std::optional<std::string> prepare_private_folder(const std::filesystem::path& folder);
+Result<void> prepare_private_folder(const std::filesystem::path& folder);
 
 // A new file in `folder` (prepared as above) that only this user can reach,
 // created for one download; the error text when it cannot be made.
 // Linux: engines/update_files.cpp
-std::variant<services::DownloadFile, std::string> create_private_download(const std::filesystem::path& folder);
+Result<services::DownloadFile> create_private_download(const std::filesystem::path& folder);
 
 // Runs the verified installer at `installer` with `args` and waits for it to
-// end; the error text when it could not start or did not succeed.
+// end, killing it after 15 minutes; the error text when it could not start,
+// did not end in time or did not succeed.
 // Linux: engines/update_files.cpp
-std::optional<std::string> run_installer(const std::filesystem::path& installer, const std::vector<std::string>& args);
+Result<void> run_installer(const std::filesystem::path& installer, const std::vector<std::string>& args);
 
 }  // namespace kalvo::host

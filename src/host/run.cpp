@@ -68,9 +68,9 @@ void run() {
 
     const context::EmbeddedAssetTable assets = context::embedded_assets();
     std::optional<context::ApplicationContext> built;
-    if (auto fault = platform::run_on_own_thread("app-context-gen", kContextStack,
-                                                 [&] { built = create_context(assets); }))
-        fatal("unable to create thread with 8MiB stack: " + *fault);
+    const auto ran =
+        platform::run_on_own_thread("app-context-gen", kContextStack, [&] { built = create_context(assets); });
+    if (!ran) fatal("unable to create thread with 8MiB stack: " + ran.error);
     if (!built) fatal("the generated application context failed during creation");
     static const context::ApplicationContext app_context = std::move(*built);
     host.context = &app_context;

@@ -103,8 +103,8 @@ TEST(MinisignVerify, AnyChangeOrAnotherKeyFails) {
 std::optional<std::string> verify_in_pieces(const std::string& pubkey, const std::string& signature,
                                             const std::string& contents) {
     auto begun = services::minisign_begin(pubkey, signature);
-    if (auto* reason = std::get_if<std::string>(&begun)) return *reason;
-    auto& check = std::get<services::MinisignCheck>(begun);
+    if (!begun) return begun.error;
+    auto& check = *begun;
     for (std::size_t at = 0, size = 1; at < contents.size(); at += size, size = size * 3 + 1)
         services::minisign_feed(check, std::string_view(contents).substr(at, size));
     return services::minisign_finish(check);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "host/linux/engines/http_curl.hpp"
 #include "host/platform.hpp"
 #include "host/services/updater_service.hpp"
+#include "lib/platform/os_error.hpp"
 #include "support/answers.hpp"
 #include "support/fresh_folder.hpp"
 #include "support/loopback_server.hpp"
@@ -194,12 +196,12 @@ struct Harness {
         s.start = web.start();
         s.url_check = [](const std::string&) { return std::optional<std::string>(); };
         s.create_download = [this] { return host::create_private_download(folder); };
-        s.run_installer = [this](const std::filesystem::path& path) -> std::optional<std::string> {
+        s.run_installer = [this](const std::filesystem::path& path) {
             std::ifstream in(path, std::ios::binary);
             std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             std::lock_guard lock(mutex);
             installed.push_back(contents);
-            return std::nullopt;
+            return Result<void>::ok();
         };
         s.emit = [this](const std::string& channel, json payload) {
             std::lock_guard lock(mutex);
@@ -415,9 +417,9 @@ struct RealUpdater {
         s.start = host::make_curl_engine(engine);
         s.url_check = [](const std::string&) { return std::optional<std::string>(); };
         s.create_download = [this] { return host::create_private_download(folder / "updates"); };
-        s.run_installer = [this](const std::filesystem::path& path) -> std::optional<std::string> {
+        s.run_installer = [this](const std::filesystem::path& path) {
             installed.push_back(path.string());
-            return std::nullopt;
+            return Result<void>::ok();
         };
         s.max_installer_bytes = cap;
         service = services::make_updater_service(std::move(s));
@@ -499,28 +501,30 @@ TEST(UpdateFiles, TheFolderIsPrivateAndEachDownloadANewFile) {
     ::chmod(folder.c_str(), 0777);
     auto a = host::create_private_download(folder);
     auto b = host::create_private_download(folder);
-    ASSERT_TRUE(std::holds_alternative<services::DownloadFile>(a) && std::holds_alternative<services::DownloadFile>(b));
+    ASSERT_TRUE(a && b);
     struct stat info{};
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700U) << "a folder others could write is closed first";
-    auto& fa = std::get<services::DownloadFile>(a);
-    EXPECT_NE(fa.path, std::get<services::DownloadFile>(b).path);
+    auto& fa = *a;
+    EXPECT_NE(fa.path, b->path);
     ASSERT_EQ(::stat(fa.path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600U);
-    EXPECT_EQ(fa.append("abc"), std::nullopt);
+    const auto appended = fa.append("abc");
+    EXPECT_TRUE(appended) << appended.error;
     std::string back;
-    EXPECT_EQ(fa.read_all(back), std::nullopt);
+    const auto read_back = fa.read_all(back);
+    EXPECT_TRUE(read_back) << read_back.error;
     EXPECT_EQ(back, "abc");
     fa.discard();
     EXPECT_FALSE(std::filesystem::exists(fa.path));
-    std::get<services::DownloadFile>(b).discard();
+    b->discard();
 
     // A link in place of the folder is refused, not followed.
     const auto link = base / "linked";
     std::filesystem::create_directory_symlink(folder, link);
     auto refused = host::create_private_download(link);
-    ASSERT_TRUE(std::holds_alternative<std::string>(refused));
-    EXPECT_EQ(std::get<std::string>(refused), "the update folder is not a folder");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error, "the update folder is not a folder");
 }
 
 TEST(UpdateFiles, TheInstallerRunsWithThePassiveArgumentAndItsExitIsAwaited) {
@@ -529,13 +533,23 @@ TEST(UpdateFiles, TheInstallerRunsWithThePassiveArgumentAndItsExitIsAwaited) {
     const auto installer = folder / "setup.exe";
     std::ofstream(installer) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << marker.string() << "'\nexit 0\n";
     ::chmod(installer.c_str(), 0600);
-    EXPECT_EQ(host::run_installer(installer, {"/P"}), std::nullopt);
+    const auto ran = host::run_installer(installer, {"/P"});
+    EXPECT_TRUE(ran) << ran.error;
     std::ifstream in(marker);
     std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(seen, "/P\n");
 
-    std::ofstream(installer) << "#!/bin/sh\nexit 3\n";
-    EXPECT_EQ(host::run_installer(installer, {"/P"}), "the installer failed with exit code 3");
+    // An installer's own exit code, whatever it is, is not taken for a start failure.
+    const std::pair<const char*, std::string> cases[] = {
+        {"#!/bin/sh\nexit 3\n", "the installer failed with exit code 3"},
+        {"#!/bin/sh\nexit 127\n", "the installer failed with exit code 127"},
+        {"#!/bin/sh\nkill -TERM $$\n", "the installer ended by signal 15"},
+        {"not a program\n", "the installer could not be started: " + platform::os_error_text(ENOEXEC)},
+    };
+    for (const auto& [script, failure] : cases) {
+        std::ofstream(installer) << script;
+        EXPECT_EQ(host::run_installer(installer, {"/P"}).error, failure) << script;
+    }
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ struct SimWorker {
     static SimWorker replying(const std::string& raw) { return SimWorker({{"reply", raw}}); }
 };
 
-std::string outcome(const kalvo::json::Result<std::vector<kalvo::PrinterInfo>>& r) {
+std::string outcome(const kalvo::Result<std::vector<kalvo::PrinterInfo>>& r) {
     return r ? kalvo::write_printer_list_json(*r) : "fails: " + r.error;
 }
 
@@ -156,7 +156,7 @@ TEST(PrintWorkerState, SearchesOnceAndKeepsThePath) {
     int searches = kalvo::detail::worker_search_count();
 
     // Two first commands at once: one searches, the other finds the path stored.
-    std::vector<kalvo::json::Result<std::vector<kalvo::PrinterInfo>>> results(2);
+    std::vector<kalvo::Result<std::vector<kalvo::PrinterInfo>>> results(2);
     std::thread a([&] { results[0] = kalvo::list_printers(app, slot); });
     std::thread b([&] { results[1] = kalvo::list_printers(app, slot); });
     a.join();

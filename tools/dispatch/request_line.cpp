@@ -6,8 +6,8 @@
 
 namespace kalvo::tools {
 
-json::Result<Request> read_request_line(std::string line) {
-    using R = json::Result<Request>;
+Result<Request> read_request_line(std::string line) {
+    using R = Result<Request>;
     Request request{{}, "null"};
     std::optional<std::string> rest;  // the line without its arguments, when it has some
     if (const auto members = dispatch::top_level_members(line)) {

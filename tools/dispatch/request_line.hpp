@@ -16,6 +16,6 @@ struct Request {
 
 // Reads a line without building the "args" value (a document may be tens of
 // megabytes of numbers): its text is handed on as it stands.
-json::Result<Request> read_request_line(std::string line);
+Result<Request> read_request_line(std::string line);
 
 }  // namespace kalvo::tools

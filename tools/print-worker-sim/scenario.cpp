@@ -30,8 +30,8 @@ json::Value default_printers() {
 
 }  // namespace
 
-json::Result<Scenario> load_scenario() {
-    using R = json::Result<Scenario>;
+kalvo::Result<Scenario> load_scenario() {
+    using R = kalvo::Result<Scenario>;
     auto base = std::filesystem::temp_directory_path() / "print-worker-sim";
     Scenario s;
     s.printers = default_printers();

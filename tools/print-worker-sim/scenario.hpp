@@ -31,6 +31,6 @@ struct Scenario {
 };
 
 // The scenario, or the reason it cannot be read.
-kalvo::json::Result<Scenario> load_scenario();
+kalvo::Result<Scenario> load_scenario();
 
 }  // namespace sim

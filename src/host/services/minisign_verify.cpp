@@ -50,35 +50,35 @@ bool starts_with(std::string_view text, std::string_view prefix) { return text.s
 
 }  // namespace
 
-std::variant<MinisignCheck, std::string> minisign_begin(std::string_view pubkey_base64,
-                                                        std::string_view signature_base64) {
-    if (sodium_init() < 0) return std::string("the signature library could not start");
+Result<MinisignCheck> minisign_begin(std::string_view pubkey_base64, std::string_view signature_base64) {
+    using R = Result<MinisignCheck>;
+    if (sodium_init() < 0) return R::fail("the signature library could not start");
 
     const auto key_file = from_base64(pubkey_base64);
-    if (!key_file) return std::string("the public key is not valid base64");
+    if (!key_file) return R::fail("the public key is not valid base64");
     const auto key_lines = lines_of(as_text(*key_file));
     if (key_lines.size() < 2 || !starts_with(key_lines[0], "untrusted comment:"))
-        return std::string("the public key is malformed");
+        return R::fail("the public key is malformed");
     const auto key = from_base64(key_lines[1]);
     if (!key || key->size() != kPublicKeyBytes || (*key)[0] != 'E' || (*key)[1] != 'd')
-        return std::string("the public key is malformed");
+        return R::fail("the public key is malformed");
 
     const auto sig_file = from_base64(signature_base64);
-    if (!sig_file) return std::string("the signature is not valid base64");
+    if (!sig_file) return R::fail("the signature is not valid base64");
     const auto sig_lines = lines_of(as_text(*sig_file));
     if (sig_lines.size() < 4 || !starts_with(sig_lines[0], "untrusted comment:") ||
         !starts_with(sig_lines[2], kTrustedPrefix)) {
-        return std::string("the signature file is malformed");
+        return R::fail("the signature file is malformed");
     }
     const auto sig = from_base64(sig_lines[1]);
     const auto global = from_base64(sig_lines[3]);
     if (!sig || sig->size() != kSignatureBytes || !global || global->size() != crypto_sign_BYTES)
-        return std::string("the signature file is malformed");
+        return R::fail("the signature file is malformed");
     const bool prehashed = (*sig)[0] == 'E' && (*sig)[1] == 'D';
     const bool legacy = (*sig)[0] == 'E' && (*sig)[1] == 'd';
-    if (!prehashed && !legacy) return std::string("the signature uses an unsupported algorithm");
+    if (!prehashed && !legacy) return R::fail("the signature uses an unsupported algorithm");
     if (!std::equal(sig->begin() + 2, sig->begin() + 2 + kKeyIdBytes, key->begin() + 2))
-        return std::string("the signature was made with another key (key id mismatch)");
+        return R::fail("the signature was made with another key (key id mismatch)");
 
     MinisignCheck check;
     check.prehashed = prehashed;
@@ -87,7 +87,7 @@ std::variant<MinisignCheck, std::string> minisign_begin(std::string_view pubkey_
     std::copy_n(global->begin(), check.global.size(), check.global.begin());
     check.trusted_comment = std::string(sig_lines[2].substr(kTrustedPrefix.size()));
     if (prehashed) crypto_generichash_init(&check.digest, nullptr, 0, crypto_generichash_BYTES_MAX);
-    return check;
+    return R::ok(std::move(check));
 }
 
 void minisign_feed(MinisignCheck& check, std::string_view bytes) {
@@ -123,10 +123,9 @@ std::optional<std::string> minisign_finish(MinisignCheck& check) {
 std::optional<std::string> minisign_verify(std::string_view pubkey_base64, std::string_view signature_base64,
                                            std::string_view contents) {
     auto begun = minisign_begin(pubkey_base64, signature_base64);
-    if (auto* reason = std::get_if<std::string>(&begun)) return *reason;
-    auto& check = std::get<MinisignCheck>(begun);
-    minisign_feed(check, contents);
-    return minisign_finish(check);
+    if (!begun) return begun.error;
+    minisign_feed(*begun, contents);
+    return minisign_finish(*begun);
 }
 
 }  // namespace kalvo::services

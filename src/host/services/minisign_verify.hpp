@@ -12,7 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "lib/result.hpp"
 
 namespace kalvo::services {
 
@@ -32,8 +33,7 @@ struct MinisignCheck {
 
 // Reads the key and the signature; a short English reason when either cannot
 // be used (malformed, an unknown algorithm, another key's id).
-std::variant<MinisignCheck, std::string> minisign_begin(std::string_view pubkey_base64,
-                                                        std::string_view signature_base64);
+Result<MinisignCheck> minisign_begin(std::string_view pubkey_base64, std::string_view signature_base64);
 
 // Takes the next bytes of the file.
 void minisign_feed(MinisignCheck& check, std::string_view bytes);

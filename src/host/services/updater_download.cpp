@@ -19,18 +19,19 @@ std::string too_large(std::uint64_t limit) {
 
 // Marks the update of `rid` busy and gives its release; an older installer
 // of it is let go. Or the text to fail with.
-std::variant<Release, std::string> claim(UpdaterService& service, std::uint32_t rid) {
+Result<Release> claim(UpdaterService& service, std::uint32_t rid) {
+    using R = Result<Release>;
     std::lock_guard lock(service.mutex);
     auto it = service.updates.find(rid);
-    if (it == service.updates.end()) return std::string("The update is no longer available; check for updates again");
-    if (it->second.busy) return std::string("The update is already being downloaded or installed");
+    if (it == service.updates.end()) return R::fail("The update is no longer available; check for updates again");
+    if (it->second.busy) return R::fail("The update is already being downloaded or installed");
     it->second.busy = true;
     if (it->second.ready) {
         std::error_code ignored;
         std::filesystem::remove(*it->second.ready, ignored);
         it->second.ready.reset();
     }
-    return it->second.release;
+    return R::ok(it->second.release);
 }
 
 struct Download {
@@ -102,7 +103,7 @@ void on_data(Download& d, std::string_view bytes) {
     } else {
         std::lock_guard lock(d.mutex);
         if (d.dropped) return;
-        if (auto error = d.file.append(bytes)) d.failure = "Could not store the update: " + *error;
+        if (auto stored = d.file.append(bytes); !stored) d.failure = "Could not store the update: " + stored.error;
         else minisign_feed(d.signature, bytes);
     }
     if (d.failure) return d.watch->stop();
@@ -135,8 +136,8 @@ void on_end(const std::shared_ptr<Download>& d, const std::optional<std::string>
 void download_update(const std::shared_ptr<UpdaterService>& service, std::uint32_t rid, std::string channel,
                      bool then_install, const Reply& reply) {
     auto claimed = claim(*service, rid);
-    if (auto* text = std::get_if<std::string>(&claimed)) return reply_error(reply, *text);
-    auto release = std::get<Release>(std::move(claimed));
+    if (!claimed) return reply_error(reply, claimed.error);
+    auto release = std::move(*claimed);
     const auto& settings = service->settings;
     const auto fail_early = [&](const std::string& text) {
         finish_busy(*service, rid, std::nullopt);
@@ -145,10 +146,9 @@ void download_update(const std::shared_ptr<UpdaterService>& service, std::uint32
     if (auto refusal = settings.url_check(release.url)) return fail_early(request_failure(release.url, *refusal));
     // A signature that cannot be used is refused before anything is fetched.
     auto begun = minisign_begin(settings.pubkey, release.signature);
-    if (auto* reason = std::get_if<std::string>(&begun))
-        return fail_early("The update's signature could not be verified: " + *reason);
+    if (!begun) return fail_early("The update's signature could not be verified: " + begun.error);
     auto created = settings.create_download();
-    if (auto* text = std::get_if<std::string>(&created)) return fail_early("Could not store the update: " + *text);
+    if (!created) return fail_early("Could not store the update: " + created.error);
 
     auto d = std::make_shared<Download>();
     d->service = service;
@@ -158,8 +158,8 @@ void download_update(const std::shared_ptr<UpdaterService>& service, std::uint32
     d->then_install = then_install;
     d->reply = reply;
     d->limit = settings.max_installer_bytes;
-    d->file = std::move(std::get<DownloadFile>(created));
-    d->signature = std::move(std::get<MinisignCheck>(begun));
+    d->file = std::move(*created);
+    d->signature = std::move(*begun);
 
     HttpRequest request;
     request.url = d->release.url;

@@ -80,7 +80,7 @@ void finish_busy(UpdaterService& service, std::uint32_t rid, std::optional<std::
 
 void install_now(const std::shared_ptr<UpdaterService>& service, std::uint32_t rid, const std::filesystem::path& path,
                  const Reply& reply) {
-    auto failure = service->settings.run_installer(path);
+    const auto ran = service->settings.run_installer(path);
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
     {
@@ -91,7 +91,7 @@ void install_now(const std::shared_ptr<UpdaterService>& service, std::uint32_t r
             it->second.ready.reset();
         }
     }
-    if (failure) reply_error(reply, *failure);
+    if (!ran) reply_error(reply, ran.error);
     else reply_ok(reply, nullptr);
 }
 

@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -23,6 +22,7 @@
 #include "host/services/manifest_rules.hpp"
 #include "host/services/reply.hpp"
 #include "host/services/version_order.hpp"
+#include "lib/result.hpp"
 
 namespace kalvo::services {
 
@@ -34,14 +34,14 @@ inline constexpr std::uint64_t kMaxInstallerBytes = std::uint64_t{512} << 20;
 // A file that only this user can reach, created anew for one download.
 struct DownloadFile {
     std::filesystem::path path;
-    std::function<std::optional<std::string>(std::string_view bytes)> append;  // error text
-    std::function<std::optional<std::string>(std::string& contents)> read_all;  // what was written
+    std::function<Result<void>(std::string_view bytes)> append;
+    std::function<Result<void>(std::string& contents)> read_all;  // what was written
     std::function<void()> discard;  // closes and deletes it
     std::function<void()> close;    // closes it, keeping it
 };
-using CreateDownload = std::function<std::variant<DownloadFile, std::string>()>;
-// Runs a verified installer once and waits for it; an error text on failure.
-using RunInstaller = std::function<std::optional<std::string>(const std::filesystem::path& installer)>;
+using CreateDownload = std::function<Result<DownloadFile>()>;
+// Runs a verified installer once and waits for it; fails with an error text.
+using RunInstaller = std::function<Result<void>(const std::filesystem::path& installer)>;
 // Sends a progress event to the page's channel.
 using EmitEvent = std::function<void(const std::string& channel, nlohmann::json payload)>;
 

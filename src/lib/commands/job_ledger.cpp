@@ -15,8 +15,8 @@ const std::string kWriteFailed = "تعذر حفظ سجل الطباعة: ";
 
 }  // namespace
 
-json::Result<std::optional<std::string>> read_job_ledger(const AppHandle& /*app*/) {
-    using Result = json::Result<std::optional<std::string>>;
+Result<std::optional<std::string>> read_job_ledger(const AppHandle& /*app*/) {
+    using Result = Result<std::optional<std::string>>;
     const auto folder = platform::application_folder();
     if (auto text = platform::read_private_file(folder, kJobLedgerFile, kJobLedgerMaxBytes))
         return Result::ok(std::move(*text));

@@ -20,7 +20,7 @@ inline constexpr const char* kJobLedgerFile = "print-ledger.json";
 inline constexpr std::size_t kJobLedgerMaxBytes = 4u << 20;
 
 // The record as last written, or no value when none has been written yet.
-json::Result<std::optional<std::string>> read_job_ledger(const AppHandle& app);
+Result<std::optional<std::string>> read_job_ledger(const AppHandle& app);
 
 // Replaces the record with `contents`, flushed to the disk before it answers.
 std::optional<std::string> write_job_ledger(const AppHandle& app, const std::string& contents);

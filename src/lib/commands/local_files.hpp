@@ -14,19 +14,19 @@ namespace kalvo {
 
 // Stores a document in the print-job folder under its safe name; gives the
 // full path.
-json::Result<std::string> write_temp_file(const AppHandle& app, const std::string& file_name,
+Result<std::string> write_temp_file(const AppHandle& app, const std::string& file_name,
                                            const std::vector<std::uint8_t>& bytes);
 
 // Asks the operator for a place and writes `contents` there; gives the chosen
 // path, or no value when the dialog was cancelled.
-json::Result<std::optional<std::string>> save_export_file(const AppHandle& app, const std::string& default_name,
+Result<std::optional<std::string>> save_export_file(const AppHandle& app, const std::string& default_name,
                                                            const std::string& contents,
                                                            const std::string& filter_name,
                                                            const std::vector<std::string>& extensions);
 
 // Writes a whole HTML report into the application folder and opens it with
 // the default program; gives the report's full path.
-json::Result<std::string> open_html_report(const AppHandle& app, const std::string& contents);
+Result<std::string> open_html_report(const AppHandle& app, const std::string& contents);
 
 // Removes what writes of earlier runs, killed midway, left behind in the
 // program's folders (their temporary ".kalvo-<process id>.part" files); run

@@ -17,14 +17,15 @@ std::string report_file_stem() {
 
 }  // namespace
 
-json::Result<std::string> open_html_report(const AppHandle& app, const std::string& contents) {
-    using Result = json::Result<std::string>;
+Result<std::string> open_html_report(const AppHandle& app, const std::string& contents) {
+    using Result = Result<std::string>;
     const auto folder = platform::application_folder();
-    if (auto error = platform::make_private_folder(folder)) return Result::fail("تعذر إنشاء المجلد: " + *error);
+    if (auto made = platform::make_private_folder(folder); !made)
+        return Result::fail("تعذر إنشاء المجلد: " + made.error);
 
     auto written = platform::write_new_file(folder, report_file_stem(), ".html", contents);
-    if (auto* error = std::get_if<std::string>(&written)) return Result::fail("تعذر كتابة التقرير: " + *error);
-    const auto path = platform::path_text(std::get<std::filesystem::path>(written));
+    if (!written) return Result::fail("تعذر كتابة التقرير: " + written.error);
+    const auto path = platform::path_text(*written);
     if (!app.open_path) return Result::fail("تعذر فتح التقرير: no program to open files with");
     if (auto error = app.open_path(path)) return Result::fail("تعذر فتح التقرير: " + *error);
     return Result::ok(path);

@@ -7,16 +7,16 @@
 
 namespace kalvo {
 
-json::Result<std::optional<std::string>> save_export_file(const AppHandle& app, const std::string& default_name,
+Result<std::optional<std::string>> save_export_file(const AppHandle& app, const std::string& default_name,
                                                            const std::string& contents,
                                                            const std::string& filter_name,
                                                            const std::vector<std::string>& extensions) {
-    using Result = json::Result<std::optional<std::string>>;
+    using Result = Result<std::optional<std::string>>;
     if (!app.save_dialog) return Result::fail("تعذر حفظ الملف: no save dialog available");
     const auto chosen = app.save_dialog(SaveDialogRequest{suggested_file_name(default_name, extensions), filter_name, extensions});
     if (!chosen) return Result::ok(std::nullopt);
-    if (auto error = platform::write_whole_file(platform::path_from_text(*chosen), contents)) {
-        return Result::fail("تعذر حفظ الملف: " + *error);
+    if (auto written = platform::write_whole_file(platform::path_from_text(*chosen), contents); !written) {
+        return Result::fail("تعذر حفظ الملف: " + written.error);
     }
     return Result::ok(*chosen);
 }

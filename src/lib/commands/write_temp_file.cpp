@@ -8,9 +8,9 @@
 
 namespace kalvo {
 
-json::Result<std::string> write_temp_file(const AppHandle& /*app*/, const std::string& file_name,
+Result<std::string> write_temp_file(const AppHandle& /*app*/, const std::string& file_name,
                                            const std::vector<std::uint8_t>& bytes) {
-    using Result = json::Result<std::string>;
+    using Result = Result<std::string>;
     const auto folder = platform::application_folder() / "print-jobs";
     const std::string name = sanitize_file_name(file_name);
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -64,8 +64,8 @@ std::vector<std::uint8_t>* binary_value(const CallArguments& args, std::string_v
 
 // The value of `key`, or the refusal when it cannot be looked at. A key that
 // arrived in binary reads as an array (whose elements only take_bytes needs).
-json::Result<const json::Value*> look_up(CallArguments& args, std::string_view key) {
-    using R = json::Result<const json::Value*>;
+Result<const json::Value*> look_up(CallArguments& args, std::string_view key) {
+    using R = Result<const json::Value*>;
     static const json::Value binary_stand_in{json::Array{}};
     if (binary_value(args, key)) return R::ok(&binary_stand_in);
     if (!args.call.args_json) {
@@ -79,14 +79,14 @@ json::Result<const json::Value*> look_up(CallArguments& args, std::string_view k
 }
 
 template <class T>
-json::Result<T> refused(const CallArguments& args, std::string_view key, const std::string& reason) {
-    return json::Result<T>::fail(refusal(args, key, reason));
+Result<T> refused(const CallArguments& args, std::string_view key, const std::string& reason) {
+    return Result<T>::fail(refusal(args, key, reason));
 }
 
 template <class T>
-json::Result<T> required(CallArguments& args, std::string_view key, json::Result<T> (*convert)(const json::Value&)) {
+Result<T> required(CallArguments& args, std::string_view key, Result<T> (*convert)(const json::Value&)) {
     auto found = look_up(args, key);
-    if (!found) return json::Result<T>::fail(std::move(found.error));
+    if (!found) return Result<T>::fail(std::move(found.error));
     if (*found == nullptr) {
         return refused<T>(args, key, "command " + std::string(args.command) + " missing required key " + std::string(key));
     }
@@ -96,9 +96,9 @@ json::Result<T> required(CallArguments& args, std::string_view key, json::Result
 }
 
 template <class T>
-json::Result<T> optional(CallArguments& args, std::string_view key, json::Result<T> (*convert)(const json::Value*)) {
+Result<T> optional(CallArguments& args, std::string_view key, Result<T> (*convert)(const json::Value*)) {
     auto found = look_up(args, key);
-    if (!found) return json::Result<T>::fail(std::move(found.error));
+    if (!found) return Result<T>::fail(std::move(found.error));
     auto converted = convert(*found);
     if (!converted) return refused<T>(args, key, converted.error);
     return converted;
@@ -106,20 +106,20 @@ json::Result<T> optional(CallArguments& args, std::string_view key, json::Result
 
 }  // namespace
 
-json::Result<std::string> take_text(CallArguments& args, std::string_view key) {
+Result<std::string> take_text(CallArguments& args, std::string_view key) {
     return required<std::string>(args, key, json::to_text);
 }
 
-json::Result<std::optional<std::int32_t>> take_optional_i32(CallArguments& args, std::string_view key) {
+Result<std::optional<std::int32_t>> take_optional_i32(CallArguments& args, std::string_view key) {
     return optional<std::optional<std::int32_t>>(args, key, json::to_optional_i32);
 }
 
-json::Result<std::optional<std::string>> take_optional_text(CallArguments& args, std::string_view key) {
+Result<std::optional<std::string>> take_optional_text(CallArguments& args, std::string_view key) {
     return optional<std::optional<std::string>>(args, key, json::to_optional_text);
 }
 
-json::Result<std::vector<std::uint8_t>> take_bytes(CallArguments& args, std::string_view key) {
-    using R = json::Result<std::vector<std::uint8_t>>;
+Result<std::vector<std::uint8_t>> take_bytes(CallArguments& args, std::string_view key) {
+    using R = Result<std::vector<std::uint8_t>>;
     // A document's bytes are handed on, not copied: each key is taken once.
     if (auto* binary = binary_value(args, key)) return R::ok(std::move(*binary));
     auto bytes = required<std::vector<std::uint8_t>>(args, key, json::to_bytes);
@@ -127,7 +127,7 @@ json::Result<std::vector<std::uint8_t>> take_bytes(CallArguments& args, std::str
     return bytes;
 }
 
-json::Result<std::vector<std::string>> take_text_list(CallArguments& args, std::string_view key) {
+Result<std::vector<std::string>> take_text_list(CallArguments& args, std::string_view key) {
     return required<std::vector<std::string>>(args, key, json::to_text_list);
 }
 

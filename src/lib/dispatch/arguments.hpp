@@ -28,10 +28,10 @@ struct CallArguments {
     std::optional<std::vector<std::uint8_t>> bulk = {};  // the fast path's bytes
 };
 
-json::Result<std::string> take_text(CallArguments& args, std::string_view key);
-json::Result<std::optional<std::int32_t>> take_optional_i32(CallArguments& args, std::string_view key);
-json::Result<std::optional<std::string>> take_optional_text(CallArguments& args, std::string_view key);
-json::Result<std::vector<std::uint8_t>> take_bytes(CallArguments& args, std::string_view key);
-json::Result<std::vector<std::string>> take_text_list(CallArguments& args, std::string_view key);
+Result<std::string> take_text(CallArguments& args, std::string_view key);
+Result<std::optional<std::int32_t>> take_optional_i32(CallArguments& args, std::string_view key);
+Result<std::optional<std::string>> take_optional_text(CallArguments& args, std::string_view key);
+Result<std::vector<std::uint8_t>> take_bytes(CallArguments& args, std::string_view key);
+Result<std::vector<std::string>> take_text_list(CallArguments& args, std::string_view key);
 
 }  // namespace kalvo::dispatch

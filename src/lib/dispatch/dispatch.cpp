@@ -24,7 +24,7 @@ using dispatch::CallArguments;
     if (!var) return dispatch::refuse(call, var.error)
 
 void serve_os_label(CommandCall& call, AppHandle&, PrintWorkerSlot&) {
-    dispatch::respond_text(call, json::Result<std::string>::ok(os_label()));
+    dispatch::respond_text(call, Result<std::string>::ok(os_label()));
 }
 
 void serve_print_test(CommandCall& call, AppHandle& app, PrintWorkerSlot& state) {

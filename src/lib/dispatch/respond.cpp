@@ -16,12 +16,12 @@ void refuse(const CommandCall& call, const std::string& text) {
     call.respond(CommandAnswer{false, json_string(text)});
 }
 
-void respond_text(const CommandCall& call, const json::Result<std::string>& result) {
+void respond_text(const CommandCall& call, const Result<std::string>& result) {
     if (!result) return refuse(call, result.error);
     call.respond(CommandAnswer{true, json_string(*result)});
 }
 
-void respond_optional_text(const CommandCall& call, const json::Result<std::optional<std::string>>& result) {
+void respond_optional_text(const CommandCall& call, const Result<std::optional<std::string>>& result) {
     if (!result) return refuse(call, result.error);
     call.respond(CommandAnswer{true, *result ? json_string(**result) : "null"});
 }
@@ -35,7 +35,7 @@ std::string printer_list_to_json(const std::vector<PrinterInfo>& printers) {
     return write_printer_list_json(printers);
 }
 
-void respond_printer_list(const CommandCall& call, const json::Result<std::vector<PrinterInfo>>& result) {
+void respond_printer_list(const CommandCall& call, const Result<std::vector<PrinterInfo>>& result) {
     if (!result) return refuse(call, result.error);
     call.respond(CommandAnswer{true, printer_list_to_json(*result)});
 }

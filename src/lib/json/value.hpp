@@ -1,9 +1,8 @@
-// JSON values as the strict reader produces them, and the result type shared
-// by the reader, the typed layer and the print worker bridge.
+// JSON values as the strict reader produces them.
 //
-// Usage: `json::parse(text)` (reader.hpp) gives a `Result<Value>`; an object
-// keeps its members in document order with repeated keys kept, so that a
-// record reader can refuse a key given twice; integers stay apart from
+// Usage: `json::parse(text)` (reader.hpp) gives a `Result<Value>`
+// (lib/result.hpp); an object keeps its members in document order with
+// repeated keys kept, so that a record reader can refuse a key given twice; integers stay apart from
 // floating-point numbers (`is_integer`, `is_float`). Build request values with
 // `Value::object({{"cmd", "printers.list"}})` and write them with
 // `json::write` (writer.hpp). Fields are read with typed.hpp.
@@ -16,6 +15,8 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "lib/result.hpp"
 
 namespace kalvo::json {
 
@@ -58,21 +59,6 @@ struct Value {
     const std::string& string() const { return std::get<std::string>(data); }
 
     friend bool operator==(const Value&, const Value&) = default;
-};
-
-// Success with a value, or failure with the reader's (or bridge's) text.
-template <class T>
-struct Result {
-    std::optional<T> value;
-    std::string error;
-
-    static Result ok(T v) { return Result{std::move(v), {}}; }
-    static Result fail(std::string text) { return Result{std::nullopt, std::move(text)}; }
-    explicit operator bool() const { return value.has_value(); }
-    T& operator*() { return *value; }
-    const T& operator*() const { return *value; }
-    T* operator->() { return &*value; }
-    const T* operator->() const { return &*value; }
 };
 
 }  // namespace kalvo::json

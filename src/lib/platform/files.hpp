@@ -6,19 +6,20 @@
 #include <string>
 #include <string_view>
 
+#include "lib/result.hpp"
+
 namespace kalvo::platform {
 
 enum class Links { follow, refuse };
 
-// Creates `folder` and every missing parent. Gives the system's error text on
-// failure, no value on success (an existing folder is a success).
-std::optional<std::string> create_folders(const std::filesystem::path& folder);
+// Creates `folder` and every missing parent. Fails with the system's error
+// text (an existing folder is a success).
+Result<void> create_folders(const std::filesystem::path& folder);
 
 // Writes `bytes` to `file`, replacing any file there. With Links::refuse a
 // symbolic link at `file` is not followed and the write fails. Gives the
 // system's error text on failure.
-std::optional<std::string> write_whole_file(const std::filesystem::path& file, std::string_view bytes,
-                                            Links links = Links::follow);
+Result<void> write_whole_file(const std::filesystem::path& file, std::string_view bytes, Links links = Links::follow);
 
 // The absolute form of an existing `entry` with every link resolved, in the
 // system's own spelling (on Windows the extended-length form, "\\?\C:\..."),

@@ -7,7 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "lib/result.hpp"
 
 namespace kalvo::platform {
 
@@ -26,8 +27,8 @@ struct PrivateWriteError {
 // application folder are the user's own and are created as create_folders
 // does; when the application folder is the temporary folder it is taken as
 // it is, and for a folder outside the application folder only that folder
-// itself is checked. Gives the system's error text or says what is wrong.
-std::optional<std::string> make_private_folder(const std::filesystem::path& folder);
+// itself is checked. Fails with the system's error text or says what is wrong.
+Result<void> make_private_folder(const std::filesystem::path& folder);
 
 // When a replaced file reaches the disk: `lazily`, as the system writes it
 // back; `now`, the new file flushed before it takes the name and the folder
@@ -46,9 +47,8 @@ std::optional<PrivateWriteError> replace_private_file(const std::filesystem::pat
 // did not exist before: `stem` + `extension`, else `stem` + "-2" +
 // `extension`, "-3", ... (a folder under the name fails as the system fails a
 // write to a folder); gives the path, or the system's error text.
-std::variant<std::filesystem::path, std::string> write_new_file(const std::filesystem::path& folder,
-                                                                const std::string& stem, const std::string& extension,
-                                                                std::string_view bytes);
+Result<std::filesystem::path> write_new_file(const std::filesystem::path& folder, const std::string& stem,
+                                             const std::string& extension, std::string_view bytes);
 
 // The contents of `name` in `folder` when it is a plain file of this user of
 // at most `max_bytes`, read without following a link; no value otherwise

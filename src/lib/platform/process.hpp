@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/json/value.hpp"
+#include "lib/result.hpp"
 
 namespace kalvo::platform {
 
@@ -39,6 +39,7 @@ enum class WaitOutcome { exited, still_running, failed };
 struct WaitResult {
     WaitOutcome outcome = WaitOutcome::failed;
     int exit_code = -1;   // the exit status, or 128 + signal number
+    int signal = 0;       // the signal that ended the child, 0 when it exited
     std::string error;    // system error text when `failed`
 };
 
@@ -57,7 +58,7 @@ private:
 };
 
 // A new cancel signal, or the system's error text.
-json::Result<ReadCancel> make_read_cancel();
+Result<ReadCancel> make_read_cancel();
 
 enum class LineOutcome { line, ended, cancelled, failed };
 
@@ -100,10 +101,10 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
     ~ChildProcess();
 
-    // Writes all of `bytes` to the child's standard input; the system's error
-    // text on failure (a child that has closed its input gives EPIPE).
+    // Writes all of `bytes` to the child's standard input; fails with the
+    // system's error text (a child that has closed its input gives EPIPE).
     // Gives up at `deadline` (a child that never reads) with ETIMEDOUT.
-    std::optional<std::string> write_input(std::string_view bytes, Deadline deadline = Deadline::max());
+    Result<void> write_input(std::string_view bytes, Deadline deadline = Deadline::max());
     void close_input();
 
     // The child's standard output, taken out of this owner.
@@ -133,21 +134,26 @@ private:
 
 // Starts argv[0] with the arguments argv[1..]. The system's error text when
 // the process cannot be created (a missing file, a folder, no access).
-json::Result<ChildProcess> spawn(const std::vector<std::string>& argv, Search search = Search::none);
+Result<ChildProcess> spawn(const std::vector<std::string>& argv, Search search = Search::none);
 
 struct Captured {
     int exit_code = -1;
+    int signal = 0;      // as in WaitResult
     std::string output;  // all of standard output
 };
 
-// Starts the program with its input closed and reads its whole standard
-// output until it exits. At `deadline` the child is killed and the failure is
-// the text for ETIMEDOUT; start and read failures give the system's error text.
-json::Result<Captured> run_and_capture(const std::vector<std::string>& argv, Deadline deadline,
+// Closes the input of a started child and reads its whole standard output
+// until it exits. At `deadline` the child is killed and the failure is the
+// text for ETIMEDOUT; read and wait failures give the system's error text.
+Result<Captured> capture_until_exit(ChildProcess& child, Deadline deadline);
+
+// spawn, then capture_until_exit: a start failure gives the system's error
+// text as well.
+Result<Captured> run_and_capture(const std::vector<std::string>& argv, Deadline deadline,
                                        Search search = Search::path);
 
 // The running program's own executable, or the system's error text. After
 // an update replaced the file, this is the new file at the same place.
-json::Result<std::string> running_program_path();
+Result<std::string> running_program_path();
 
 }  // namespace kalvo::platform

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "lib/json/value.hpp"
+#include "lib/result.hpp"
 #include "lib/platform/process.hpp"
 
 namespace kalvo::platform {
@@ -13,7 +13,7 @@ namespace kalvo::platform {
 // One read of the child's output into `into`, waiting at the latest until
 // `deadline`: the number of bytes read (0 once the output has ended), or the
 // system's error text (timed_out_text() at the deadline).
-json::Result<std::size_t> read_output(ChildOutput& output, char* into, std::size_t size, Deadline deadline);
+Result<std::size_t> read_output(ChildOutput& output, char* into, std::size_t size, Deadline deadline);
 
 // The system's error text for a wait that reached its deadline.
 std::string timed_out_text();

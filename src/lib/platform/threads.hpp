@@ -4,15 +4,15 @@
 
 #include <cstddef>
 #include <functional>
-#include <optional>
 #include <string>
+
+#include "lib/result.hpp"
 
 namespace kalvo::platform {
 
 // Runs `body` on a new thread with a stack of `stack_bytes`, named `name`
-// (cut to what the system keeps), and waits for it to end. The system's
-// message when the thread cannot be created; `body` must not throw.
-std::optional<std::string> run_on_own_thread(const char* name, std::size_t stack_bytes,
-                                             const std::function<void()>& body);
+// (cut to what the system keeps), and waits for it to end. Fails with the
+// system's message when the thread cannot be created; `body` must not throw.
+Result<void> run_on_own_thread(const char* name, std::size_t stack_bytes, const std::function<void()>& body);
 
 }  // namespace kalvo::platform

@@ -23,8 +23,8 @@ std::optional<std::string> run_print(const AppHandle& app, PrintWorkerSlot& slot
 
 }  // namespace
 
-json::Result<std::string> take_worker_path(const AppHandle& app, PrintWorkerSlot& slot) {
-    using R = json::Result<std::string>;
+Result<std::string> take_worker_path(const AppHandle& app, PrintWorkerSlot& slot) {
+    using R = Result<std::string>;
     std::unique_lock lock(slot.mutex);
     if (slot.poisoned) return R::fail(kBrokenLock);
     if (!slot.state) {
@@ -42,9 +42,9 @@ json::Result<std::string> take_worker_path(const AppHandle& app, PrintWorkerSlot
     return R::ok(slot.state->worker_path);
 }
 
-json::Result<std::vector<PrinterInfo>> list_printers(const AppHandle& app, PrintWorkerSlot& slot,
+Result<std::vector<PrinterInfo>> list_printers(const AppHandle& app, PrintWorkerSlot& slot,
                                                      const ExchangeLimits& limits) {
-    using R = json::Result<std::vector<PrinterInfo>>;
+    using R = Result<std::vector<PrinterInfo>>;
     auto path = take_worker_path(app, slot);
     if (!path) return R::fail(std::move(path.error));
     auto reply = call_print_worker(*path, json::Value::object({{"cmd", "printers.list"}}), limits);

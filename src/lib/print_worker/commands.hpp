@@ -23,9 +23,9 @@
 namespace kalvo {
 
 // The stored worker path, searching for it first when the state is empty.
-json::Result<std::string> take_worker_path(const AppHandle& app, PrintWorkerSlot& slot);
+Result<std::string> take_worker_path(const AppHandle& app, PrintWorkerSlot& slot);
 
-json::Result<std::vector<PrinterInfo>> list_printers(const AppHandle& app, PrintWorkerSlot& slot,
+Result<std::vector<PrinterInfo>> list_printers(const AppHandle& app, PrintWorkerSlot& slot,
                                                      const ExchangeLimits& limits = {});
 
 // No value on success, else the failure text.

@@ -24,7 +24,7 @@ constexpr const char* kReaderGone = "عامل الطباعة توقف بشكل �
 constexpr const char* kWaitFailed = "فشل انتظار عامل الطباعة: ";
 constexpr const char* kBadReply = "رد غير صالح من عامل الطباعة: ";
 
-using Reply = json::Result<json::Value>;
+using Reply = Result<json::Value>;
 
 bool begins_reply(std::string_view trimmed) {
     return !trimmed.empty() && (trimmed.front() == '{' || trimmed.front() == '[');
@@ -67,10 +67,10 @@ Reply call_print_worker(const std::string& worker_path, const json::Value& reque
     platform::ChildProcess& child = *spawned;
 
     std::string request_line = json::write(request) + "\n";
-    if (auto fault = child.write_input(request_line, deadline)) {
+    if (auto sent = child.write_input(request_line, deadline); !sent) {
         // A worker that would not take its request is not left running.
         kill_and_reap(child);
-        return Reply::fail(kSendFailed + *fault);
+        return Reply::fail(kSendFailed + sent.error);
     }
     child.close_input();
 

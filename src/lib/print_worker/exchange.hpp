@@ -35,10 +35,10 @@ struct WorkerSearch {
     std::optional<std::string> resource_folder;
 };
 
-json::Result<std::string> locate_print_worker(const AppHandle& app);
-json::Result<std::string> locate_print_worker_in(const WorkerSearch& search);
+Result<std::string> locate_print_worker(const AppHandle& app);
+Result<std::string> locate_print_worker_in(const WorkerSearch& search);
 
-json::Result<json::Value> call_print_worker(const std::string& worker_path, const json::Value& request,
+Result<json::Value> call_print_worker(const std::string& worker_path, const json::Value& request,
                                             const ExchangeLimits& limits = {});
 
 // One item from the reader thread: the reply line, or a failure text.

@@ -26,10 +26,10 @@ constexpr const char* kWorkerFile = "print-worker.exe";
 
 int detail::worker_search_count() { return searches.load(); }
 
-json::Result<std::string> locate_print_worker_in(const WorkerSearch& search) {
+Result<std::string> locate_print_worker_in(const WorkerSearch& search) {
     ++searches;
     if (search.env_path && is_valid_utf8(*search.env_path) && names_an_entry(*search.env_path))
-        return json::Result<std::string>::ok(*search.env_path);
+        return Result<std::string>::ok(*search.env_path);
 
     std::vector<fs::path> candidates;
     if (search.program_folder) {
@@ -51,12 +51,12 @@ json::Result<std::string> locate_print_worker_in(const WorkerSearch& search) {
         const std::string text = platform::path_text(candidate);
         if (!names_an_entry(text)) continue;
         const auto canonical = platform::canonical_path(candidate);
-        return json::Result<std::string>::ok(canonical ? platform::path_text(*canonical) : text);
+        return Result<std::string>::ok(canonical ? platform::path_text(*canonical) : text);
     }
-    return json::Result<std::string>::fail(kWorkerNotFoundText);
+    return Result<std::string>::fail(kWorkerNotFoundText);
 }
 
-json::Result<std::string> locate_print_worker(const AppHandle& app) {
+Result<std::string> locate_print_worker(const AppHandle& app) {
     WorkerSearch search;
     search.env_path = platform::environment_text("PRINT_WORKER_PATH");
     if (auto exe = platform::running_program_path()) {

@@ -10,7 +10,6 @@
 namespace kalvo {
 namespace {
 
-using json::Result;
 using json::Value;
 
 // One named field of a record: how to read its value into the record.

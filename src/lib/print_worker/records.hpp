@@ -42,12 +42,12 @@ struct PrintReply {
 using PrintTestResponse = PrintReply;
 using PrintDocumentResponse = PrintReply;
 
-json::Result<PrinterInfo> read_printer_info(const json::Value& v);
-json::Result<std::vector<PrinterInfo>> read_printer_list(const json::Value& v);
-json::Result<PrintersListResponse> read_printers_list_response(const json::Value& v);
+Result<PrinterInfo> read_printer_info(const json::Value& v);
+Result<std::vector<PrinterInfo>> read_printer_list(const json::Value& v);
+Result<PrintersListResponse> read_printers_list_response(const json::Value& v);
 // `record` names the record in length faults: "PrintTestResponse" or
 // "PrintDocumentResponse".
-json::Result<PrintReply> read_print_reply(const json::Value& v, const char* record);
+Result<PrintReply> read_print_reply(const json::Value& v, const char* record);
 
 // One compact array of objects with the keys id, name, status, isDefault,
 // supportsColor, supportsDuplex, queueCount in that order.

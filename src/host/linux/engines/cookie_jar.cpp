@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "host/linux/engines/curl_handles.hpp"
 #include "lib/platform/private_files.hpp"
 
 namespace kalvo::host {
@@ -11,17 +12,11 @@ constexpr std::size_t kMaxJarBytes = 4 * 1024 * 1024;
 constexpr std::string_view kHeader = "# Netscape HTTP Cookie File\n";
 
 // curl reads and writes the share's cookies through an easy handle.
-struct ShareHandle {
-    CURL* easy = curl_easy_init();
-    explicit ShareHandle(CURLSH* share) {
-        if (easy != nullptr) curl_easy_setopt(easy, CURLOPT_SHARE, share);
-    }
-    ShareHandle(const ShareHandle&) = delete;
-    ShareHandle& operator=(const ShareHandle&) = delete;
-    ~ShareHandle() {
-        if (easy != nullptr) curl_easy_cleanup(easy);
-    }
-};
+CurlEasy handle_on(CURLSH* share) {
+    CurlEasy easy(curl_easy_init());
+    if (easy) curl_easy_setopt(easy.get(), CURLOPT_SHARE, share);
+    return easy;
+}
 
 }  // namespace
 
@@ -30,8 +25,8 @@ void load_cookie_jar(CookieJar& jar, CURLSH* share) {
     const auto contents =
         platform::read_private_file(jar.file.parent_path(), jar.file.filename().string(), kMaxJarBytes);
     if (!contents) return;
-    ShareHandle handle(share);
-    if (handle.easy == nullptr) return;
+    const CurlEasy easy = handle_on(share);
+    if (!easy) return;
     std::string_view rest = *contents;
     while (!rest.empty()) {
         const auto end = rest.find('\n');
@@ -41,7 +36,7 @@ void load_cookie_jar(CookieJar& jar, CURLSH* share) {
         // Netscape lines only; "#HttpOnly_" marks a cookie, not a comment.
         if (line.empty() || (line[0] == '#' && line.rfind("#HttpOnly_", 0) != 0)) continue;
         if (line.rfind("Set-Cookie:", 0) == 0) continue;
-        curl_easy_setopt(handle.easy, CURLOPT_COOKIELIST, line.c_str());
+        curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, line.c_str());
     }
     std::lock_guard lock(jar.mutex);
     jar.written = *contents;
@@ -49,13 +44,13 @@ void load_cookie_jar(CookieJar& jar, CURLSH* share) {
 
 void save_cookie_jar(CookieJar& jar, CURLSH* share) {
     if (jar.file.empty()) return;
-    ShareHandle handle(share);
-    if (handle.easy == nullptr) return;
-    curl_slist* cookies = nullptr;
-    if (curl_easy_getinfo(handle.easy, CURLINFO_COOKIELIST, &cookies) != CURLE_OK) return;
+    const CurlEasy easy = handle_on(share);
+    if (!easy) return;
+    curl_slist* listed = nullptr;
+    if (curl_easy_getinfo(easy.get(), CURLINFO_COOKIELIST, &listed) != CURLE_OK) return;
+    const CurlList cookies(listed);
     std::string text(kHeader);
-    for (const curl_slist* at = cookies; at != nullptr; at = at->next) text.append(at->data).append("\n");
-    curl_slist_free_all(cookies);
+    for (const curl_slist* at = cookies.get(); at != nullptr; at = at->next) text.append(at->data).append("\n");
 
     std::lock_guard lock(jar.mutex);
     if (text == jar.written) return;

@@ -17,6 +17,7 @@
 
 #include "host/linux/engines/cookie_jar.hpp"
 #include "host/linux/engines/curl_failure.hpp"
+#include "host/linux/engines/curl_handles.hpp"
 #include "host/platform.hpp"
 #include "host/services/http_headers.hpp"
 #include "host/services/http_request_rules.hpp"
@@ -34,14 +35,11 @@ using services::UrlCheck;
 // Cookies, DNS answers and TLS sessions are shared by every transfer; the
 // share handle needs a lock per kind of data.
 struct Shared {
-    CURLSH* share = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
     CookieJar jar;
     long connect_timeout = 30;
     int max_redirects = 20;
-    ~Shared() {
-        if (share != nullptr) curl_share_cleanup(share);
-    }
+    CurlShare share;  // last, so that it goes first: its clean-up takes the locks
 };
 
 void lock_share(CURL*, curl_lock_data data, curl_lock_access, void* user) {
@@ -55,7 +53,7 @@ void unlock_share(CURL*, curl_lock_data data, void* user) {
 struct Transfer {
     std::shared_ptr<Shared> shared;
     std::mutex mutex;  // guards `multi` against a wake-up after it was closed
-    CURLM* multi = curl_multi_init();
+    CurlMulti multi{curl_multi_init()};
     std::atomic<bool> cancelled{false};
     std::atomic<bool> resume{false};  // the body's reader has room again
 
@@ -65,13 +63,12 @@ struct Transfer {
     }
     void wake() {
         std::lock_guard lock(mutex);
-        if (multi != nullptr) curl_multi_wakeup(multi);
+        if (multi) curl_multi_wakeup(multi.get());
     }
     // Closes the connections (and their TLS state) on the transfer's thread.
     void close() {
         std::lock_guard lock(mutex);
-        if (multi != nullptr) curl_multi_cleanup(multi);
-        multi = nullptr;
+        multi.reset();
     }
     ~Transfer() { close(); }
 };
@@ -212,9 +209,9 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Transfer*>(user)->cancelled ? 1 : 0;
 }
 
-curl_slist* configure(CURL* easy, const HttpRequest& request, Exchange& ex, Transfer& transfer, char* error_buffer) {
+CurlList configure(CURL* easy, const HttpRequest& request, Exchange& ex, Transfer& transfer, char* error_buffer) {
     const Shared& shared = *transfer.shared;
-    curl_easy_setopt(easy, CURLOPT_SHARE, shared.share);
+    curl_easy_setopt(easy, CURLOPT_SHARE, shared.share.get());
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
@@ -256,7 +253,7 @@ curl_slist* configure(CURL* easy, const HttpRequest& request, Exchange& ex, Tran
     }
     if (!has_header(request.headers, "expect")) list = curl_slist_append(list, "Expect:");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
-    return list;
+    return CurlList(list);
 }
 
 std::string origin_of(const std::string& url) {
@@ -286,7 +283,7 @@ void follow(HttpRequest& request, long status, const std::string& target) {
 
 void run_hops(const std::shared_ptr<Transfer>& transfer, HttpRequest request, const UrlCheck& redirect_check,
               HttpSink& sink) {
-    if (transfer->multi == nullptr) {
+    if (!transfer->multi) {
         sink.on_end("could not create an HTTP transfer");
         return;
     }
@@ -299,7 +296,8 @@ void run_hops(const std::shared_ptr<Transfer>& transfer, HttpRequest request, co
         });
     }
     for (int hop = 0;; ++hop) {
-        CURL* easy = curl_easy_init();
+        CurlEasy owned_easy(curl_easy_init());
+        CURL* easy = owned_easy.get();
         if (easy == nullptr) {
             sink.on_end("could not create an HTTP transfer");
             return;
@@ -309,8 +307,8 @@ void run_hops(const std::shared_ptr<Transfer>& transfer, HttpRequest request, co
         ex.sink = &sink;
         ex.easy = easy;
         char error_buffer[CURL_ERROR_SIZE] = {};
-        curl_slist* headers = configure(easy, request, ex, *transfer, error_buffer);
-        curl_multi_add_handle(transfer->multi, easy);
+        CurlList headers = configure(easy, request, ex, *transfer, error_buffer);
+        curl_multi_add_handle(transfer->multi.get(), easy);
 
         std::optional<std::string> failure;
         CURLcode result = CURLE_OK;
@@ -319,8 +317,9 @@ void run_hops(const std::shared_ptr<Transfer>& transfer, HttpRequest request, co
             // A handle is only ever touched from its own thread: the reader's
             // wake-up is turned into the resume here.
             if (transfer->resume.exchange(false)) curl_easy_pause(easy, CURLPAUSE_CONT);
-            CURLMcode code = curl_multi_perform(transfer->multi, &running);
-            if (code == CURLM_OK && running != 0) code = curl_multi_poll(transfer->multi, nullptr, 0, 1000, nullptr);
+            CURLMcode code = curl_multi_perform(transfer->multi.get(), &running);
+            if (code == CURLM_OK && running != 0)
+                code = curl_multi_poll(transfer->multi.get(), nullptr, 0, 1000, nullptr);
             if (code != CURLM_OK) {
                 failure = curl_multi_strerror(code);
                 break;
@@ -328,14 +327,16 @@ void run_hops(const std::shared_ptr<Transfer>& transfer, HttpRequest request, co
             if (running == 0) break;
         }
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(transfer->multi, &queued)) {
+        while (CURLMsg* message = curl_multi_info_read(transfer->multi.get(), &queued)) {
             if (message->msg == CURLMSG_DONE) result = message->data.result;
         }
         const std::string target = ex.redirect_target;
-        curl_multi_remove_handle(transfer->multi, easy);
-        curl_easy_cleanup(easy);
-        save_cookie_jar(transfer->shared->jar, transfer->shared->share);
-        curl_slist_free_all(headers);
+        // The handle leaves the multi handle before it is freed, and the
+        // cookies it brought are saved once it is gone.
+        curl_multi_remove_handle(transfer->multi.get(), easy);
+        owned_easy.reset();
+        save_cookie_jar(transfer->shared->jar, transfer->shared->share.get());
+        headers.reset();
 
         if (transfer->cancelled) {
             sink.on_end("cancelled");
@@ -393,15 +394,16 @@ services::HttpStart make_curl_engine(const CurlEngineSettings& settings) {
     shared->jar.file = settings.cookie_file;
     shared->connect_timeout = settings.connect_timeout_seconds;
     shared->max_redirects = settings.max_redirects;
-    shared->share = curl_share_init();
-    curl_share_setopt(shared->share, CURLSHOPT_LOCKFUNC, lock_share);
-    curl_share_setopt(shared->share, CURLSHOPT_UNLOCKFUNC, unlock_share);
-    curl_share_setopt(shared->share, CURLSHOPT_USERDATA, shared.get());
-    curl_share_setopt(shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    curl_share_setopt(shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    shared->share.reset(curl_share_init());
+    CURLSH* share = shared->share.get();
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, lock_share);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, unlock_share);
+    curl_share_setopt(share, CURLSHOPT_USERDATA, shared.get());
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
 
-    load_cookie_jar(shared->jar, shared->share);
+    load_cookie_jar(shared->jar, share);
 
     return [shared](HttpRequest request, UrlCheck redirect_check, HttpSink sink) -> std::function<void()> {
         auto transfer = std::make_shared<Transfer>();

@@ -90,8 +90,8 @@ const char* kind_of(mode_t mode) {
 // with `error` set.
 int open_private_folder(const std::filesystem::path& folder, std::string& error) {
     const auto [base, names] = private_walk(folder);
-    if (auto failure = create_folders(base)) {
-        error = *failure;
+    if (auto made = create_folders(base); !made) {
+        error = made.error;
         return -1;
     }
     Descriptor dir(open_retrying(AT_FDCWD, base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
@@ -140,11 +140,12 @@ bool process_runs(long pid) {
 
 }  // namespace
 
-std::optional<std::string> make_private_folder(const std::filesystem::path& folder) {
+Result<void> make_private_folder(const std::filesystem::path& folder) {
+    using R = Result<void>;
     std::string error;
     Descriptor dir(open_private_folder(folder, error));
-    if (dir.fd < 0) return error;
-    return std::nullopt;
+    if (dir.fd < 0) return R::fail(error);
+    return R::ok();
 }
 
 std::optional<PrivateWriteError> replace_private_file(const std::filesystem::path& folder, const std::string& name,
@@ -186,12 +187,12 @@ std::optional<PrivateWriteError> replace_private_file(const std::filesystem::pat
     return std::nullopt;
 }
 
-std::variant<std::filesystem::path, std::string> write_new_file(const std::filesystem::path& folder,
-                                                                const std::string& stem, const std::string& extension,
-                                                                std::string_view bytes) {
+Result<std::filesystem::path> write_new_file(const std::filesystem::path& folder, const std::string& stem,
+                                             const std::string& extension, std::string_view bytes) {
+    using R = Result<std::filesystem::path>;
     std::string failure;
     Descriptor dir(open_private_folder(folder, failure));
-    if (dir.fd < 0) return failure;
+    if (dir.fd < 0) return R::fail(failure);
     for (int attempt = 1;; ++attempt) {
         const std::string name = stem + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + extension;
         const int fd = open_retrying(dir.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -199,12 +200,12 @@ std::variant<std::filesystem::path, std::string> write_new_file(const std::files
             // A folder under the name is no earlier report: that is a failure.
             struct stat existing {};
             if (::fstatat(dir.fd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(existing.st_mode))
-                return os_error_text(EISDIR);
+                return R::fail(os_error_text(EISDIR));
             continue;
         }
-        if (fd < 0) return os_error_text(errno);
-        if (auto error = write_and_close(fd, bytes)) return *error;
-        return folder / name;
+        if (fd < 0) return R::fail(os_error_text(errno));
+        if (auto error = write_and_close(fd, bytes)) return R::fail(*error);
+        return R::ok(folder / name);
     }
 }
 

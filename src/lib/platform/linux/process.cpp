@@ -155,13 +155,13 @@ void ReadCancel::raise() const {
     }
 }
 
-json::Result<ReadCancel> make_read_cancel() {
+Result<ReadCancel> make_read_cancel() {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return json::Result<ReadCancel>::fail(last_os_error_text());
+    if (::pipe2(fds, O_CLOEXEC) != 0) return Result<ReadCancel>::fail(last_os_error_text());
     auto native = std::make_shared<ReadCancel::Native>();
     native->read_end = OwnedFd(fds[0]);
     native->write_end = OwnedFd(fds[1]);
-    return json::Result<ReadCancel>::ok(ReadCancel(std::move(native)));
+    return Result<ReadCancel>::ok(ReadCancel(std::move(native)));
 }
 
 ChildOutput::ChildOutput() = default;
@@ -222,8 +222,9 @@ void ChildProcess::kill() {
     if (running()) kill_group(native_->pid);
 }
 
-std::optional<std::string> ChildProcess::write_input(std::string_view bytes, Deadline deadline) {
-    if (!native_ || !native_->input) return os_error_text(EBADF);
+Result<void> ChildProcess::write_input(std::string_view bytes, Deadline deadline) {
+    using R = Result<void>;
+    if (!native_ || !native_->input) return R::fail(os_error_text(EBADF));
     const int input = native_->input.get();
     SigpipeGuard guard;
     while (!bytes.empty()) {
@@ -233,13 +234,13 @@ std::optional<std::string> ChildProcess::write_input(std::string_view bytes, Dea
             continue;
         }
         if (errno == EINTR) continue;
-        if (errno != EAGAIN) return last_os_error_text();
+        if (errno != EAGAIN) return R::fail(last_os_error_text());
         pollfd p{input, POLLOUT, 0};
         int timeout = poll_timeout(deadline);
-        if (timeout == 0 && Clock::now() >= deadline) return os_error_text(ETIMEDOUT);
-        if (::poll(&p, 1, timeout) < 0 && errno != EINTR) return last_os_error_text();
+        if (timeout == 0 && Clock::now() >= deadline) return R::fail(os_error_text(ETIMEDOUT));
+        if (::poll(&p, 1, timeout) < 0 && errno != EINTR) return R::fail(last_os_error_text());
     }
-    return std::nullopt;
+    return R::ok();
 }
 
 WaitResult ChildProcess::wait_until(Deadline deadline) {
@@ -272,6 +273,7 @@ WaitResult ChildProcess::wait_until(Deadline deadline) {
             child.pidfd.reset();
             result.outcome = WaitOutcome::exited;
             result.exit_code = exit_code_of(status);
+            if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
             return result;
         }
         if (Clock::now() >= deadline) {
@@ -287,8 +289,8 @@ WaitResult ChildProcess::wait_until(Deadline deadline) {
     }
 }
 
-json::Result<ChildProcess> spawn(const std::vector<std::string>& argv, Search search) {
-    using R = json::Result<ChildProcess>;
+Result<ChildProcess> spawn(const std::vector<std::string>& argv, Search search) {
+    using R = Result<ChildProcess>;
     if (argv.empty()) return R::fail(os_error_text(EINVAL));
     int in[2];
     int out[2];
@@ -338,8 +340,8 @@ json::Result<ChildProcess> spawn(const std::vector<std::string>& argv, Search se
     return R::ok(ChildProcess(std::move(child)));
 }
 
-json::Result<std::size_t> read_output(ChildOutput& output, char* into, std::size_t size, Deadline deadline) {
-    using R = json::Result<std::size_t>;
+Result<std::size_t> read_output(ChildOutput& output, char* into, std::size_t size, Deadline deadline) {
+    using R = Result<std::size_t>;
     const int fd = output.native()->fd.get();
     while (true) {
         pollfd p{fd, POLLIN, 0};
@@ -359,17 +361,17 @@ json::Result<std::size_t> read_output(ChildOutput& output, char* into, std::size
 
 std::string timed_out_text() { return os_error_text(ETIMEDOUT); }
 
-json::Result<std::string> running_program_path() {
+Result<std::string> running_program_path() {
     std::error_code ec;
     const auto link = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return json::Result<std::string>::fail(ec.message());
-    if (link.empty()) return json::Result<std::string>::fail(os_error_text(ENOENT));
+    if (ec) return Result<std::string>::fail(ec.message());
+    if (link.empty()) return Result<std::string>::fail(os_error_text(ENOENT));
     // After an update replaced the file, the link names the old one as
     // deleted; the new file at the same place is the one to run.
     std::string path = link.string();
     constexpr std::string_view deleted = " (deleted)";
     if (path.size() > deleted.size() && path.ends_with(deleted)) path.resize(path.size() - deleted.size());
-    return json::Result<std::string>::ok(std::move(path));
+    return Result<std::string>::ok(std::move(path));
 }
 
 }  // namespace kalvo::platform

@@ -23,8 +23,8 @@ void* thread_main(void* data) {
 
 }  // namespace
 
-std::optional<std::string> run_on_own_thread(const char* name, std::size_t stack_bytes,
-                                             const std::function<void()>& body) {
+Result<void> run_on_own_thread(const char* name, std::size_t stack_bytes, const std::function<void()>& body) {
+    using R = Result<void>;
     Start start{name, &body};
     pthread_attr_t attr;
     pthread_attr_init(&attr);
@@ -32,9 +32,9 @@ std::optional<std::string> run_on_own_thread(const char* name, std::size_t stack
     pthread_t thread;
     const int rc = pthread_create(&thread, &attr, thread_main, &start);
     pthread_attr_destroy(&attr);
-    if (rc != 0) return std::string(std::strerror(rc));
+    if (rc != 0) return R::fail(std::string(std::strerror(rc)));
     pthread_join(thread, nullptr);
-    return std::nullopt;
+    return R::ok();
 }
 
 }  // namespace kalvo::platform

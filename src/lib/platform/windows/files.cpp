@@ -51,37 +51,40 @@ std::optional<std::string> write_all(HANDLE file, std::string_view bytes) {
 
 }  // namespace
 
-std::optional<std::string> create_folders(const std::filesystem::path& folder) {
-    if (folder.empty()) return std::nullopt;
-    if (::CreateDirectoryW(native_path(folder).c_str(), nullptr)) return std::nullopt;
+Result<void> create_folders(const std::filesystem::path& folder) {
+    using R = Result<void>;
+    if (folder.empty()) return R::ok();
+    if (::CreateDirectoryW(native_path(folder).c_str(), nullptr)) return R::ok();
     const DWORD code = ::GetLastError();
-    if (code == ERROR_ALREADY_EXISTS && is_folder(folder)) return std::nullopt;
+    if (code == ERROR_ALREADY_EXISTS && is_folder(folder)) return R::ok();
     if (code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND) {
         const auto parent = folder.parent_path();
-        if (parent.empty() || parent == folder) return os_error_text(static_cast<int>(code));
-        if (auto error = create_folders(parent)) return error;
-        if (::CreateDirectoryW(native_path(folder).c_str(), nullptr)) return std::nullopt;
+        if (parent.empty() || parent == folder) return R::fail(os_error_text(static_cast<int>(code)));
+        if (auto made = create_folders(parent); !made) return made;
+        if (::CreateDirectoryW(native_path(folder).c_str(), nullptr)) return R::ok();
         const DWORD again = ::GetLastError();
-        if (again == ERROR_ALREADY_EXISTS && is_folder(folder)) return std::nullopt;
-        return os_error_text(static_cast<int>(again));
+        if (again == ERROR_ALREADY_EXISTS && is_folder(folder)) return R::ok();
+        return R::fail(os_error_text(static_cast<int>(again)));
     }
-    return os_error_text(static_cast<int>(code));
+    return R::fail(os_error_text(static_cast<int>(code)));
 }
 
-std::optional<std::string> write_whole_file(const std::filesystem::path& file, std::string_view bytes,
-                                            Links links) {
+Result<void> write_whole_file(const std::filesystem::path& file, std::string_view bytes, Links links) {
+    using R = Result<void>;
     // With Links::refuse the entry itself is opened, so a link shows as one.
     const DWORD flags = FILE_ATTRIBUTE_NORMAL | (links == Links::refuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     OwnedHandle handle(::CreateFileW(native_path(file).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                      flags, nullptr));
-    if (!handle) return last_os_error_text();
+    if (!handle) return R::fail(last_os_error_text());
     if (links == Links::refuse) {
         BY_HANDLE_FILE_INFORMATION info{};
-        if (!::GetFileInformationByHandle(handle.get(), &info)) return last_os_error_text();
-        if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return os_error_text(ERROR_CANT_RESOLVE_FILENAME);
+        if (!::GetFileInformationByHandle(handle.get(), &info)) return R::fail(last_os_error_text());
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            return R::fail(os_error_text(ERROR_CANT_RESOLVE_FILENAME));
     }
-    if (!::SetEndOfFile(handle.get())) return last_os_error_text();
-    return write_all(handle.get(), bytes);
+    if (!::SetEndOfFile(handle.get())) return R::fail(last_os_error_text());
+    if (auto error = write_all(handle.get(), bytes)) return R::fail(*error);
+    return R::ok();
 }
 
 std::optional<std::filesystem::path> canonical_path(const std::filesystem::path& entry) {

@@ -59,7 +59,7 @@ DWORD write_new(const std::filesystem::path& file, std::string_view bytes, Flush
 // that none of them is a link or not a folder.
 std::optional<std::string> check_private_walk(const std::filesystem::path& folder) {
     const auto [base, names] = private_walk(folder);
-    if (auto error = create_folders(base)) return error;
+    if (auto made = create_folders(base); !made) return made.error;
     auto at = base;
     for (const auto& name : names) {
         at /= name;
@@ -81,8 +81,9 @@ bool process_runs(DWORD pid) {
 
 }  // namespace
 
-std::optional<std::string> make_private_folder(const std::filesystem::path& folder) {
-    return check_private_walk(folder);
+Result<void> make_private_folder(const std::filesystem::path& folder) {
+    if (auto error = check_private_walk(folder)) return Result<void>::fail(*error);
+    return Result<void>::ok();
 }
 
 std::optional<PrivateWriteError> replace_private_file(const std::filesystem::path& folder, const std::string& name,
@@ -116,23 +117,23 @@ std::optional<PrivateWriteError> replace_private_file(const std::filesystem::pat
     return std::nullopt;
 }
 
-std::variant<std::filesystem::path, std::string> write_new_file(const std::filesystem::path& folder,
-                                                                const std::string& stem, const std::string& extension,
-                                                                std::string_view bytes) {
-    if (auto error = check_private_walk(folder)) return *error;
+Result<std::filesystem::path> write_new_file(const std::filesystem::path& folder, const std::string& stem,
+                                             const std::string& extension, std::string_view bytes) {
+    using R = Result<std::filesystem::path>;
+    if (auto error = check_private_walk(folder)) return R::fail(*error);
     for (int attempt = 1;; ++attempt) {
         std::string name = stem;
         if (attempt > 1) name.append("-").append(std::to_string(attempt));
         name.append(extension);
         const auto file = folder / name;
         const DWORD code = write_new(file, bytes);
-        if (code == 0) return file;
+        if (code == 0) return R::ok(file);
         const DWORD attributes = attributes_of(file);
         const bool taken = attributes != INVALID_FILE_ATTRIBUTES;
         // A folder under the name is no earlier report: that is a failure.
-        if (taken && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return code_text(ERROR_ACCESS_DENIED);
+        if (taken && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return R::fail(code_text(ERROR_ACCESS_DENIED));
         if ((code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) && attempt < 1000) continue;
-        return code_text(code);
+        return R::fail(code_text(code));
     }
 }
 

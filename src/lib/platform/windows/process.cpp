@@ -268,11 +268,11 @@ void kill_and_reap(ChildProcess::Native& child) {
 
 void ReadCancel::raise() const { ::SetEvent(native_->event.get()); }
 
-json::Result<ReadCancel> make_read_cancel() {
+Result<ReadCancel> make_read_cancel() {
     auto native = std::make_shared<ReadCancel::Native>();
     native->event = OwnedHandle(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!native->event) return json::Result<ReadCancel>::fail(last_os_error_text());
-    return json::Result<ReadCancel>::ok(ReadCancel(std::move(native)));
+    if (!native->event) return Result<ReadCancel>::fail(last_os_error_text());
+    return Result<ReadCancel>::ok(ReadCancel(std::move(native)));
 }
 
 ChildOutput::ChildOutput() = default;
@@ -329,8 +329,9 @@ void ChildProcess::kill() {
     if (running()) end_all(*native_);
 }
 
-std::optional<std::string> ChildProcess::write_input(std::string_view bytes, Deadline deadline) {
-    if (!native_ || !native_->input || !native_->input_event) return code_text(ERROR_INVALID_HANDLE);
+Result<void> ChildProcess::write_input(std::string_view bytes, Deadline deadline) {
+    using R = Result<void>;
+    if (!native_ || !native_->input || !native_->input_event) return R::fail(code_text(ERROR_INVALID_HANDLE));
     HANDLE input = native_->input.get();
     while (!bytes.empty()) {
         OVERLAPPED overlapped{};
@@ -340,15 +341,15 @@ std::optional<std::string> ChildProcess::write_input(std::string_view bytes, Dea
         IoResult wrote;
         if (!::WriteFile(input, bytes.data(), chunk, nullptr, &overlapped)) {
             const DWORD code = ::GetLastError();
-            if (code != ERROR_IO_PENDING) return code_text(code);
+            if (code != ERROR_IO_PENDING) return R::fail(code_text(code));
             wrote = finish_io(input, overlapped, deadline, nullptr);
         } else if (!::GetOverlappedResult(input, &overlapped, &wrote.bytes, FALSE)) {
             wrote.error = ::GetLastError();
         }
-        if (wrote.error != 0) return code_text(wrote.error);
+        if (wrote.error != 0) return R::fail(code_text(wrote.error));
         bytes.remove_prefix(wrote.bytes);
     }
-    return std::nullopt;
+    return R::ok();
 }
 
 WaitResult ChildProcess::wait_until(Deadline deadline) {
@@ -385,8 +386,8 @@ WaitResult ChildProcess::wait_until(Deadline deadline) {
     return result;
 }
 
-json::Result<ChildProcess> spawn(const std::vector<std::string>& argv, Search search) {
-    using R = json::Result<ChildProcess>;
+Result<ChildProcess> spawn(const std::vector<std::string>& argv, Search search) {
+    using R = Result<ChildProcess>;
     if (argv.empty()) return R::fail(code_text(ERROR_INVALID_PARAMETER));
     auto line = command_line(argv);
     if (!line) return R::fail(code_text(ERROR_INVALID_PARAMETER));
@@ -438,8 +439,8 @@ json::Result<ChildProcess> spawn(const std::vector<std::string>& argv, Search se
     return R::ok(ChildProcess(std::move(child)));
 }
 
-json::Result<std::size_t> read_output(ChildOutput& output, char* into, std::size_t size, Deadline deadline) {
-    using R = json::Result<std::size_t>;
+Result<std::size_t> read_output(ChildOutput& output, char* into, std::size_t size, Deadline deadline) {
+    using R = Result<std::size_t>;
     ChildOutput::Native& n = *output.native();
     // The event is made when the output is taken; its failure shows here.
     if (!n.event) return R::fail(last_os_error_text());
@@ -451,13 +452,13 @@ json::Result<std::size_t> read_output(ChildOutput& output, char* into, std::size
 
 std::string timed_out_text() { return code_text(WAIT_TIMEOUT); }
 
-json::Result<std::string> running_program_path() {
+Result<std::string> running_program_path() {
     std::vector<wchar_t> buffer(MAX_PATH + 1);
     while (true) {
         const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) return json::Result<std::string>::fail(last_os_error_text());
+        if (length == 0) return Result<std::string>::fail(last_os_error_text());
         if (length < buffer.size())
-            return json::Result<std::string>::ok(windows::from_wide(std::wstring_view(buffer.data(), length)));
+            return Result<std::string>::ok(windows::from_wide(std::wstring_view(buffer.data(), length)));
         buffer.resize(buffer.size() * 2);
     }
 }

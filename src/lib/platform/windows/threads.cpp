@@ -33,14 +33,14 @@ DWORD WINAPI thread_main(void* data) {
 
 }  // namespace
 
-std::optional<std::string> run_on_own_thread(const char* name, std::size_t stack_bytes,
-                                             const std::function<void()>& body) {
+Result<void> run_on_own_thread(const char* name, std::size_t stack_bytes, const std::function<void()>& body) {
+    using R = Result<void>;
     Start start{name, &body};
     HANDLE thread = ::CreateThread(nullptr, stack_bytes, thread_main, &start, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (thread == nullptr) return last_os_error_text();
+    if (thread == nullptr) return R::fail(last_os_error_text());
     ::WaitForSingleObject(thread, INFINITE);
     ::CloseHandle(thread);
-    return std::nullopt;
+    return R::ok();
 }
 
 }  // namespace kalvo::platform

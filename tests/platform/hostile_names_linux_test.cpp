@@ -66,18 +66,18 @@ TEST(HostileNames, ANewFileNeverReplacesAnEarlierOne) {
     Scratch s;
     auto first = platform::write_new_file(s.root, "nadr-report-7", ".html", "first");
     auto second = platform::write_new_file(s.root, "nadr-report-7", ".html", "second");
-    ASSERT_TRUE(std::holds_alternative<fs::path>(first));
-    ASSERT_TRUE(std::holds_alternative<fs::path>(second));
-    EXPECT_EQ(std::get<fs::path>(first), s.root / "nadr-report-7.html");
-    EXPECT_EQ(std::get<fs::path>(second), s.root / "nadr-report-7-2.html");
-    EXPECT_EQ(read_file(std::get<fs::path>(first)), "first");
-    EXPECT_EQ(read_file(std::get<fs::path>(second)), "second");
+    ASSERT_TRUE(first) << first.error;
+    ASSERT_TRUE(second) << second.error;
+    EXPECT_EQ(*first, s.root / "nadr-report-7.html");
+    EXPECT_EQ(*second, s.root / "nadr-report-7-2.html");
+    EXPECT_EQ(read_file(*first), "first");
+    EXPECT_EQ(read_file(*second), "second");
     // A link under the name is no file to write through either.
     write_file(s.root / "victim", "keep");
     fs::create_symlink(s.root / "victim", s.root / "nadr-report-8.html");
     auto third = platform::write_new_file(s.root, "nadr-report-8", ".html", "third");
-    ASSERT_TRUE(std::holds_alternative<fs::path>(third));
-    EXPECT_EQ(std::get<fs::path>(third), s.root / "nadr-report-8-2.html");
+    ASSERT_TRUE(third) << third.error;
+    EXPECT_EQ(*third, s.root / "nadr-report-8-2.html");
     EXPECT_EQ(read_file(s.root / "victim"), "keep");
 }
 

@@ -7,7 +7,7 @@
 #include "lib/json/writer.hpp"
 #include "lib/platform/os_error.hpp"
 #include "lib/platform/process.hpp"
-#include "support.hpp"
+#include "../print_worker/support.hpp"
 
 namespace platform = kalvo::platform;
 using namespace test_support;
@@ -34,8 +34,9 @@ TEST(WindowsProcess, EveryArgumentReachesTheChildIntact) {
 
 TEST(WindowsProcess, AMissingProgramGivesTheSystemText) {
     const std::string missing = platform::os_error_text(ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(platform::run_and_capture({fixture("no-such-program.exe")}, in(kPatient), platform::Search::none).error,
-              missing);
+    // A missing file in a folder that exists (a missing folder gives another text).
+    const std::string absent = std::string(KALVO_BUILD_DIR) + "/no-such-program.exe";
+    EXPECT_EQ(platform::run_and_capture({absent}, in(kPatient), platform::Search::none).error, missing);
     EXPECT_EQ(platform::run_and_capture({"kalvo-no-such-program"}, in(kPatient)).error, missing);
     EXPECT_TRUE(missing.ends_with(" (os error 2)")) << missing;
 }
@@ -61,7 +62,7 @@ TEST(WindowsProcess, TheDeadlineAndTheOwnerEndTheChildWithWhatItStarted) {
         auto child = platform::spawn({fixture_worker("never_answers")}, platform::Search::none);
         ASSERT_TRUE(child) << child.error;
         pid = child->pid();
-        ASSERT_FALSE(child->write_input("{}\n", in(kPatient)));
+        ASSERT_TRUE(child->write_input("{}\n", in(kPatient)));
         // Wait until the worker has started its own process.
         const auto deadline = in(kPatient);
         while (pids_in(dir.file("pids")).size() < 2 && platform::Clock::now() < deadline)

@@ -21,7 +21,7 @@
 
 #include "lib/platform/private_files.hpp"
 #include "lib/platform/windows/code_text.hpp"
-#include "support/scratch.hpp"
+#include "../commands/support/scratch.hpp"
 
 namespace kalvo {
 namespace {
@@ -135,7 +135,7 @@ TEST(WindowsHostileNames, ThePrivateFolderIsNeitherFollowedNorWrittenThrough) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->stage, platform::PrivateWriteError::folder);
     EXPECT_EQ(error->text, code_text(ERROR_DIRECTORY));
-    EXPECT_EQ(platform::make_private_folder(s.root / "plain"), code_text(ERROR_DIRECTORY));
+    EXPECT_EQ(platform::make_private_folder(s.root / "plain").error, code_text(ERROR_DIRECTORY));
     EXPECT_EQ(read_file(s.root / "plain"), "x");
 
     // A folder that is a link to another is refused before anything is written.
@@ -145,10 +145,10 @@ TEST(WindowsHostileNames, ThePrivateFolderIsNeitherFollowedNorWrittenThrough) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->stage, platform::PrivateWriteError::folder);
     EXPECT_EQ(error->text, code_text(ERROR_CANT_RESOLVE_FILENAME));
-    EXPECT_EQ(platform::make_private_folder(link->link), code_text(ERROR_CANT_RESOLVE_FILENAME));
+    EXPECT_EQ(platform::make_private_folder(link->link).error, code_text(ERROR_CANT_RESOLVE_FILENAME));
     const auto report = platform::write_new_file(link->link, "nadr-report-1", ".html", "x");
-    ASSERT_TRUE(std::holds_alternative<std::string>(report));
-    EXPECT_EQ(std::get<std::string>(report), code_text(ERROR_CANT_RESOLVE_FILENAME));
+    ASSERT_FALSE(report);
+    EXPECT_EQ(report.error, code_text(ERROR_CANT_RESOLVE_FILENAME));
     EXPECT_TRUE(fs::is_empty(link->target));
 }
 
@@ -156,17 +156,17 @@ TEST(WindowsHostileNames, ANewFileNeverReplacesAnEarlierOne) {
     HostileScratch s;
     auto first = platform::write_new_file(s.root, "nadr-report-7", ".html", "first");
     auto second = platform::write_new_file(s.root, "nadr-report-7", ".html", "second");
-    ASSERT_TRUE(std::holds_alternative<fs::path>(first));
-    ASSERT_TRUE(std::holds_alternative<fs::path>(second));
-    EXPECT_EQ(std::get<fs::path>(first), s.root / "nadr-report-7.html");
-    EXPECT_EQ(std::get<fs::path>(second), s.root / "nadr-report-7-2.html");
-    EXPECT_EQ(read_file(std::get<fs::path>(first)), "first");
-    EXPECT_EQ(read_file(std::get<fs::path>(second)), "second");
+    ASSERT_TRUE(first) << first.error;
+    ASSERT_TRUE(second) << second.error;
+    EXPECT_EQ(*first, s.root / "nadr-report-7.html");
+    EXPECT_EQ(*second, s.root / "nadr-report-7-2.html");
+    EXPECT_EQ(read_file(*first), "first");
+    EXPECT_EQ(read_file(*second), "second");
     // A folder under the name is no earlier report: that is a failure.
     fs::create_directories(s.root / "nadr-report-8.html");
     const auto refused = platform::write_new_file(s.root, "nadr-report-8", ".html", "x");
-    ASSERT_TRUE(std::holds_alternative<std::string>(refused));
-    EXPECT_EQ(std::get<std::string>(refused), testing::system::is_a_folder_text());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error, testing::system::is_a_folder_text());
 }
 
 TEST(WindowsHostileNames, PartFilesOfEndedRunsAreRemovedAndNothingElse) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/platform/folders.hpp"
-#include "support/scratch.hpp"
+#include "../commands/support/scratch.hpp"
 
 namespace kalvo {
 namespace {
