@@ -254,11 +254,13 @@ async function orderDialog(language) {
   assert.ok(await dialog.isVisible(), 'Escape in the preview closed the order dialog too');
   await preview.click();
   await page.locator('.doc-preview [role="dialog"]').waitFor();
-  // a real click: it fails when something else would take it
-  await page.locator('.doc-preview__footer button', { hasText: x.close }).click({ timeout: 5_000 });
+  // a real click, on a control no toast covers: a toast over it fails at
+  // once, and a slow machine only makes the click late
+  await toastsStayClear('the preview before its close button is clicked', 0);
+  await page.locator('.doc-preview__footer button', { hasText: x.close }).click();
   await page.locator('.doc-preview').waitFor({ state: 'detached' });
   await toastsStayClear('order dialog after the preview', 500);
-  await dialog.getByRole('button', { name: x.close, exact: true }).click({ timeout: 5_000 });
+  await dialog.getByRole('button', { name: x.close, exact: true }).click();
   await closedWithFocusOn(row, 'order dialog');
 }
 
