@@ -1,6 +1,11 @@
 #include "lib/platform/process.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <string>
+#include <thread>
 
 #include "lib/platform/os_error.hpp"
 
@@ -9,6 +14,15 @@ namespace platform = kalvo::platform;
 namespace {
 
 platform::Deadline in(std::chrono::milliseconds ms) { return platform::Clock::now() + ms; }
+
+// Whether `pid` still runs: not gone and not a zombie waiting to be reaped.
+bool runs(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
 
 TEST(Process, RunsAndCapturesOrGivesTheSystemText) {
     auto ok = platform::run_and_capture({"sh", "-c", "printf 'a\\nb'; echo err >&2; exit 3"}, in(std::chrono::seconds(10)));
@@ -37,6 +51,26 @@ TEST(Process, DroppingARunningChildKillsAndReapsIt) {
         EXPECT_TRUE(moved.running());
     }
     EXPECT_NE(::kill(pid, 0), 0);  // neither running nor a zombie
+}
+
+// A child that leaves a process running behind it when it exits: what it
+// started is ended with it by default, and left alone when asked.
+TEST(Process, WhatAChildLeftRunningEndsWithItUnlessKept) {
+    for (const auto strays : {platform::Strays::end, platform::Strays::keep}) {
+        auto child = platform::spawn({"sh", "-c", "sleep 60 >/dev/null & echo $!"}, platform::Search::path, strays);
+        ASSERT_TRUE(child) << child.error;
+        auto ran = platform::capture_until_exit(*child, in(std::chrono::seconds(60)));
+        ASSERT_TRUE(ran) << ran.error;
+        const int stray = std::stoi(ran->output);
+        if (strays == platform::Strays::keep) {
+            EXPECT_TRUE(runs(stray)) << "a kept stray was ended";
+            ::kill(stray, SIGKILL);
+            continue;
+        }
+        const auto deadline = in(std::chrono::seconds(30));
+        while (runs(stray) && platform::Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(runs(stray)) << "the stray outlived its child";
+    }
 }
 
 TEST(Process, ChildSeesOnlyItsThreeStandardDescriptors) {

@@ -34,6 +34,11 @@ using Deadline = Clock::time_point;
 
 enum class Search { none, path };  // look a bare program name up in PATH
 
+// What the child started and left running when it exits: ended with it (the
+// default: nothing outlives a worker), or left alone (an installer that starts
+// the new program and ends). Killing the child ends them either way.
+enum class Strays { end, keep };
+
 enum class WaitOutcome { exited, still_running, failed };
 
 struct WaitResult {
@@ -134,7 +139,8 @@ private:
 
 // Starts argv[0] with the arguments argv[1..]. The system's error text when
 // the process cannot be created (a missing file, a folder, no access).
-Result<ChildProcess> spawn(const std::vector<std::string>& argv, Search search = Search::none);
+Result<ChildProcess> spawn(const std::vector<std::string>& argv, Search search = Search::none,
+                           Strays strays = Strays::end);
 
 struct Captured {
     int exit_code = -1;

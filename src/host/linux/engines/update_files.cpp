@@ -131,9 +131,10 @@ Result<void> run_installer(const std::filesystem::path& installer, const std::ve
 
     std::vector<std::string> argv{installer.string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    auto child = platform::spawn(argv, platform::Search::none);
+    auto child = platform::spawn(argv, platform::Search::none, platform::Strays::keep);
     if (!child) return R::fail("the installer could not be started: " + child.error);
-    // What it prints is not read; a stuck installer is killed at the deadline.
+    // What it prints is not read; a stuck installer is killed at the deadline,
+    // and what it leaves running (the new program it starts) is left alone.
     const auto deadline = platform::Clock::now() + kInstallerDeadline;
     const auto ran = platform::capture_until_exit(*child, deadline);
     if (!ran && platform::Clock::now() >= deadline) return R::fail("the installer did not end within 15 minutes");

@@ -67,6 +67,7 @@ struct ChildOutput::Native {
 
 struct ChildProcess::Native {
     int pid = -1;  // -1 once reaped
+    bool end_strays = true;
     OwnedFd pidfd;
     OwnedFd input;
     OwnedFd output;
@@ -261,7 +262,7 @@ WaitResult ChildProcess::wait_until(Deadline deadline) {
             return result;
         }
         if (info.si_pid == child.pid) {
-            ::kill(-child.pid, SIGKILL);
+            if (child.end_strays) ::kill(-child.pid, SIGKILL);
             int status = 0;
             while (::waitpid(child.pid, &status, 0) < 0) {
                 if (errno != EINTR) {
@@ -289,7 +290,7 @@ WaitResult ChildProcess::wait_until(Deadline deadline) {
     }
 }
 
-Result<ChildProcess> spawn(const std::vector<std::string>& argv, Search search) {
+Result<ChildProcess> spawn(const std::vector<std::string>& argv, Search search, Strays strays) {
     using R = Result<ChildProcess>;
     if (argv.empty()) return R::fail(os_error_text(EINVAL));
     int in[2];
@@ -333,6 +334,7 @@ Result<ChildProcess> spawn(const std::vector<std::string>& argv, Search search) 
     ::fcntl(in_write.get(), F_SETFL, O_NONBLOCK);
     ChildProcess::NativePtr child(new ChildProcess::Native);
     child->pid = pid;
+    child->end_strays = strays == Strays::end;
     // Lets wait_until sleep until the exit rather than poll for it.
     child->pidfd = OwnedFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     child->input = std::move(in_write);

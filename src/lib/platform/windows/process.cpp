@@ -386,7 +386,7 @@ WaitResult ChildProcess::wait_until(Deadline deadline) {
     return result;
 }
 
-Result<ChildProcess> spawn(const std::vector<std::string>& argv, Search search) {
+Result<ChildProcess> spawn(const std::vector<std::string>& argv, Search search, Strays strays) {
     using R = Result<ChildProcess>;
     if (argv.empty()) return R::fail(code_text(ERROR_INVALID_PARAMETER));
     auto line = command_line(argv);
@@ -427,7 +427,9 @@ Result<ChildProcess> spawn(const std::vector<std::string>& argv, Search search) 
     ChildProcess::NativePtr child(new ChildProcess::Native);
     child->process = OwnedHandle(info.hProcess);
     child->pid = static_cast<int>(info.dwProcessId);
-    child->job = make_job();
+    // A job ends everything in it when its handle closes at the reap, so a
+    // child whose strays are kept runs without one.
+    if (strays == Strays::end) child->job = make_job();
     // Without a job (an old system that refuses nested jobs) only the child
     // itself can be killed.
     if (child->job && !::AssignProcessToJobObject(child->job.get(), info.hProcess)) child->job.reset();
