@@ -3,6 +3,7 @@
 import { dictionaryText } from '../i18n/language';
 import { apiBase, apiRoot, REQUEST_TIMEOUT_MS, siteBase } from './config';
 import { connectionMonitor } from './connection_monitor';
+import type { HttpRequest } from './host';
 import type { Store } from './record_types';
 import { webRequest } from './web_request';
 
@@ -120,13 +121,6 @@ function requestError(message: string, status: number | null): RequestError {
   return Object.assign(new Error(message), { status });
 }
 
-export interface TimedRequest {
-  method?: string;
-  headers?: Record<string, string>;
-  body?: string;
-  signal?: AbortSignal;
-}
-
 function report(success: boolean): void {
   try {
     if (success) connectionMonitor.reportNetworkSuccess();
@@ -137,7 +131,7 @@ function report(success: boolean): void {
 }
 
 /** A request with a timer; any answer counts as reachable, only transport failures throw. */
-export async function timedFetch(url: string, request: TimedRequest = {}, timeoutMs: number = REQUEST_TIMEOUT_MS): Promise<Response> {
+export async function timedFetch(url: string, request: HttpRequest = {}, timeoutMs: number = REQUEST_TIMEOUT_MS): Promise<Response> {
   const controller = new AbortController();
   const callerSignal = request.signal;
   const onAbort = () => controller.abort();
@@ -159,13 +153,7 @@ export async function timedFetch(url: string, request: TimedRequest = {}, timeou
   }
 }
 
-export interface AuthedRequest {
-  method?: string;
-  body?: string;
-  signal?: AbortSignal;
-}
-
-async function send(path: string, headers: Record<string, string>, request: AuthedRequest): Promise<Response> {
+async function send(path: string, headers: Record<string, string>, request: HttpRequest): Promise<Response> {
   let response: Response;
   try {
     response = await timedFetch(`${apiRoot}${path}`, {
@@ -207,7 +195,7 @@ function tokenRefused(token: string): void {
 }
 
 /** An authenticated REST call: the parsed JSON body, or nothing for 204 and empty bodies. */
-export async function authedRequest<T = unknown>(path: string, token: string, request: AuthedRequest = {}): Promise<T | undefined> {
+export async function authedRequest<T = unknown>(path: string, token: string, request: HttpRequest = {}): Promise<T | undefined> {
   let response: Response;
   try {
     response = await send(path, { 'Content-Type': 'application/json', 'X-Device-Token': token }, request);
@@ -222,7 +210,7 @@ export async function authedRequest<T = unknown>(path: string, token: string, re
 }
 
 /** The pairing calls: no token, and the answer is always JSON. */
-export async function publicRequest<T = unknown>(path: string, request: AuthedRequest = {}): Promise<T> {
+export async function publicRequest<T = unknown>(path: string, request: HttpRequest = {}): Promise<T> {
   const response = await send(path, { 'Content-Type': 'application/json' }, request);
   return JSON.parse(await response.text()) as T;
 }

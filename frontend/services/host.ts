@@ -1,7 +1,7 @@
 // Where the page runs and how it reaches the desktop host. Every caller asks
 // `isInHost()` at the moment of use; nothing here is cached.
 import { bridgeInvoke, bridgeListen, bridgeUpload, hasBridge, hostAsksForMarkGuard, uploadedBytes, type UploadedBytes } from './native/bridge';
-import { fetch as nativeFetch, type RequestPriority } from './native/http';
+import { fetch as nativeFetch, type HttpRequest } from './native/http';
 import {
   isPermissionGranted as nativeIsPermissionGranted,
   requestPermission as nativeRequestPermission,
@@ -42,19 +42,13 @@ export function storedUpload(token: string): UploadedBytes {
   return uploadedBytes(token);
 }
 
-export interface HostRequest {
-  method?: string;
-  headers?: Record<string, string>;
-  body?: string | Uint8Array;
-  signal?: AbortSignal;
-  priority?: RequestPriority;
-}
+export type { HttpRequest } from './native/http';
 
 /**
  * A request made by the host's HTTP service: only method, headers, body, the
  * abort signal and the priority hint pass; the body comes back in binary.
  */
-export function hostFetch(url: string, request: HostRequest = {}): Promise<Response> {
+export function hostFetch(url: string, request: HttpRequest = {}): Promise<Response> {
   const { method = 'GET', headers = {}, body, signal, priority } = request;
   return nativeFetch(url, { method, headers, body, signal, ...(priority ? { priority } : {}) });
 }
