@@ -2,13 +2,7 @@
 // `isInHost()` at the moment of use; nothing here is cached.
 import { bridgeInvoke, bridgeListen, bridgeUpload, hasBridge, hostAsksForMarkGuard, uploadedBytes, type UploadedBytes } from './native/bridge';
 import { fetch as nativeFetch, type HttpRequest } from './native/http';
-import {
-  isPermissionGranted as nativeIsPermissionGranted,
-  requestPermission as nativeRequestPermission,
-  sendNotification as nativeSendNotification,
-} from './native/notification';
 import { openUrl as nativeOpenUrl, revealItemInDir as nativeReveal } from './native/opener';
-import { relaunch as nativeRelaunch } from './native/process';
 import { deleteToken, getToken, setToken } from './native/token_store';
 
 export function isInHost(): boolean {
@@ -135,10 +129,17 @@ export async function osLabel(): Promise<string> {
 
 // Desktop notifications (the host's notification service).
 export const notifications = {
-  isPermissionGranted: (): Promise<boolean> => nativeIsPermissionGranted(),
-  requestPermission: (): Promise<string> => nativeRequestPermission(),
-  send: (title: string, body?: string): Promise<void> =>
-    Promise.resolve(nativeSendNotification(body ? { title, body } : { title })),
+  isPermissionGranted: async (): Promise<boolean> =>
+    (await bridgeInvoke<unknown>('plugin:notification|is_permission_granted', {})) === true,
+  /** "granted", "denied" or "default". */
+  requestPermission: async (): Promise<string> => {
+    const answer = await bridgeInvoke<unknown>('plugin:notification|request_permission', {});
+    return answer === 'granted' || answer === 'denied' ? answer : 'default';
+  },
+  send: async (title: string, body?: string): Promise<void> => {
+    const text = body?.trim();
+    await bridgeInvoke('plugin:notification|notify', { options: text ? { title, body: text } : { title } });
+  },
 };
 
 // Self-update (the host's updater service).
@@ -180,9 +181,12 @@ export async function updaterDownloadAndInstall(
   }
 }
 
-/** Restarts the program (the host's process service). */
-export function restartApp(): Promise<void> {
-  return nativeRelaunch();
+/**
+ * Restarts the program (the host's process service); the page goes away with
+ * it, so this only settles on failure.
+ */
+export async function restartApp(): Promise<void> {
+  await bridgeInvoke('plugin:process|restart', {});
 }
 
 // The protected per-user store (the device token lives there).
