@@ -1,9 +1,9 @@
 // Where the page runs and how it reaches the desktop host. Every caller asks
 // `isInHost()` at the moment of use; nothing here is cached.
+import { MEMORY_ONLY_EVENT } from './events';
 import { bridgeInvoke, bridgeListen, bridgeUpload, hasBridge, hostAsksForMarkGuard, uploadedBytes, type UploadedBytes } from './native/bridge';
 import { fetch as nativeFetch, type HttpRequest } from './native/http';
 import { openUrl as nativeOpenUrl, revealItemInDir as nativeReveal } from './native/opener';
-import { deleteToken, getToken, setToken } from './native/token_store';
 
 export function isInHost(): boolean {
   return hasBridge();
@@ -189,9 +189,39 @@ export async function restartApp(): Promise<void> {
   await bridgeInvoke('plugin:process|restart', {});
 }
 
-// The protected per-user store (the device token lives there).
-export const protectedStore = {
-  get: (key: string): Promise<string | null> => getToken(key),
-  set: (key: string, value: string): Promise<void> => setToken(key, value),
-  delete: (key: string): Promise<void> => deleteToken(key),
-};
+// The protected per-user store (the device token lives there). When the host
+// cannot reach the system's secret store it keeps values in its memory only;
+// every answer says so, and the first such answer raises the window event
+// "nadr:token-store-memory-only" so that the operator can be told that the
+// pairing will not survive a restart.
+
+let persistent: boolean | null = null;
+
+function note(answer: unknown): void {
+  if (!answer || typeof answer !== 'object' || typeof (answer as { persistent?: unknown }).persistent !== 'boolean') return;
+  const now = (answer as { persistent: boolean }).persistent;
+  const before = persistent;
+  persistent = now;
+  if (!now && before !== false && typeof window !== 'undefined') window.dispatchEvent(new Event(MEMORY_ONLY_EVENT));
+}
+
+/** True when stored values outlive the program, false when kept in memory only, null before the first answer. */
+export function isTokenStorePersistent(): boolean | null {
+  return persistent;
+}
+
+export async function getToken(key: string): Promise<string | null> {
+  const answer = await bridgeInvoke<{ value?: unknown; persistent?: boolean }>('plugin:token-store|get', { key });
+  note(answer);
+  return typeof answer?.value === 'string' ? answer.value : null;
+}
+
+export async function setToken(key: string, value: string): Promise<void> {
+  note(await bridgeInvoke('plugin:token-store|set', { key, value }));
+}
+
+export async function deleteToken(key: string): Promise<void> {
+  note(await bridgeInvoke('plugin:token-store|delete', { key }));
+}
+
+export const protectedStore = { get: getToken, set: setToken, delete: deleteToken };
