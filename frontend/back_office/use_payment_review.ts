@@ -2,7 +2,7 @@
 // history, the receipt open in the dialog and the decision on it.
 import { useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
-import { errorText } from '../services/api';
+import { errorText } from '../services/error_texts';
 import { ApiClient, asList } from '../services/api_client';
 import { failureText } from '../services/failure_text';
 import type { Payment, RejectionReason, VerificationDetail, VerificationItem } from '../services/record_types';

@@ -3,7 +3,7 @@
 // saving a price or switching a row, busy per row.
 import { useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
-import { errorText } from '../services/api';
+import { errorText } from '../services/error_texts';
 import { ApiClient } from '../services/api_client';
 import type { Pricing } from '../services/record_types';
 import { useAuth } from '../services/session';

@@ -5,7 +5,7 @@ import { useRef, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { listPrinters, testPrint } from '../print_agent/agent';
 import type { PrinterInfo } from '../print_agent/agent';
-import { errorText } from '../services/api';
+import { errorText } from '../services/error_texts';
 import { useLoader } from '../services/use_loader';
 import { useMounted } from '../services/use_mounted';
 import { useToast } from '../ui';

@@ -63,7 +63,7 @@ vi.mock('../services/host', () => ({
     return new Response(host.endless ?? host.body.slice(), { status: host.status, headers });
   },
 }));
-vi.mock('../services/api', () => ({
+vi.mock('../services/error_texts', () => ({
   errorText: (err: unknown, fallback: string) => {
     const text = typeof err === 'string' ? err : err instanceof Error ? err.message : '';
     return text.trim() ? text : fallback;

@@ -1,4 +1,4 @@
-import { errorText } from '../services/api';
+import { errorText } from '../services/error_texts';
 import { BODY_TOO_LARGE, readBodyInPieces } from '../services/bounded_body';
 import { failureText } from '../services/failure_text';
 import { hostFetch, invokeCommand, isInHost, storedUpload, uploadPiece } from '../services/host';

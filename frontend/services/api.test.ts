@@ -7,8 +7,10 @@ vi.mock('./connection_monitor', () => ({ connectionMonitor: monitor }));
 vi.mock('./host', () => ({ isInHost: () => false, hostFetch: vi.fn() }));
 
 localStorage.setItem('nadr.apiUrl', 'http://evil.example');
-const api = await import('./api');
-const { apiBase, authedRequest, errorText, logoUrl, mapMessage, responseErrorText, shopLink, siteBase, statusText, timedFetch, withoutScheme } = api;
+const { apiBase, authedRequest, siteBase } = await import('./api');
+const { errorText, mapMessage, responseErrorText, statusText } = await import('./error_texts');
+const { timedFetch } = await import('./timed_request');
+const { logoUrl, shopLink, withoutScheme } = await import('./site_links');
 
 const T = {
   offline: 'تعذر الاتصال بالخادم. تحقق من الإنترنت وحاول مجدداً.',

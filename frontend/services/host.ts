@@ -1,15 +1,9 @@
 // Where the page runs and how it reaches the desktop host. Every caller asks
 // `isInHost()` at the moment of use; nothing here is cached.
+import { MEMORY_ONLY_EVENT } from './events';
 import { bridgeInvoke, bridgeListen, bridgeUpload, hasBridge, hostAsksForMarkGuard, uploadedBytes, type UploadedBytes } from './native/bridge';
-import { fetch as nativeFetch, type RequestPriority } from './native/http';
-import {
-  isPermissionGranted as nativeIsPermissionGranted,
-  requestPermission as nativeRequestPermission,
-  sendNotification as nativeSendNotification,
-} from './native/notification';
+import { fetch as nativeFetch, type HttpRequest } from './native/http';
 import { openUrl as nativeOpenUrl, revealItemInDir as nativeReveal } from './native/opener';
-import { relaunch as nativeRelaunch } from './native/process';
-import { deleteToken, getToken, setToken } from './native/token_store';
 
 export function isInHost(): boolean {
   return hasBridge();
@@ -42,19 +36,13 @@ export function storedUpload(token: string): UploadedBytes {
   return uploadedBytes(token);
 }
 
-export interface HostRequest {
-  method?: string;
-  headers?: Record<string, string>;
-  body?: string | Uint8Array;
-  signal?: AbortSignal;
-  priority?: RequestPriority;
-}
+export type { HttpRequest } from './native/http';
 
 /**
  * A request made by the host's HTTP service: only method, headers, body, the
  * abort signal and the priority hint pass; the body comes back in binary.
  */
-export function hostFetch(url: string, request: HostRequest = {}): Promise<Response> {
+export function hostFetch(url: string, request: HttpRequest = {}): Promise<Response> {
   const { method = 'GET', headers = {}, body, signal, priority } = request;
   return nativeFetch(url, { method, headers, body, signal, ...(priority ? { priority } : {}) });
 }
@@ -141,10 +129,17 @@ export async function osLabel(): Promise<string> {
 
 // Desktop notifications (the host's notification service).
 export const notifications = {
-  isPermissionGranted: (): Promise<boolean> => nativeIsPermissionGranted(),
-  requestPermission: (): Promise<string> => nativeRequestPermission(),
-  send: (title: string, body?: string): Promise<void> =>
-    Promise.resolve(nativeSendNotification(body ? { title, body } : { title })),
+  isPermissionGranted: async (): Promise<boolean> =>
+    (await bridgeInvoke<unknown>('plugin:notification|is_permission_granted', {})) === true,
+  /** "granted", "denied" or "default". */
+  requestPermission: async (): Promise<string> => {
+    const answer = await bridgeInvoke<unknown>('plugin:notification|request_permission', {});
+    return answer === 'granted' || answer === 'denied' ? answer : 'default';
+  },
+  send: async (title: string, body?: string): Promise<void> => {
+    const text = body?.trim();
+    await bridgeInvoke('plugin:notification|notify', { options: text ? { title, body: text } : { title } });
+  },
 };
 
 // Self-update (the host's updater service).
@@ -186,14 +181,47 @@ export async function updaterDownloadAndInstall(
   }
 }
 
-/** Restarts the program (the host's process service). */
-export function restartApp(): Promise<void> {
-  return nativeRelaunch();
+/**
+ * Restarts the program (the host's process service); the page goes away with
+ * it, so this only settles on failure.
+ */
+export async function restartApp(): Promise<void> {
+  await bridgeInvoke('plugin:process|restart', {});
 }
 
-// The protected per-user store (the device token lives there).
-export const protectedStore = {
-  get: (key: string): Promise<string | null> => getToken(key),
-  set: (key: string, value: string): Promise<void> => setToken(key, value),
-  delete: (key: string): Promise<void> => deleteToken(key),
-};
+// The protected per-user store (the device token lives there). When the host
+// cannot reach the system's secret store it keeps values in its memory only;
+// every answer says so, and the first such answer raises the window event
+// "nadr:token-store-memory-only" so that the operator can be told that the
+// pairing will not survive a restart.
+
+let persistent: boolean | null = null;
+
+function note(answer: unknown): void {
+  if (!answer || typeof answer !== 'object' || typeof (answer as { persistent?: unknown }).persistent !== 'boolean') return;
+  const now = (answer as { persistent: boolean }).persistent;
+  const before = persistent;
+  persistent = now;
+  if (!now && before !== false && typeof window !== 'undefined') window.dispatchEvent(new Event(MEMORY_ONLY_EVENT));
+}
+
+/** True when stored values outlive the program, false when kept in memory only, null before the first answer. */
+export function isTokenStorePersistent(): boolean | null {
+  return persistent;
+}
+
+export async function getToken(key: string): Promise<string | null> {
+  const answer = await bridgeInvoke<{ value?: unknown; persistent?: boolean }>('plugin:token-store|get', { key });
+  note(answer);
+  return typeof answer?.value === 'string' ? answer.value : null;
+}
+
+export async function setToken(key: string, value: string): Promise<void> {
+  note(await bridgeInvoke('plugin:token-store|set', { key, value }));
+}
+
+export async function deleteToken(key: string): Promise<void> {
+  note(await bridgeInvoke('plugin:token-store|delete', { key }));
+}
+
+export const protectedStore = { get: getToken, set: setToken, delete: deleteToken };

@@ -1,6 +1,7 @@
 import { createContext, type ComponentChildren } from 'preact';
 import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { errorText, isStatusFailure, watchTokenRefusals } from './api';
+import { isStatusFailure, watchTokenRefusals } from './api';
+import { errorText } from './error_texts';
 import { ApiClient } from './api_client';
 import { CONNECTION_RESTORED_EVENT } from './events';
 import type { ShopMe } from './record_types';

@@ -3,7 +3,7 @@
 // the interface language.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { useLanguage, type Language } from '../i18n/language';
-import { errorText } from '../services/api';
+import { errorText } from '../services/error_texts';
 import { ApiClient } from '../services/api_client';
 import type { StoreUpdate } from '../services/record_types';
 import { useAuth } from '../services/session';

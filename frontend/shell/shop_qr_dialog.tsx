@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
-import { withoutScheme } from '../services/api';
+import { withoutScheme } from '../services/site_links';
 import { shownText } from '../services/record_readers';
 import { openUrl } from '../services/host';
 import { useLoader } from '../services/use_loader';

@@ -1,6 +1,6 @@
 // The account page's store card: the store's identity, contacts, shop link and hours.
 import { useLanguage } from '../i18n/language';
-import { withoutScheme } from '../services/api';
+import { withoutScheme } from '../services/site_links';
 import { shownText } from '../services/record_readers';
 import { openUrl } from '../services/host';
 import type { OpeningHoursDay } from '../services/record_types';

@@ -1,7 +1,7 @@
 import { useEffect, useRef } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
 import { MEMORY_ONLY_EVENT } from '../services/events';
-import { isTokenStorePersistent } from '../services/native/token_store';
+import { isTokenStorePersistent } from '../services/host';
 import { useToast } from '../ui';
 
 /** Tells the operator, once, when the device token cannot outlive the program. */

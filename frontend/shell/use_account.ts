@@ -2,11 +2,11 @@
 // local OS label, the profile refresh, the QR dialog and signing out.
 import { useCallback, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
-import { APP_VERSION, shopLink } from '../services/api';
+import { APP_VERSION } from '../services/api';
 import { useConnection } from '../services/connection';
 import { osLabel } from '../services/host';
 import { shownStore } from '../services/record_readers';
-import { storeIdentityLinks } from '../services/site_links';
+import { shopLink, storeIdentityLinks } from '../services/site_links';
 import { useNavigate } from '../services/router';
 import { useAuth } from '../services/session';
 import { useLoader } from '../services/use_loader';

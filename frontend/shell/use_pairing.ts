@@ -1,6 +1,6 @@
 import { useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
-import { errorText } from '../services/api';
+import { errorText } from '../services/error_texts';
 import { HOME_PATH } from '../orders/dashboard';
 import { ApiClient } from '../services/api_client';
 import { useNavigate } from '../services/router';

@@ -12,10 +12,14 @@ export const REQUEST_CANCELLED = 'Request cancelled';
  */
 export type RequestPriority = 'high' | 'low' | 'auto';
 
-export interface HttpInit {
-  method: string;
-  headers: Record<string, string>;
-  body?: string | Uint8Array;
+/**
+ * One request as every layer of the front end passes it on: method, headers,
+ * body and the abort signal; the priority hint counts in the host only.
+ */
+export interface HttpRequest {
+  method?: string;
+  headers?: Record<string, string>;
+  body?: string | Uint8Array<ArrayBuffer>;
   signal?: AbortSignal;
   priority?: RequestPriority;
 }
@@ -135,8 +139,8 @@ function bodyStream(rid: number, signal?: AbortSignal): ReadableStream<Uint8Arra
 }
 
 /** A request made by the host: method, headers, body, abort and the priority hint pass; nothing else. */
-export async function fetch(url: string, init: HttpInit): Promise<Response> {
-  const { method = 'GET', headers = {}, body, signal, priority } = init;
+export async function fetch(url: string, request: HttpRequest): Promise<Response> {
+  const { method = 'GET', headers = {}, body, signal, priority } = request;
   if (signal?.aborted) throw cancelled();
   const rid = await bridgeInvoke<number>('plugin:http|fetch', {
     method,

@@ -2,15 +2,15 @@ import { describe, expect, it, vi } from 'vitest';
 
 const answers: unknown[] = [];
 const sent: unknown[] = [];
-vi.mock('./bridge', () => ({
+vi.mock('./native/bridge', () => ({
   bridgeInvoke: (cmd: string, args: unknown) => {
     sent.push([cmd, args]);
     return Promise.resolve(answers.shift());
   },
 }));
 
-import { MEMORY_ONLY_EVENT } from '../events';
-import { deleteToken, getToken, isTokenStorePersistent, setToken } from './token_store';
+import { MEMORY_ONLY_EVENT } from './events';
+import { deleteToken, getToken, isTokenStorePersistent, setToken } from './host';
 
 describe('token store binding', () => {
   it('reads values and tells the page once when the host keeps them in memory only', async () => {
