@@ -253,14 +253,24 @@ describe('print road across a kill of the program', { timeout: 300_000 }, () => 
     await until('the print request', () => road.workerRequests().some((r) => r.cmd === 'print.document' && r.filePath.endsWith(`kalvo_${job.print_job_id}.pdf`)), 40_000);
     await dev.realtimeDown();
     await until('the print', () => printsOf(job.print_job_id) === 1);
-    // the agent has the worker's answer; give the page a moment to keep the outcome
+    // The kill comes only once the outcome is on the disk. Keeping it takes the
+    // worker's exit, the answer's way back to the page and two flushes to the
+    // disk, which a loaded machine's disk may hold up: as long as the
+    // worker's own exchange may take, and more.
+    // What the ledger last held of the job, for the message if it never completes.
+    let seen = 'no ledger file';
     await until('the outcome in the ledger', () => {
       try {
-        return JSON.parse(readFileSync(join(road.app.dataDir, 'print-ledger.json'), 'utf8'))
-          .some((e) => e.print_job_id === job.print_job_id && e.phase === 'completed');
-      } catch {
+        const entry = JSON.parse(readFileSync(join(road.app.dataDir, 'print-ledger.json'), 'utf8'))
+          .find((e) => e.print_job_id === job.print_job_id);
+        seen = entry ? `phase ${entry.phase}` : 'no entry of the job';
+        return entry?.phase === 'completed';
+      } catch (err) {
+        seen = err.code === 'ENOENT' ? 'no ledger file' : `an unreadable ledger (${err.message})`;
         return false;
       }
+    }, 60_000).catch((err) => {
+      throw new Error(`${err.message}: the ledger holds ${seen}`);
     });
     await road.kill();
     road.scenario();
