@@ -144,7 +144,14 @@ describe('one device, always listening', { timeout: 300_000 }, () => {
     await connected();
     const since = await mark();
     await dev.revoke(device.id);
-    await dev.waitFor('connections', { event: 'refused', reason: 'device revoked' }, { since, timeoutMs: 30_000 });
+    // Refused at its next handshake, or signed out to pairing first when a
+    // REST call of the page met the refusal before the channel tried again:
+    // either way it is not let in.
+    for (const deadline = Date.now() + 60_000; ; await sleep(200)) {
+      const refused = await dev.connections((e) => e.seq > since && e.event === 'refused' && e.reason === 'device revoked');
+      if (refused.length || (await app.execute('return !!document.querySelector(".pairing__form")'))) break;
+      assert.ok(Date.now() < deadline, 'the revoked device was neither refused nor signed out within 60 s');
+    }
     for (let i = 0; (await lineText()) !== 'غير متصل' && (await lineText()) !== null; i++) {
       assert.ok(i < 200, `the line still reads ${await lineText()}`);
       await sleep(100);
