@@ -4,7 +4,8 @@
 # Usage: scripts/build.sh [--dev] [--program | --rest]
 #   --dev      the page talks to the local back-end stand-in
 #   --program  only the front end and the program with what it runs (the
-#              simulated print worker): all the end-to-end suites need
+#              simulated print worker): all the end-to-end suites need; and
+#              the command harness, which the Windows suite checks against
 #   --rest     the rest of the native build (tests, tools), after --program
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,7 +38,7 @@ generator() { [[ ! -f $1/CMakeCache.txt ]] && command -v ninja >/dev/null && ech
 cmake -S . -B "$BUILD_DIR" $(generator "$BUILD_DIR") -DCMAKE_UNITY_BUILD=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVO_DEV_BACKEND=$dev_backend \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" >/dev/null
 if [[ $part == program ]]; then
-  cmake --build "$BUILD_DIR" -j "$(nproc)" --target Kalvo print_worker_sim
+  cmake --build "$BUILD_DIR" -j "$(nproc)" --target Kalvo print_worker_sim dispatch
 else
   cmake --build "$BUILD_DIR" -j "$(nproc)"
 fi

@@ -20,17 +20,18 @@ trap 'rm -rf "$results"' EXIT
 mkfifo "$results/ended"
 exec 3<>"$results/ended"
 started=()
-start_suite() {
-  local suite=$1 name
+run_suite() {
+  local suite=$1 name start
   name=$(basename "$suite" .sh)
   echo "=== suite $name started"
-  started+=("$name")
-  (
-    start=$EPOCHREALTIME
-    SUITE_RESULT="$results/$name.result" bash "$suite" > "$results/$name.out" 2>&1 < /dev/null 3>&-
-    echo "$? $(since "$start")" > "$results/$name.end"
-    echo "$name" >&3
-  ) &
+  start=$EPOCHREALTIME
+  SUITE_RESULT="$results/$name.result" bash "$suite" > "$results/$name.out" 2>&1 < /dev/null 3>&-
+  echo "$? $(since "$start")" > "$results/$name.end"
+  echo "$name" >&3
+}
+start_suite() {
+  started+=("$(basename "$1" .sh)")
+  run_suite "$1" &
 }
 
 # What a suite needs is in its own header, one "# suite: ..." line each:
@@ -38,7 +39,8 @@ start_suite() {
 #   needs the program         starts once the program and the page are built
 #                             (scripts/build.sh --program), beside the rest of it
 #   needs the Windows build   starts once the Windows build, made beside the
-#                             Linux one, and the whole Linux build have ended
+#                             Linux one, and the program's stage of the Linux
+#                             build (with its command harness) have ended
 #   prepares with ARG         `bash SUITE ARG` runs beside the builds first
 #                             (e.g. the Windows suite's Wine prefix)
 # Any other suite starts once the whole Linux build has ended.
@@ -54,25 +56,38 @@ for suite in tests/suites/*.sh; do
   [[ -n $arg ]] && prepare+=("$suite $arg")
 done
 for suite in "${early[@]}"; do start_suite "$suite"; done
-# The Windows build and the suites' preparations, beside the Linux build,
-# each timed, all in a folder of their own.
-windows_build=""
+# The Windows build (which only its suites use) and the suites' preparations
+# run beside the Linux build, each timed, in a folder of their own; the
+# Windows suites start once that build and the program's stage of the Linux
+# one have ended, beside the rest of the Linux build (a failed Windows build
+# shows in their own runs).
 if ((${#windows[@]} + ${#prepare[@]})); then
-  {
-    for entry in "${prepare[@]+"${prepare[@]}"}"; do
-      { start=$EPOCHREALTIME; bash ${entry}; echo "$(basename "${entry%% *}" .sh) $(since "$start")" >> "$results/prepared.took"; } &
-    done
+  for suite in "${windows[@]+"${windows[@]}"}"; do started+=("$(basename "$suite" .sh)"); done
+  (
+    {
+      for entry in "${prepare[@]+"${prepare[@]}"}"; do
+        { start=$EPOCHREALTIME; bash ${entry}; echo "$(basename "${entry%% *}" .sh) $(since "$start")" >> "$results/prepared.took"; } &
+      done
+      if ((${#windows[@]})); then
+        start=$EPOCHREALTIME
+        bash scripts/build-windows.sh
+        echo "$(since "$start")" > "$results/windows-build.took"
+      fi
+      wait
+    } > "$results/windows-build.out" 2>&1 < /dev/null 3>&-
     if ((${#windows[@]})); then
-      start=$EPOCHREALTIME
-      bash scripts/build-windows.sh
-      echo "$(since "$start")" > "$results/windows-build.took"
+      echo "=== Windows build: $(cat "$results/windows-build.took" 2>/dev/null || echo ?) s; prepared beside the builds: $(tr '\n' ' ' < "$results/prepared.took" 2>/dev/null)"
     fi
+    # and once the program's stage of the Linux build is done (its command
+    # harness is what the Windows build is checked against)
+    until [[ -e $results/program.done ]]; do sleep 0.5; done
+    for suite in "${windows[@]+"${windows[@]}"}"; do run_suite "$suite" & done
     wait
-  } > "$results/windows-build.out" 2>&1 < /dev/null 3>&- &
-  windows_build=$!
+  ) &
 fi
 step=$EPOCHREALTIME
 if bash scripts/build.sh --dev --program 3>&-; then
+  touch "$results/program.done"
   echo "=== build of the program: $(since "$step") s"
   for suite in "${program[@]+"${program[@]}"}"; do start_suite "$suite"; done
   rest=$EPOCHREALTIME
@@ -82,19 +97,15 @@ if bash scripts/build.sh --dev --program 3>&-; then
     echo "=== build of the rest: $(since "$rest") s"
   else
     echo "build failed"
-    whole=() windows=() failed_build=1
+    whole=() failed_build=1
   fi
 else
+  touch "$results/program.done"
   echo "build failed"
-  whole=() windows=() failed_build=1
+  whole=() failed_build=1
 fi
 echo "=== build: $(since "$step") s"
 for suite in "${whole[@]+"${whole[@]}"}"; do start_suite "$suite"; done
-if [[ -n $windows_build ]]; then
-  wait "$windows_build"
-  echo "=== Windows build: $(cat "$results/windows-build.took" 2>/dev/null || echo ?) s; prepared beside the builds: $(tr '\n' ' ' < "$results/prepared.took" 2>/dev/null)"
-fi
-for suite in "${windows[@]+"${windows[@]}"}"; do start_suite "$suite"; done
 
 total_passed=0 total_failed=0 total_skipped=0 broken=() causes=()
 for _ in "${started[@]}"; do
