@@ -60,11 +60,12 @@ TEST_F(Dispatch, NamesAreRecognisedByExactBytesOnly) {
 
 TEST_F(Dispatch, OsLabelIgnoresWhateverArgumentsCome) {
     using Args = std::optional<std::string>;
+    const std::string label = dispatch::json_string(os_label());
     for (const Args& args : {Args("{\"x\":1}"), Args(), Args("[1,2]"), Args("not json")}) {
         const auto answered = call("os_label", args);
         ASSERT_TRUE(answered.handled);
         ASSERT_TRUE(answered.ok());
-        EXPECT_EQ(answered.json(), dispatch::json_string(os_label()));
+        EXPECT_EQ(answered.json(), label);
     }
 }
 

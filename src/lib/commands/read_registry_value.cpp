@@ -6,9 +6,10 @@
 namespace kalvo {
 namespace {
 
-// The tool answers in well under a second; a hung one must not hold the
-// window's thread for ever, so it counts as a failed run after this long.
-constexpr auto kRegistryToolLimit = std::chrono::seconds(10);
+// The tool answers in well under a second, but on a busy machine starting it
+// can take many; a hung one must not hold the commands after it for ever, so
+// it counts as a failed run after this long.
+constexpr auto kRegistryToolLimit = std::chrono::seconds(30);
 
 }  // namespace
 
