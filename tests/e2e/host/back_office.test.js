@@ -175,13 +175,14 @@ test('pricing: a saved price reaches the back end; a failed switch is rolled bac
 
   since = (await dev.journal()).seq;
   await dev.fail({ op: 'updateFinishing', status: 503, times: 1 });
+  await app.watchToasts();
   await click(app, '[data-row-id="fin-1"] [role="switch"]');
   const hidden = await lastRequest('PATCH', '/api/v1/shop/pricing/finishing/fin-1', since);
   assert.equal(hidden.body, JSON.stringify({ is_active: false }));
   assert.equal(hidden.status, 503);
   await app.waitFor(`const s = document.querySelector('[data-row-id="fin-1"] [role="switch"]');
     return s.getAttribute('aria-checked') === 'true' && !s.disabled`);
-  const toasts = await app.execute('return [...document.querySelectorAll(".toast-card--danger")].map((e) => e.textContent)');
+  const toasts = await app.toastsShown('danger', 'text');
   assert.ok(toasts.some((text) => text.includes('الخدمة غير متاحة مؤقتاً')), JSON.stringify(toasts));
   assert.equal((await dev.state()).pricing.finishing.find((f) => f.id === 'fin-1').is_active, true);
 });
@@ -192,8 +193,9 @@ test('reports: the CSV is saved through the dialog, defused; the HTML report is 
   const shownOrders = await app.execute('return [...document.querySelectorAll("[data-table=\\"orders\\"] tbody tr td:first-child")].map((td) => td.textContent)');
 
   const target = join(app.home, 'store-report');
+  await app.watchToasts();
   await Promise.all([click(app, '[data-export="excel"]'), answerSaveDialog(displayOf(app.home), target)]);
-  await app.waitFor('return [...document.querySelectorAll(".toast-card--success")].some((e) => e.textContent.includes("تم حفظ ملف Excel"))');
+  await app.waitForToast('success', 'text', 'تم حفظ ملف Excel', { includes: true });
   const bytes = readFileSync(`${target}.csv`);
   assert.deepEqual([...bytes.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
   const text = bytes.toString('utf8').slice(1);
@@ -223,5 +225,5 @@ test('reports: the CSV is saved through the dialog, defused; the HTML report is 
   assert.deepEqual([lines[0], lines[1], lines[21]], ['<!DOCTYPE html>', '<html lang="ar" dir="rtl">', '</html>']);
   assert.ok(lines[15].startsWith('  <p class="meta"><bdi>مكتبة النور</bdi> · <bdi>'));
   assert.ok(lines[18].includes('>=HYPERLINK(&quot;x&quot;)</td>'));
-  await app.waitFor('return [...document.querySelectorAll(".toast-card--success")].some((e) => e.textContent.includes("تم فتح التقرير"))');
+  await app.waitForToast('success', 'text', 'تم فتح التقرير', { includes: true });
 });

@@ -4,7 +4,7 @@
 // their own (queue_board.test.js, orders_list.test.js, through board_support.js).
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { click, fillScript, pairThroughScreen, READY_PRINTERS, startRoad, toastTitles } from './print_road_support.js';
+import { click, fillScript, pairThroughScreen, READY_PRINTERS, startRoad } from './print_road_support.js';
 
 const OFFLINE = { ...READY_PRINTERS[1], id: 'sim-off', name: 'Simulated Offline', status: 'offline', isDefault: false };
 
@@ -45,8 +45,9 @@ describe('counter screens in the host', { timeout: 300_000 }, () => {
       { id: 'sim-laser', name: 'Simulated Laser', status: 'متصلة', disabled: false },
       { id: 'sim-off', name: 'Simulated Offline', status: 'غير متصلة', disabled: true },
     ]);
+    await app.watchToasts();
     await click(app, '[data-printer-id="sim-laser"] .printer-card__test');
-    await app.waitFor(`return [...document.querySelectorAll('.toast-card--success .toast-card__title')].some((e) => e.textContent === 'تم إرسال صفحة اختبار إلى Simulated Laser')`);
+    await app.waitForToast('success', 'title', 'تم إرسال صفحة اختبار إلى Simulated Laser');
     const tests = road.workerRequests().filter((r) => r.cmd === 'print.test');
     assert.deepEqual(tests.map((r) => r.printerId), ['sim-laser']);
   });
@@ -61,10 +62,11 @@ describe('counter screens in the host', { timeout: 300_000 }, () => {
     await app.execute(fillScript, ['.pickup-search input', '3344']);
     await app.waitFor(`return !!document.querySelector(${JSON.stringify(rowSelector(id))})`);
     const since = await mark();
+    await app.watchToasts();
     await click(app, `${rowSelector(id)} button`, 'دفع وتسليم');
     await app.waitFor(`return !document.querySelector(${JSON.stringify(rowSelector(id))})`, 20_000);
     assert.deepEqual(await orderCalls(id, since), [['pay', { method: 'cash' }], ['collected', null]]);
-    assert.ok((await toastTitles(app, 'success')).includes('تم الدفع والتسليم'));
+    assert.ok((await app.toastsShown('success')).includes('تم الدفع والتسليم'));
   });
 
   test('when the handover fails after the payment, the row offers only the handover and no second payment is sent', async () => {
@@ -73,8 +75,9 @@ describe('counter screens in the host', { timeout: 300_000 }, () => {
     await search(id);
     await app.waitFor(`return !!document.querySelector(${JSON.stringify(rowSelector(id))})`);
     const since = await mark();
+    await app.watchToasts();
     await click(app, `${rowSelector(id)} button`, 'دفع وتسليم');
-    await app.waitFor(`return [...document.querySelectorAll('.toast-card--danger .toast-card__title')].some((e) => e.textContent === 'تعذر تسليم الطلب الآن')`);
+    await app.waitForToast('danger', 'title', 'تعذر تسليم الطلب الآن');
     await app.waitFor(`return document.querySelector(${JSON.stringify(`${rowSelector(id)} button`)})?.textContent === 'تسليم'`);
     assert.equal(await rowButton(id), 'تسليم');
     await click(app, `${rowSelector(id)} button`, 'تسليم');

@@ -236,6 +236,46 @@ export async function startHost(options = {}) {
           .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }));
       `, [cmd, args === undefined ? null : args, invokeOptions === undefined ? null : invokeOptions]);
     },
+    // A toast lives a few seconds, and on a loaded machine one look at the
+    // page can take longer: from this call on, every toast card the page
+    // shows is kept in the page (tone, title, detail, whole text), so a wait
+    // still finds one that came and went between two looks. A new page load
+    // forgets them; call it again after one.
+    async watchToasts() {
+      await app.execute(`if (window.__toastsSeen) return;
+        window.__toastsSeen = [];
+        const text = (card, part) => card.querySelector(part)?.textContent ?? '';
+        const keep = () => {
+          for (const card of document.querySelectorAll('.toast-card')) {
+            const tone = [...card.classList].find((c) => c.startsWith('toast-card--'))?.slice('toast-card--'.length) ?? '';
+            const seen = { tone, title: text(card, '.toast-card__title'), detail: text(card, '.toast-card__detail'), text: card.textContent };
+            if (!window.__toastsSeen.some((t) => t.tone === seen.tone && t.text === seen.text)) window.__toastsSeen.push(seen);
+          }
+        };
+        keep();
+        new MutationObserver(keep).observe(document.documentElement, { childList: true, subtree: true, characterData: true });`);
+    },
+    // The toasts of `tone` shown now or, after watchToasts(), since then:
+    // their `part` ('title', 'detail' or 'text').
+    async toastsShown(tone, part = 'title') {
+      return app.execute(`const [tone, part] = arguments;
+        const shown = [...document.querySelectorAll('.toast-card--' + tone)].map((card) =>
+          part === 'text' ? card.textContent : card.querySelector('.toast-card__' + part)?.textContent ?? '');
+        const seen = (window.__toastsSeen || []).filter((t) => t.tone === tone).map((t) => t[part]);
+        return [...new Set([...shown, ...seen])];`, [tone, part]);
+    },
+    // Waits for a toast of `tone` whose `part` is `text` (or holds it, with
+    // { includes: true }).
+    async waitForToast(tone, part, text, { includes = false, timeoutMs = 60_000 } = {}) {
+      const end = Date.now() + timeoutMs;
+      for (;;) {
+        let shown = [];
+        try { shown = await app.toastsShown(tone, part); } catch { /* page between loads */ }
+        if (shown.some((t) => (includes ? t.includes(text) : t === text))) return;
+        if (Date.now() > end) throw new Error(`timed out waiting for a ${tone} toast with ${part} ${JSON.stringify(text)}; shown: ${JSON.stringify(shown)}`);
+        await sleep(100);
+      }
+    },
     async waitFor(script, timeoutMs = 60_000) {
       const end = Date.now() + timeoutMs;
       for (;;) {

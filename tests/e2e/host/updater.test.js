@@ -113,8 +113,9 @@ test('the same version offers nothing and the settings button says so; unreadabl
 
   await click(app, '.sidebar .nav-item', 'الإعدادات');
   const since = (await dev.journal()).seq;
+  await app.watchToasts();
   await click(app, '.settings-page .ui-page-header__actions button', 'تحديث');
-  await app.waitFor(`return [...document.querySelectorAll('.toast-card--success .toast-card__title')].some((e) => e.textContent === 'You are on the latest version.')`, 30_000);
+  await app.waitForToast('success', 'title', 'You are on the latest version.', { timeoutMs: 30_000 });
   await app.waitFor(`return !document.querySelector('.settings-page .ui-page-header__actions button').disabled`);
   assert.equal(await dialogOpen(app), false);
   const asked = (await dev.journal(since)).requests.filter((r) => r.path === '/downloads/latest.json');
