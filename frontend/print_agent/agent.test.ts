@@ -419,7 +419,9 @@ describe('the ledger on the host\'s disk', () => {
     expect(await handlePrintDispatch(nth(0))).toBe(false);
     expect(reports()).toEqual([['print.completed', 'pj-0']]);
     expect(printed()).toBe(LEDGER_MAX_ENTRIES + 5);
-  });
+    // Five hundred jobs through the whole road: seconds on a quiet machine,
+    // more than the usual minute on one oversubscribed several times over.
+  }, 300_000);
 
   it('names each job cut off at the printer in a notice of its own', async () => {
     host.gate = new Promise(() => {});
