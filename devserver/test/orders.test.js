@@ -1,5 +1,6 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
+import { muscatDay } from '../money.js';
 import { SEED_IDS } from '../seed.js';
 import { withFreshDevice } from '../test_support.js';
 
@@ -52,7 +53,12 @@ describe('orders and order actions', { timeout: 240_000 }, () => {
     const { body } = await dev.api('GET', '/shop/stats', { token });
     assert.equal(body.printing_count, 3);
     assert.equal(body.ready_count, 2);
-    assert.ok(body.today_orders >= 10);
+    // The seed's orders are minutes to hours old, so in the first hours after
+    // midnight in Muscat some of them are yesterday's: count today's here.
+    const today = muscatDay(new Date().toISOString());
+    const todays = (await dev.state()).orders.filter((o) =>
+      o.store_id === SEED_IDS.store && o.status !== 'cancelled' && muscatDay(o.created_at) === today);
+    assert.equal(body.today_orders, todays.length);
     assert.match(body.today_revenue_display, /^\d+\.\d{3} ر\.ع$/);
     assert.equal(typeof body.orders_delta_percent, 'number');
   });
