@@ -1,4 +1,5 @@
 // @vitest-environment node
+// @vitest-environment node
 import { posix } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { sourceFiles } from './source_files';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { csvCell, csvField, csvText, exportStamp, stampedName } from './csv';
 import { translator } from '../i18n/language';

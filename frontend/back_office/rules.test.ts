@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { translator } from '../i18n/language';
 import type { Customer, Order, Payment, Pricing } from '../services/record_types';

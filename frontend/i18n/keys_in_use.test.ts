@@ -1,4 +1,5 @@
 // @vitest-environment node
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { sourceFiles } from '../source_files';
 import { DICTIONARIES } from './language';

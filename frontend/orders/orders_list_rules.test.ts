@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { Order } from '../services/record_types';
 import { amountForSort, FILTER_CHIPS, inFilter, listRows, type FilterId, type ListSortKey } from './orders_list_rules';

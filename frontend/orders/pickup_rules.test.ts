@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import type { Order } from '../services/record_types';
 import { pickupAction, pickupNumber, pickupResults, READY_LIMIT } from './pickup_rules';

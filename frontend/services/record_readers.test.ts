@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import {
   clipText, readCustomers, readOrders, readPairConfirm, readPairStart, readPayload, readPayments, readPricing, readPrinters, readShopMe,

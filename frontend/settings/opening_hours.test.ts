@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { defaultOpeningHours, hoursDiffer, mergeOpeningHours, updateDay } from './opening_hours';
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { readShopMe } from '../services/record_readers';
 import type { Store } from '../services/record_types';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { credentialsError, filterCode, otpError, pairStartBody } from './pairing_rules';
 

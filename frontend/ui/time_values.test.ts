@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { formatTime, minuteChoices, parseTime } from './time_values';
 
