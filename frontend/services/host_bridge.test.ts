@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { bridgeInvoke, bridgeListen, hasBridge, hostAsksForMarkGuard } from './bridge';
+import { bridgeInvoke, bridgeListen, hasBridge, hostAsksForMarkGuard } from './native/bridge';
 
 afterEach(() => {
   delete window.__KALVO__;

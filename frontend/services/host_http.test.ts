@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 const calls: { cmd: string; args: Record<string, unknown> }[] = [];
 let handlers: Record<string, (args: Record<string, unknown>) => unknown> = {};
 
-vi.mock('./bridge', () => ({
+vi.mock('./native/bridge', () => ({
   bridgeInvoke: (cmd: string, args: Record<string, unknown>) => {
     calls.push({ cmd, args });
     const name = cmd.replace('plugin:http|', '');
@@ -15,7 +15,7 @@ vi.mock('./bridge', () => ({
   },
 }));
 
-import { fetch as hostFetch, REQUEST_CANCELLED } from './http';
+import { fetch as hostFetch, REQUEST_CANCELLED } from './native/http';
 
 const head = { status: 200, statusText: 'OK', url: 'https://api.test/final', headers: [['Content-Type', 'application/pdf']], rid: 7 };
 
