@@ -1,28 +1,20 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { hostFetch, invokeCommand, isInHost, normalizeOsText, openUrl, osLabel, webViewNeedsMarkGuard } from './host';
 
-const bridge = vi.hoisted(() => ({ inHost: false, markGuard: false, invoke: vi.fn() }));
-vi.mock('./native/bridge', () => ({
-  hasBridge: () => bridge.inHost,
-  hostAsksForMarkGuard: () => bridge.markGuard,
-  bridgeInvoke: bridge.invoke,
-  bridgeListen: () => () => {},
-}));
-
-const http = vi.hoisted(() => vi.fn());
-vi.mock('./native/http', () => ({ fetch: http }));
-const opener = vi.hoisted(() => vi.fn());
-vi.mock('./native/opener', () => ({ openUrl: opener, revealItemInDir: vi.fn() }));
-
-const { hostFetch, invokeCommand, isInHost, normalizeOsText, openUrl, osLabel, webViewNeedsMarkGuard } = await import('./host');
+// The page's bridge as the host installs it; each test enters the host by installing it.
+const invoke = vi.fn();
+function enterHost() {
+  window.__KALVO__ = { invoke };
+}
 
 function withClientHints(hints: unknown) {
   Object.defineProperty(navigator, 'userAgentData', { value: hints, configurable: true });
 }
 
 afterEach(() => {
-  bridge.inHost = false;
-  bridge.markGuard = false;
-  bridge.invoke.mockReset();
+  delete window.__KALVO__;
+  delete window.__KALVO_MARK_GUARD__;
+  invoke.mockReset();
   withClientHints(undefined);
   vi.restoreAllMocks();
 });
@@ -30,7 +22,8 @@ afterEach(() => {
 describe('webViewNeedsMarkGuard', () => {
   it.each([[true, true, true], [true, false, false], [false, true, false], [false, false, false]])(
     'in the host %s, asked for %s: %s', (inHost, asked, needed) => {
-      Object.assign(bridge, { inHost, markGuard: asked });
+      if (inHost) enterHost();
+      if (asked) window.__KALVO_MARK_GUARD__ = true;
       expect(webViewNeedsMarkGuard()).toBe(needed);
     });
 });
@@ -57,25 +50,25 @@ describe('normalizeOsText', () => {
 
 describe('osLabel', () => {
   it('takes the host label unchanged, trimmed', async () => {
-    bridge.inHost = true;
-    bridge.invoke.mockResolvedValue('  Windows 11 24H2 (26100) ');
+    enterHost();
+    invoke.mockResolvedValue('  Windows 11 24H2 (26100) ');
     expect(await osLabel()).toBe('Windows 11 24H2 (26100)');
-    expect(bridge.invoke).toHaveBeenCalledWith('os_label', {});
+    expect(invoke).toHaveBeenCalledWith('os_label', {}, undefined);
   });
 
   it.each<[string, string, string]>([
     ['15.0.0', 'Windows 11', 'host fails'],
     ['10.0.0', 'Windows 10', 'host fails'],
   ])('falls back to client hints %s → %s', async (version, expected) => {
-    bridge.inHost = true;
-    bridge.invoke.mockRejectedValue('تعذر قراءة نظام التشغيل');
+    enterHost();
+    invoke.mockRejectedValue('تعذر قراءة نظام التشغيل');
     withClientHints({ platform: 'Windows', getHighEntropyValues: async () => ({ platformVersion: version }) });
     expect(await osLabel()).toBe(expected);
   });
 
   it('ends with the user agent when the host answers blank and hints fail', async () => {
-    bridge.inHost = true;
-    bridge.invoke.mockResolvedValue('   ');
+    enterHost();
+    invoke.mockResolvedValue('   ');
     withClientHints({ platform: 'Windows', getHighEntropyValues: async () => Promise.reject(new Error('no')) });
     vi.spyOn(navigator, 'userAgent', 'get').mockReturnValue('Mozilla/5.0 (Windows NT 6.1; WOW64)');
     expect(await osLabel()).toBe('Windows 6.1');
@@ -85,7 +78,7 @@ describe('osLabel', () => {
     vi.spyOn(navigator, 'userAgent', 'get').mockReturnValue('Linux x86_64');
     expect(isInHost()).toBe(false);
     expect(await osLabel()).toBe('Linux x86_64');
-    expect(bridge.invoke).not.toHaveBeenCalled();
+    expect(invoke).not.toHaveBeenCalled();
   });
 });
 
@@ -99,25 +92,32 @@ describe('openUrl and invokeCommand', () => {
   });
 
   it('opens through the host opener inside the host and passes its refusal on', async () => {
-    bridge.inHost = true;
-    opener.mockRejectedValueOnce('Not allowed to open url file:///etc');
+    enterHost();
+    invoke.mockRejectedValueOnce('Not allowed to open url file:///etc');
     await expect(openUrl(' file:///etc ')).rejects.toBe('Not allowed to open url file:///etc');
-    expect(opener).toHaveBeenCalledWith('file:///etc');
+    expect(invoke).toHaveBeenCalledWith('plugin:opener|open_url', { url: 'file:///etc' }, undefined);
   });
 
   it('hands the host HTTP service only method, headers, body and signal', async () => {
-    const response = new Response(new Uint8Array([1, 2, 3]));
-    http.mockResolvedValueOnce(response);
-    const signal = new AbortController().signal;
-    const init = { method: 'POST', headers: { A: 'b' }, body: 'x', signal, cache: 'no-store', credentials: 'include' };
-    expect(await hostFetch('https://api.kalvo.om/x', init as never)).toBe(response);
-    expect(http).toHaveBeenCalledWith('https://api.kalvo.om/x', { method: 'POST', headers: { A: 'b' }, body: 'x', signal });
+    enterHost();
+    invoke.mockImplementation((cmd: string) => (cmd === 'plugin:http|fetch' ? Promise.resolve(7) : new Promise(() => {})));
+    const controller = new AbortController();
+    const init = { method: 'POST', headers: { A: 'b' }, body: 'x', signal: controller.signal, cache: 'no-store', credentials: 'include' };
+    const pending = hostFetch('https://api.kalvo.om/x', init as never);
+    await vi.waitFor(() => expect(invoke).toHaveBeenCalledTimes(2));
+    controller.abort();
+    await expect(pending).rejects.toThrow('Request cancelled');
+    expect(invoke.mock.calls).toEqual([
+      ['plugin:http|fetch', { method: 'POST', url: 'https://api.kalvo.om/x', headers: [['A', 'b']], body: 'x' }, undefined],
+      ['plugin:http|fetch_send', { rid: 7 }, undefined],
+      ['plugin:http|fetch_cancel', { rid: 7 }, undefined],
+    ]);
   });
 
   it('passes a command and its failure text through', async () => {
-    bridge.inHost = true;
-    bridge.invoke.mockRejectedValue('Command nope not found');
+    enterHost();
+    invoke.mockRejectedValue('Command nope not found');
     await expect(invokeCommand('nope', { a: 1 })).rejects.toBe('Command nope not found');
-    expect(bridge.invoke).toHaveBeenCalledWith('nope', { a: 1 });
+    expect(invoke).toHaveBeenCalledWith('nope', { a: 1 }, undefined);
   });
 });

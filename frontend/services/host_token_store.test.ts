@@ -1,16 +1,15 @@
 import { describe, expect, it, vi } from 'vitest';
+import { MEMORY_ONLY_EVENT } from './events';
+import { deleteToken, getToken, isTokenStorePersistent, setToken } from './host';
 
 const answers: unknown[] = [];
 const sent: unknown[] = [];
-vi.mock('./native/bridge', () => ({
-  bridgeInvoke: (cmd: string, args: unknown) => {
+window.__KALVO__ = {
+  invoke: (cmd: string, args?: object) => {
     sent.push([cmd, args]);
     return Promise.resolve(answers.shift());
   },
-}));
-
-import { MEMORY_ONLY_EVENT } from './events';
-import { deleteToken, getToken, isTokenStorePersistent, setToken } from './host';
+};
 
 describe('token store binding', () => {
   it('reads values and tells the page once when the host keeps them in memory only', async () => {

@@ -1,21 +1,21 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { hostFetch, REQUEST_CANCELLED } from './host';
 
 const calls: { cmd: string; args: Record<string, unknown> }[] = [];
 let handlers: Record<string, (args: Record<string, unknown>) => unknown> = {};
 
-vi.mock('./bridge', () => ({
-  bridgeInvoke: (cmd: string, args: Record<string, unknown>) => {
-    calls.push({ cmd, args });
+// The page's bridge, answering the host's HTTP service commands from `handlers`.
+window.__KALVO__ = {
+  invoke: (cmd: string, args?: object) => {
+    calls.push({ cmd, args: args as Record<string, unknown> });
     const name = cmd.replace('plugin:http|', '');
     try {
-      return Promise.resolve(handlers[name] ? handlers[name](args) : null);
+      return Promise.resolve(handlers[name] ? handlers[name](args as Record<string, unknown>) : null);
     } catch (err) {
       return Promise.reject(err);
     }
   },
-}));
-
-import { fetch as hostFetch, REQUEST_CANCELLED } from './http';
+};
 
 const head = { status: 200, statusText: 'OK', url: 'https://api.test/final', headers: [['Content-Type', 'application/pdf']], rid: 7 };
 

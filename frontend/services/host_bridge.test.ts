@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { bridgeInvoke, bridgeListen, hasBridge, hostAsksForMarkGuard } from './bridge';
+import { invokeCommand, isInHost, updaterDownloadAndInstall, webViewNeedsMarkGuard } from './host';
 
 afterEach(() => {
   delete window.__KALVO__;
@@ -8,9 +8,10 @@ afterEach(() => {
 
 describe('script bridge', () => {
   it('is absent in a plain browser and refuses calls without touching anything', async () => {
-    expect(hasBridge()).toBe(false);
-    await expect(bridgeInvoke('os_label')).rejects.toThrow('not running in the desktop host');
-    expect(bridgeListen('x', () => {})).toBeTypeOf('function');
+    expect(isInHost()).toBe(false);
+    await expect(invokeCommand('os_label')).rejects.toThrow('not running in the desktop host');
+    // Listening outside the host gives a stop that does nothing: the call's own refusal comes through.
+    await expect(updaterDownloadAndInstall({ version: '1.0.0' }, () => {})).rejects.toThrow('not running in the desktop host');
   });
 
   it('forwards calls and turns a synchronous throw into a rejection', async () => {
@@ -18,17 +19,17 @@ describe('script bridge', () => {
       throw new Error('bad args');
     });
     window.__KALVO__ = { invoke };
-    expect(hasBridge()).toBe(true);
-    expect(await bridgeInvoke('list_printers', {})).toEqual(['p1']);
-    await expect(bridgeInvoke('print_test', { printerId: 1 })).rejects.toThrow('bad args');
+    expect(isInHost()).toBe(true);
+    expect(await invokeCommand('list_printers', {})).toEqual(['p1']);
+    await expect(invokeCommand('print_test', { printerId: 1 })).rejects.toThrow('bad args');
     expect(invoke).toHaveBeenLastCalledWith('print_test', { printerId: 1 }, undefined);
   });
 
   it('stops listening through whatever the host gave back', async () => {
     const stop = vi.fn();
-    window.__KALVO__ = { invoke: vi.fn(), listen: vi.fn().mockReturnValueOnce(stop).mockReturnValueOnce(Promise.resolve(stop)) };
-    bridgeListen('a', () => {})();
-    bridgeListen('b', () => {})();
+    window.__KALVO__ = { invoke: vi.fn().mockResolvedValue(null), listen: vi.fn().mockReturnValueOnce(stop).mockReturnValueOnce(Promise.resolve(stop)) };
+    await updaterDownloadAndInstall({ version: '1.0.0' });
+    await updaterDownloadAndInstall({ version: '1.0.0' });
     await Promise.resolve();
     await Promise.resolve();
     expect(stop).toHaveBeenCalledTimes(2);
@@ -37,7 +38,8 @@ describe('script bridge', () => {
 
 describe('the mark guard flag', () => {
   it.each<[unknown, boolean]>([[undefined, false], [true, true], ['true', false], [1, false]])('%j asks for it: %s', (flag, asked) => {
+    window.__KALVO__ = { invoke: vi.fn() };
     if (flag !== undefined) (window as { __KALVO_MARK_GUARD__?: unknown }).__KALVO_MARK_GUARD__ = flag;
-    expect(hostAsksForMarkGuard()).toBe(asked);
+    expect(webViewNeedsMarkGuard()).toBe(asked);
   });
 });
