@@ -83,10 +83,13 @@ const uploaded = (upload: Promise<string>) => upload.catch(() => {
   throw new Error('');
 });
 
-export async function downloadToTempFile(url: string, fileName: string): Promise<string> {
+// The document at `url`, posted to the host as it comes: resolves with the
+// upload's token. `stop` ends it early, as its time limit does.
+async function downloadDocument(url: string, stop: AbortSignal): Promise<string> {
   const abort = new AbortController();
   const timer = setTimeout(() => abort.abort(), DOWNLOAD_TIMEOUT_MS);
-  let token: string;
+  const onStop = () => abort.abort();
+  stop.addEventListener('abort', onStop, { once: true });
   try {
     // No headers of our own: the device token never goes to a document host.
     // Low priority: a burst of downloads leaves the REST calls their share.
@@ -119,16 +122,20 @@ export async function downloadToTempFile(url: string, fileName: string): Promise
       throw err instanceof Error && err.message === BODY_TOO_LARGE ? new Error('') : err;
     });
     if (size === 0 || upload === null) throw new Error(notADocument(new Uint8Array(0), contentType) ?? '');
-    token = await uploaded(upload);
+    return await uploaded(upload);
   } catch (err) {
     // A timed-out download gets the download fallback, not the abort's own text.
     if (abort.signal.aborted) throw new Error('');
     throw err;
   } finally {
     clearTimeout(timer);
+    stop.removeEventListener('abort', onStop);
   }
-  const path = await invokeCommand('write_temp_file', { fileName, bytes: storedUpload(token) });
-  return String(path);
+}
+
+// The finished upload stored as a file of its own; gives the file's path.
+async function storeDocument(token: string, fileName: string): Promise<string> {
+  return String(await invokeCommand('write_temp_file', { fileName, bytes: storedUpload(token) }));
 }
 
 export async function printJob(req: PrintJobRequest, steps: PrintSteps = {}): Promise<void> {
@@ -136,17 +143,28 @@ export async function printJob(req: PrintJobRequest, steps: PrintSteps = {}): Pr
   const { copies, sides } = printSettings(req.settings);
   // Checked before anything is fetched: such a job is never printed.
   if (copies === null) throw new Error(PRINT_TEXTS.badCopies);
+  // The printer list is asked for while the document downloads: neither
+  // needs the other, and each takes a while. The printer is still chosen
+  // before anything is stored, and a job with no printer to go to stops its
+  // download and fails with the printer's text, as if it had never started.
+  const stop = new AbortController();
+  const download = downloadDocument(req.documentUrl, stop.signal);
+  download.catch(() => {});
   let printers: PrinterInfo[];
   try {
     printers = await listPrinters();
   } catch (err) {
+    stop.abort();
     throw new Error(errorText(err, PRINT_TEXTS.listFailed));
   }
   const choice = choosePrinter(printers, req.printerOsName);
-  if (!choice.ok) throw new Error(choice.reason === 'none' ? PRINT_TEXTS.noPrinter : PRINT_TEXTS.notReady);
+  if (!choice.ok) {
+    stop.abort();
+    throw new Error(choice.reason === 'none' ? PRINT_TEXTS.noPrinter : PRINT_TEXTS.notReady);
+  }
   let filePath: string;
   try {
-    filePath = await downloadToTempFile(req.documentUrl, printFileName(req.jobId, Date.now()));
+    filePath = await storeDocument(await download, printFileName(req.jobId, Date.now()));
   } catch (err) {
     throw new Error(errorText(err, PRINT_TEXTS.downloadFailed));
   }
