@@ -3,78 +3,29 @@
 #include <atomic>
 #include <memory>
 
+#include "host/call_text.hpp"
 #include "host/permission_check.hpp"
 #include "host/platform.hpp"
-#include "host/services/binary_placeholder.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/text/utf8.hpp"
 
 namespace kalvo::host {
 
-using services::binary_placeholder_index;
-
 namespace {
-
-nlohmann::json with_bytes(const nlohmann::json& value, const std::vector<std::vector<std::uint8_t>>& binary,
-                          bool& bad_index) {
-    if (auto index = binary_placeholder_index(value)) {
-        if (*index >= binary.size()) {
-            bad_index = true;
-            return nullptr;
-        }
-        nlohmann::json list = nlohmann::json::array();
-        const auto& bytes = binary[*index];
-        list.get_ref<nlohmann::json::array_t&>().reserve(bytes.size());
-        for (auto b : bytes) list.push_back(b);
-        return list;
-    }
-    if (value.is_object()) {
-        nlohmann::json out = nlohmann::json::object();
-        for (auto it = value.begin(); it != value.end(); ++it) out[it.key()] = with_bytes(it.value(), binary, bad_index);
-        return out;
-    }
-    if (value.is_array()) {
-        nlohmann::json out = nlohmann::json::array();
-        for (const auto& v : value) out.push_back(with_bytes(v, binary, bad_index));
-        return out;
-    }
-    return value;
-}
 
 bool is_native_command(const std::string& name) {
     return name.rfind("plugin:", 0) != 0;
 }
 
+// The options of a call are read whichever way it goes, so that a fault in
+// them is refused; then its bytes must all have arrived.
+Result<nlohmann::json> read_options(const BridgeCall& call) {
+    auto options = parse_call_json(call.options);
+    if (options && call.bytes_lost) return Result<nlohmann::json>::fail("the call's bytes did not reach the host");
+    return options;
+}
+
 }  // namespace
-
-std::optional<std::string> native_args_text(const nlohmann::json& args,
-                                            const std::vector<std::vector<std::uint8_t>>& binary) {
-    if (binary_placeholder_index(args)) return std::nullopt;  // a raw byte payload
-    bool bad_index = false;
-    auto expanded = with_bytes(args, binary, bad_index);
-    return expanded.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-void fill_native_args(CommandCall& native, const nlohmann::json& args,
-                      std::vector<std::vector<std::uint8_t>>& binary) {
-    // A top-level byte argument (a document to print) is handed over as bytes,
-    // so a 20 MiB document is never turned into a text of numbers and parsed
-    // back; nested ones, which no command takes, expand as before.
-    if (!args.is_object() || binary_placeholder_index(args)) {
-        native.args_json = native_args_text(args, binary);
-        return;
-    }
-    nlohmann::json rest = nlohmann::json::object();
-    for (auto it = args.begin(); it != args.end(); ++it) {
-        auto index = binary_placeholder_index(it.value());
-        if (index && *index < binary.size()) {
-            native.binary_args.emplace_back(it.key(), std::move(binary[*index]));
-        } else {
-            rest[it.key()] = it.value();
-        }
-    }
-    native.args_json = native_args_text(rest, binary);
-}
 
 std::string reply_text(const CommandAnswer& answer) {
     std::string text = answer.ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"error\":";
@@ -100,41 +51,55 @@ namespace {
 // One of the seven commands, on the command thread. The dispatcher catches
 // what its commands throw, and answers with its writer's text, which goes to
 // the page as it is.
-void run_native(HostState& host, BridgeCall& call, const Reply& reply) {
-    CommandCall native;
-    native.name = call.name;
-    fill_native_args(native, call.args, call.binary);
+void run_native(HostState& host, CommandCall native, const Reply& reply) {
+    const std::string name = native.name;
     native.respond = reply;
     const bool handled = host.worker_slot && dispatch_command(std::move(native), host.app, *host.worker_slot);
-    if (!handled) reply_error(reply, command_not_found_text(call.name));
+    if (!handled) reply_error(reply, command_not_found_text(name));
 }
 
-}  // namespace
-
-void route_call(HostState& host, BridgeCall call, Reply reply) {
-    if (is_native_command(call.name)) {
-        // The native commands write files and print: only the app's own page
-        // may call them, as it alone may call the services.
-        if (!call.from_app_page) {
-            reply_error(reply, "Command " + call.name + " not allowed by ACL");
+void route_native(HostState& host, BridgeCall call, const Reply& reply) {
+    CommandCall native;
+    native.name = call.name;
+    native.parts = std::move(call.binary);
+    native.args = read_command_arguments(native.name, call.args, native.parts);
+    if (!native.args) {
+        // The page is told what is wrong with a text as for a service's call;
+        // a fault only the core's reader sees (nesting deeper than it reads)
+        // is the command's to answer, at the first key it asks for.
+        if (auto page_read = parse_call_json(call.args); !page_read) {
+            reply_error(reply, page_read.error);
             return;
         }
-        // Names that are no command wait their turn too, so that every
-        // answer comes in the order of the calls. This is the command
-        // thread's entry: nothing may escape it, and the call is answered
-        // (after an answer, a second one is dropped).
-        host.commands.post([&host, call = std::move(call), reply]() mutable {
-            try {
-                run_native(host, call, reply);
-            } catch (const std::exception& e) {
-                reply_error(reply, call.name + " failed: " + e.what());
-            } catch (...) {
-                reply_error(reply, call.name + " failed");
-            }
-        });
+    }
+    if (auto options = read_options(call); !options) {
+        reply_error(reply, options.error);
         return;
     }
+    // The native commands write files and print: only the app's own page
+    // may call them, as it alone may call the services.
+    if (!call.from_app_page) {
+        reply_error(reply, "Command " + call.name + " not allowed by ACL");
+        return;
+    }
+    // Names that are no command wait their turn too, so that every
+    // answer comes in the order of the calls. This is the command
+    // thread's entry: nothing may escape it, and the call is answered
+    // (after an answer, a second one is dropped).
+    host.commands.post([&host, native = std::move(native), reply]() mutable {
+        const std::string name = native.name;
+        try {
+            run_native(host, std::move(native), reply);
+        } catch (const std::exception& e) {
+            reply_error(reply, name + " failed: " + e.what());
+        } catch (...) {
+            reply_error(reply, name + " failed");
+        }
+    });
+}
 
+void route_service(HostState& host, BridgeCall& call, nlohmann::json args, nlohmann::json options,
+                   const Reply& reply) {
     const auto check = check_call(host.context->permissions, call.name, call.window_label, call.from_app_page);
     if (check.verdict != Verdict::Allowed) {
         reply_error(reply, refusal_text(check.verdict, call.name));
@@ -148,8 +113,8 @@ void route_call(HostState& host, BridgeCall call, Reply reply) {
     ServiceCall service_call;
     service_call.service = check.group;
     service_call.command = check.command;
-    service_call.args = std::move(call.args);
-    service_call.options = std::move(call.options);
+    service_call.args = std::move(args);
+    service_call.options = std::move(options);
     service_call.binary = std::move(call.binary);
     service_call.scope = check.scope;
     service_call.global_scope = check.global_scope;
@@ -164,13 +129,32 @@ void route_call(HostState& host, BridgeCall call, Reply reply) {
     }
 }
 
+}  // namespace
+
+void route_call(HostState& host, BridgeCall call, Reply reply) {
+    if (is_native_command(call.name)) {
+        route_native(host, std::move(call), reply);
+        return;
+    }
+    auto args = parse_call_json(call.args);
+    if (!args) {
+        reply_error(reply, args.error);
+        return;
+    }
+    auto options = read_options(call);
+    if (!options) {
+        reply_error(reply, options.error);
+        return;
+    }
+    route_service(host, call, std::move(*args), std::move(*options), reply);
+}
+
 void hand_to_opener(HostState& host, const std::string& uri) {
     BridgeCall call;
     call.name = "plugin:opener|open_url";
-    call.args = nlohmann::json{{"url", uri}};
     call.from_app_page = true;
     call.window_label = window_label(host.window);
-    route_call(host, std::move(call), once_answer([](std::string) {}));
+    route_service(host, call, nlohmann::json{{"url", uri}}, nullptr, once_answer([](std::string) {}));
 }
 
 }  // namespace kalvo::host

@@ -30,20 +30,17 @@ struct HostState {
     services::SerialWorker commands;
 };
 
+// One call as the page's relay wrote it (JSON.stringify): the texts are
+// read once, by the reader of the side the name routes to.
 struct BridgeCall {
     std::string name;
-    nlohmann::json args;  // may hold {"$kalvoBytes": i} placeholders
-    nlohmann::json options;
+    std::string args;  // may hold {"$kalvoBytes": i} placeholders, i indexing `binary`
+    std::string options;
     std::vector<std::vector<std::uint8_t>> binary;
+    bool bytes_lost = false;  // bytes posted beforehand that the host does not hold
     bool from_app_page = false;
     std::string window_label = "main";
 };
-
-// Fills the dispatcher's arguments: top-level byte placeholders move, by
-// key, into `binary_args` (taking their bytes out of `binary`); the rest
-// becomes the argument text as native_args_text gives it.
-void fill_native_args(CommandCall& native, const nlohmann::json& args,
-                      std::vector<std::vector<std::uint8_t>>& binary);
 
 // Answers exactly once through `reply`, possibly later: the seven commands
 // always later, from the command thread, in the order they were routed.
@@ -51,12 +48,6 @@ void route_call(HostState& host, BridgeCall call, Reply reply);
 
 // Hands an address the window will not show to the opener, under its scope.
 void hand_to_opener(HostState& host, const std::string& uri);
-
-// The argument text the dispatcher is given: placeholders become the JSON
-// byte lists the command expects; no value when the arguments themselves
-// are a byte payload.
-std::optional<std::string> native_args_text(const nlohmann::json& args,
-                                            const std::vector<std::vector<std::uint8_t>>& binary);
 
 // The reply text the page's relay reads: {"ok":true,"value":…} or
 // {"ok":false,"error":…}, around the answer's text as it was written.

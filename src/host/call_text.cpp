@@ -49,15 +49,16 @@ std::string call_name_from_json(const std::string& json_text) {
     return value.is_string() ? value.get<std::string>() : std::string();
 }
 
-std::variant<nlohmann::json, std::string> parse_call_json(const std::string& text) {
-    if (text.empty()) return nlohmann::json(nullptr);
+Result<nlohmann::json> parse_call_json(const std::string& text) {
+    using R = Result<nlohmann::json>;
+    if (text.empty()) return R::ok(nullptr);
     try {
-        return nlohmann::json::parse(text);
+        return R::ok(nlohmann::json::parse(text));
     } catch (const nlohmann::json::parse_error& e) {
         const std::string what = e.what();
         if (what.find("surrogate") != std::string::npos)
-            return std::string("invalid arguments: a text holds a lone UTF-16 surrogate, which is not a character");
-        return std::string("invalid arguments: the arguments are not valid JSON");
+            return R::fail("invalid arguments: a text holds a lone UTF-16 surrogate, which is not a character");
+        return R::fail("invalid arguments: the arguments are not valid JSON");
     }
 }
 

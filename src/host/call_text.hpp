@@ -3,16 +3,17 @@
 #pragma once
 
 #include <string>
-#include <variant>
 
 #include <nlohmann/json.hpp>
+
+#include "lib/result.hpp"
 
 namespace kalvo::host {
 
 // The JSON value of `text` (null for an empty text), or the refusal that
 // says what is wrong with it. JSON.stringify writes a lone UTF-16 surrogate
 // of a page text as an escape that is no Unicode character; that is named.
-std::variant<nlohmann::json, std::string> parse_call_json(const std::string& text);
+Result<nlohmann::json> parse_call_json(const std::string& text);
 
 // The command name of a call from its JSON form (what JSON.stringify gives for
 // the page's text). The engine's own conversion of a text to UTF-8 stops at a

@@ -6,8 +6,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "lib/json/value.hpp"
 
 namespace kalvo {
 
@@ -18,16 +21,22 @@ struct CommandAnswer {
     std::string json;
 };
 
-// One call as the command layer delivers it. `args_json` is the JSON text of
-// the arguments; it is empty when the call carries a raw byte payload instead.
+// How the arguments of a call name one of its byte arrays (a page's
+// Uint8Array): the place holds {"$kalvoBytes": N}, N indexing `parts`.
+inline constexpr std::string_view kBytesPlaceholderKey = "$kalvoBytes";
+
+// One call as the command layer delivers it.
 struct CommandCall {
     std::string name;
-    std::optional<std::string> args_json;
+    // The arguments as read_command_arguments (dispatch.hpp) read them from
+    // the caller's text, or the reader's fault, which the first key a command
+    // asks for is refused with (a command without keys never looks). The
+    // arguments being one placeholder is a raw byte payload.
+    Result<json::Value> args = Result<json::Value>::ok(nullptr);
+    // The call's byte arrays, so that a document need not travel as a text of
+    // numbers; a command takes each one once.
+    std::vector<std::vector<std::uint8_t>> parts;
     std::function<void(CommandAnswer)> respond;  // answer exactly once
-    // Argument values the bridge carried in binary (a page's Uint8Array), by
-    // key: each counts as that key's byte list and wins over the same key in
-    // `args_json`, so a document need not travel as a text of numbers.
-    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> binary_args;
 };
 
 struct SaveDialogRequest {

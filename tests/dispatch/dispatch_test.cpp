@@ -140,16 +140,36 @@ TEST_F(Dispatch, WriteTempFileBodyFailureIsItsOwnText) {
     EXPECT_EQ(answered.json(), dispatch::json_string("تعذر حفظ الملف: " + testing::system::is_a_folder_text()));
 }
 
-TEST_F(Dispatch, BinaryArgumentsCountAsByteLists) {
-    CommandCall call;
-    call.name = "write_temp_file";
-    call.args_json = "{\"fileName\":\"bin.pdf\",\"bytes\":[9]}";
-    call.binary_args = {{"bytes", {0, 1, 2, 255}}};
-    std::vector<CommandAnswer> answers;
-    call.respond = [&](CommandAnswer a) { answers.push_back(a); };
-    ASSERT_TRUE(dispatch_command_call_once(std::move(call), app, state));
-    ASSERT_TRUE(answers.at(0).ok) << answers.at(0).json;
+// The page's Uint8Arrays travel beside the text as parts, named in it by
+// {"$kalvoBytes": N}: a top-level one is the key's bytes, a nested one reads as
+// the byte list it names, and anything else that looks like one is left alone.
+TEST_F(Dispatch, PartsNamedByPlaceholdersAreTheCommandsBytes) {
+    const auto written = call_command("write_temp_file", R"({"fileName":"bin.pdf","bytes":{"$kalvoBytes":1}})", app,
+                                      state, {{7}, {0, 1, 2, 255}});
+    ASSERT_TRUE(written.ok()) << written.json();
     EXPECT_EQ(testing::read_file(print_jobs() / "bin.pdf"), std::string("\0\x01\x02\xFF", 4));
+
+    const std::string save = R"({"defaultName":"a.csv","contents":"x","filterName":"CSV","extensions":)";
+    const struct {
+        std::string name;
+        std::string args;
+        std::string same_as;  // the answer of these arguments without parts
+    } cases[] = {
+        {"save_export_file", save + R"([{"$kalvoBytes":0}]})", save + "[[7]]}"},
+        {"save_export_file", save + R"([{"$kalvoBytes":2}]})", save + "[null]}"},
+        {"save_export_file", save + R"({"$kalvoBytes":0}})", save + "[]}"},
+        {"write_temp_file", R"({"fileName":{"$kalvoBytes":0}})", R"({"fileName":[]})"},
+        {"write_temp_file", R"({"fileName":"b.pdf","bytes":{"$kalvoBytes":2}})", R"({"fileName":"b.pdf"})"},
+        {"write_temp_file", R"({"fileName":{"$kalvoBytes":0,"y":1}})", R"({"fileName":{"y":1}})"},
+        {"write_temp_file", R"({"fileName":{"$kalvoBytes":-1}})", R"({"fileName":{"y":-1}})"},
+    };
+    for (const auto& c : cases) {
+        const auto answered = call_command(c.name, c.args, app, state, {{7}, {}});
+        const auto plain = call(c.name, c.same_as);
+        ASSERT_TRUE(answered.handled && plain.handled) << c.args;
+        EXPECT_EQ(answered.json(), plain.json()) << c.args;
+    }
+    EXPECT_EQ(dialogs.size(), 2u) << "only the empty list of extensions reaches the dialog";
 }
 
 TEST_F(Dispatch, SaveExportFileAnswersThePathOrNull) {

@@ -29,7 +29,7 @@ struct Router {
 BridgeCall page_call(std::string name, nlohmann::json args = nullptr) {
     BridgeCall c;
     c.name = std::move(name);
-    c.args = std::move(args);
+    c.args = args.dump();
     c.from_app_page = true;
     return c;
 }
@@ -37,37 +37,6 @@ BridgeCall page_call(std::string name, nlohmann::json args = nullptr) {
 std::string refused(const std::string& text) { return reply_text({false, nlohmann::json(text).dump()}); }
 
 }  // namespace
-
-TEST(CallRouter, PageBytesBecomeTheByteListTheCommandExpects) {
-    std::vector<std::vector<std::uint8_t>> binary = {{0, 7, 255}, {}};
-    auto text = native_args_text({{"fileName", "a.pdf"}, {"bytes", {{"$kalvoBytes", 0}}}, {"more", {{{"$kalvoBytes", 1}}}}},
-                                 binary);
-    ASSERT_TRUE(text);
-    EXPECT_EQ(nlohmann::json::parse(*text),
-              (nlohmann::json{{"fileName", "a.pdf"}, {"bytes", {0, 7, 255}}, {"more", {nlohmann::json::array()}}}));
-    // The arguments themselves being bytes is a raw payload, refused by the dispatcher.
-    EXPECT_FALSE(native_args_text({{"$kalvoBytes", 0}}, binary));
-    // A placeholder-looking object with other keys is left alone.
-    EXPECT_EQ(nlohmann::json::parse(*native_args_text({{"x", {{"$kalvoBytes", 0}, {"y", 1}}}}, binary)),
-              (nlohmann::json{{"x", {{"$kalvoBytes", 0}, {"y", 1}}}}));
-}
-
-TEST(CallRouter, TopLevelPageBytesTravelToTheDispatcherAsBytes) {
-    std::vector<std::vector<std::uint8_t>> binary = {{0, 7, 255}, {1}};
-    CommandCall native;
-    fill_native_args(native, {{"fileName", "a.pdf"}, {"bytes", {{"$kalvoBytes", 0}}}, {"more", {{{"$kalvoBytes", 1}}}}},
-                     binary);
-    ASSERT_EQ(native.binary_args.size(), 1u);
-    EXPECT_EQ(native.binary_args[0].first, "bytes");
-    EXPECT_EQ(native.binary_args[0].second, (std::vector<std::uint8_t>{0, 7, 255}));
-    ASSERT_TRUE(native.args_json);
-    EXPECT_EQ(nlohmann::json::parse(*native.args_json), (nlohmann::json{{"fileName", "a.pdf"}, {"more", {{1}}}}));
-
-    CommandCall payload;
-    fill_native_args(payload, {{"$kalvoBytes", 0}}, binary);
-    EXPECT_FALSE(payload.args_json);
-    EXPECT_TRUE(payload.binary_args.empty());
-}
 
 TEST(CallRouter, RefusalsCarryTheHostTexts) {
     Router r;

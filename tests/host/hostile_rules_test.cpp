@@ -76,11 +76,11 @@ TEST(HostileRules, UploadsAreCappedAndExpire) {
 }
 
 TEST(HostileRules, CallTextsThatAreNoJsonSayWhy) {
-    EXPECT_EQ(std::get<nlohmann::json>(parse_call_json("")), nullptr);
-    EXPECT_EQ(std::get<nlohmann::json>(parse_call_json(R"({"a":"\ud83d\ude00"})"))["a"], "\xF0\x9F\x98\x80");
-    EXPECT_EQ(std::get<std::string>(parse_call_json(R"({"fileName":"a\ud800.pdf"})")),
+    EXPECT_EQ(*parse_call_json(""), nullptr);
+    EXPECT_EQ((*parse_call_json(R"({"a":"\ud83d\ude00"})"))["a"], "\xF0\x9F\x98\x80");
+    EXPECT_EQ(parse_call_json(R"({"fileName":"a\ud800.pdf"})").error,
               "invalid arguments: a text holds a lone UTF-16 surrogate, which is not a character");
-    EXPECT_EQ(std::get<std::string>(parse_call_json("{")), "invalid arguments: the arguments are not valid JSON");
+    EXPECT_EQ(parse_call_json("{").error, "invalid arguments: the arguments are not valid JSON");
 }
 
 TEST(HostileRules, CommandNamesKeepEveryCharacterAndLoneSurrogatesMatchNothing) {
@@ -109,7 +109,7 @@ TEST(HostileRules, CommandNamesKeepEveryCharacterAndLoneSurrogatesMatchNothing) 
         if (name == "os_label") continue;
         BridgeCall call;
         call.name = call_name_from_json(json_form);
-        call.args = nlohmann::json::object();
+        call.args = "{}";
         call.from_app_page = true;
         const std::string reply = test_support::routed_reply(host, std::move(call)).value_or("");
         const auto answer = nlohmann::json::parse(reply);
@@ -127,7 +127,7 @@ TEST(HostileRules, NativeCommandsAnswerOnlyTheAppsPage) {
     for (const bool from_app : {true, false}) {
         BridgeCall call;
         call.name = "os_label";
-        call.args = nlohmann::json::object();
+        call.args = "{}";
         call.from_app_page = from_app;
         const std::string reply = test_support::routed_reply(host, std::move(call)).value_or("");
         if (from_app) EXPECT_EQ(reply.rfind(R"({"ok":true,)", 0), 0u) << reply;

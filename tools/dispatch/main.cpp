@@ -91,7 +91,7 @@ void serve_line(std::string line, kalvo::AppHandle& app, kalvo::PrintWorkerSlot&
     bool answered = false;
     kalvo::CommandCall call;
     call.name = request->cmd;
-    call.args_json = std::move(request->args_json);
+    call.args = kalvo::read_command_arguments(call.name, request->args_json, call.parts);
     call.respond = [&answered](kalvo::CommandAnswer answer) {
         answered = true;
         write_line(std::string(answer.ok ? "{\"ok\":" : "{\"err\":") + answer.json + "}");

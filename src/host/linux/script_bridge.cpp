@@ -96,22 +96,9 @@ void route_message(HostState* host, JSCValue* message, const Reply& reply) {
     }
     BridgeCall call;
     call.name = name_property(message, "cmd");
-    auto args = parse_call_json(string_property(message, "args"));
-    auto options = parse_call_json(string_property(message, "options"));
-    for (const auto* refusal : {std::get_if<std::string>(&args), std::get_if<std::string>(&options)}) {
-        if (refusal) {
-            reply_error(reply, *refusal);
-            return;
-        }
-    }
-    call.args = std::get<nlohmann::json>(std::move(args));
-    call.options = std::get<nlohmann::json>(std::move(options));
-    bool lost = false;
-    call.binary = binary_parts(message, host->uploads, lost);
-    if (lost) {
-        reply_error(reply, "the call's bytes did not reach the host");
-        return;
-    }
+    call.args = string_property(message, "args");
+    call.options = string_property(message, "options");
+    call.binary = binary_parts(message, host->uploads, call.bytes_lost);
     // The handler lives in a world that only the app's own top frame has;
     // the page's address is checked once more all the same.
     const char* uri = host->window && host->window->view ? webkit_web_view_get_uri(host->window->view) : nullptr;

@@ -1,6 +1,7 @@
 #include "lib/dispatch/arguments.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "lib/dispatch/byte_list.hpp"
@@ -17,65 +18,97 @@ std::string refusal(const CallArguments& args, std::string_view key, std::string
     return text;
 }
 
-// A document of many megabytes would cost a JSON value per byte on the general
-// path; cut its array out, decode it directly and read the rest as usual. Any
-// doubt (escaped or repeated keys, anything but plain numbers, a fault
-// anywhere) sends the whole text down the general path for its exact answer.
-bool read_with_bulk_bytes(CallArguments& args, std::string_view text) {
+using Parts = std::vector<std::vector<std::uint8_t>>;
+
+json::Value placeholder(std::size_t index) {
+    return json::Value::object({{std::string(kBytesPlaceholderKey), json::Value(static_cast<std::uint64_t>(index))}});
+}
+
+// The bulk key's array cut out, decoded and replaced by a new part's
+// placeholder. Any doubt (escaped or repeated keys, anything but plain
+// numbers, a fault anywhere) sends the whole text down the general path for
+// its exact answer.
+std::optional<json::Value> read_with_bulk_bytes(std::string_view text, std::string_view bulk_bytes_key, Parts& parts) {
     const auto members = top_level_members(text);
-    if (!members) return false;
+    if (!members) return std::nullopt;
     const MemberSpan* bulk_member = nullptr;
     for (const auto& member : *members) {
-        if (member.raw_key.find('\\') != std::string_view::npos) return false;
-        if (member.raw_key != args.bulk_bytes_key) continue;
-        if (bulk_member) return false;
+        if (member.raw_key.find('\\') != std::string_view::npos) return std::nullopt;
+        if (member.raw_key != bulk_bytes_key) continue;
+        if (bulk_member) return std::nullopt;
         bulk_member = &member;
     }
-    if (!bulk_member) return false;
+    if (!bulk_member) return std::nullopt;
     auto bytes = decode_plain_byte_list(text.substr(bulk_member->value_begin,
                                                     bulk_member->value_end - bulk_member->value_begin));
-    if (!bytes) return false;
+    if (!bytes) return std::nullopt;
     auto rest = json::parse(cut_out(text, bulk_member->value_begin, bulk_member->value_end, "[]"));
-    if (!rest) return false;
-    args.value = std::move(*rest);
-    args.bulk = std::move(bytes);
-    return true;
-}
-
-void read_arguments(CallArguments& args) {
-    if (args.read) return;
-    args.read = true;
-    if (!args.call.args_json) return;
-    const std::string_view text = *args.call.args_json;
-    if (!args.bulk_bytes_key.empty() && read_with_bulk_bytes(args, text)) return;
-    auto parsed = json::parse(text);
-    if (parsed) {
-        args.value = std::move(*parsed);
-    } else {
-        args.unreadable = std::move(parsed.error);
+    if (!rest) return std::nullopt;
+    for (auto& [key, value] : std::get<json::Object>(rest->data)) {
+        if (key == bulk_bytes_key) value = placeholder(parts.size());
     }
+    parts.push_back(std::move(*bytes));
+    return std::move(*rest);
 }
 
-std::vector<std::uint8_t>* binary_value(const CallArguments& args, std::string_view key) {
-    auto& binary = args.call.binary_args;
-    const auto found = std::find_if(binary.rbegin(), binary.rend(), [&](const auto& m) { return m.first == key; });
-    return found == binary.rend() ? nullptr : &found->second;
+bool holds_placeholder(const json::Value& value) {
+    if (placeholder_index(value)) return true;
+    if (value.is_array()) return std::ranges::any_of(value.array(), holds_placeholder);
+    if (value.is_object()) {
+        return std::ranges::any_of(value.members(), [](const json::Member& m) { return holds_placeholder(m.second); });
+    }
+    return false;
 }
 
-// The value of `key`, or the refusal when it cannot be looked at. A key that
-// arrived in binary reads as an array (whose elements only take_bytes needs).
+// `value` with each nested placeholder written out as the byte list it names
+// (null when it names no part), as a command that reads it expects.
+json::Value with_bytes(const json::Value& value, const Parts& parts) {
+    if (auto index = placeholder_index(value)) {
+        if (*index >= parts.size()) return nullptr;
+        json::Array list;
+        list.reserve(parts[*index].size());
+        for (auto b : parts[*index]) list.emplace_back(static_cast<std::uint64_t>(b));
+        return list;
+    }
+    if (value.is_array()) {
+        json::Array out;
+        for (const auto& v : value.array()) out.push_back(with_bytes(v, parts));
+        return out;
+    }
+    if (value.is_object()) {
+        json::Object out;
+        for (const auto& [key, v] : value.members()) out.emplace_back(key, with_bytes(v, parts));
+        return out;
+    }
+    return value;
+}
+
+// The part a top-level placeholder under `key` names, if any.
+std::vector<std::uint8_t>* part_for(CallArguments& args, std::string_view key) {
+    const auto& read = args.call.args;
+    if (!read || placeholder_index(*read)) return nullptr;
+    const json::Value* found = json::find_field(*read, key).value;
+    const auto index = found ? placeholder_index(*found) : std::nullopt;
+    return index && *index < args.call.parts.size() ? &args.call.parts[*index] : nullptr;
+}
+
+// The value of `key`, or the refusal when it cannot be looked at. A key whose
+// bytes are a part reads as an array (whose elements only take_bytes needs).
 Result<const json::Value*> look_up(CallArguments& args, std::string_view key) {
     using R = Result<const json::Value*>;
     static const json::Value binary_stand_in{json::Array{}};
-    if (binary_value(args, key)) return R::ok(&binary_stand_in);
-    if (!args.call.args_json) {
+    const auto& read = args.call.args;
+    if (!read) return R::fail(refusal(args, key, read.error));
+    if (placeholder_index(*read)) {
         return R::fail(refusal(args, key,
                                "command " + std::string(args.command) + " expected a value for key " +
                                    std::string(key) + " but the IPC call used a bytes payload"));
     }
-    read_arguments(args);
-    if (args.unreadable) return R::fail(refusal(args, key, *args.unreadable));
-    return R::ok(json::find_field(args.value, key).value);
+    const json::Value* found = json::find_field(*read, key).value;
+    if (!found) return R::ok(nullptr);
+    if (auto index = placeholder_index(*found)) return R::ok(*index < args.call.parts.size() ? &binary_stand_in : nullptr);
+    if (holds_placeholder(*found)) return R::ok(&args.expanded.emplace_back(with_bytes(*found, args.call.parts)));
+    return R::ok(found);
 }
 
 template <class T>
@@ -106,6 +139,26 @@ Result<T> optional(CallArguments& args, std::string_view key, Result<T> (*conver
 
 }  // namespace
 
+Result<json::Value> read_arguments(std::string_view text, std::string_view bulk_bytes_key, Parts& parts) {
+    if (text.empty()) return Result<json::Value>::ok(nullptr);
+    if (!bulk_bytes_key.empty()) {
+        if (auto value = read_with_bulk_bytes(text, bulk_bytes_key, parts)) return Result<json::Value>::ok(std::move(*value));
+    }
+    return json::parse(text);
+}
+
+std::optional<std::size_t> placeholder_index(const json::Value& value) {
+    if (!value.is_object() || value.members().size() != 1) return std::nullopt;
+    const auto& [key, index] = value.members().front();
+    if (key != kBytesPlaceholderKey) return std::nullopt;
+    // An index past the signed range is none, as a signed reading of it is negative.
+    if (const auto* u = std::get_if<std::uint64_t>(&index.data);
+        u && *u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return static_cast<std::size_t>(*u);
+    }
+    return std::nullopt;
+}
+
 Result<std::string> take_text(CallArguments& args, std::string_view key) {
     return required<std::string>(args, key, json::to_text);
 }
@@ -119,12 +172,9 @@ Result<std::optional<std::string>> take_optional_text(CallArguments& args, std::
 }
 
 Result<std::vector<std::uint8_t>> take_bytes(CallArguments& args, std::string_view key) {
-    using R = Result<std::vector<std::uint8_t>>;
-    // A document's bytes are handed on, not copied: each key is taken once.
-    if (auto* binary = binary_value(args, key)) return R::ok(std::move(*binary));
-    auto bytes = required<std::vector<std::uint8_t>>(args, key, json::to_bytes);
-    if (bytes && args.bulk && key == args.bulk_bytes_key) return R::ok(std::move(*args.bulk));
-    return bytes;
+    // A document's bytes are handed on, not copied: each part is taken once.
+    if (auto* part = part_for(args, key)) return Result<std::vector<std::uint8_t>>::ok(std::move(*part));
+    return required<std::vector<std::uint8_t>>(args, key, json::to_bytes);
 }
 
 Result<std::vector<std::string>> take_text_list(CallArguments& args, std::string_view key) {

@@ -47,7 +47,7 @@ void serve_print_document(CommandCall& call, AppHandle& app, PrintWorkerSlot& st
 }
 
 void serve_write_temp_file(CommandCall& call, AppHandle& app, PrintWorkerSlot&) {
-    CallArguments args{call, "write_temp_file", "bytes"};
+    CallArguments args{call, "write_temp_file"};
     KALVO_TAKE(file_name, dispatch::take_text(args, "fileName"));
     KALVO_TAKE(bytes, dispatch::take_bytes(args, "bytes"));
     dispatch::respond_text(call, write_temp_file(app, *file_name, *bytes));
@@ -83,6 +83,8 @@ void serve_write_job_ledger(CommandCall& call, AppHandle& app, PrintWorkerSlot&)
 struct CommandEntry {
     std::string_view name;
     void (*serve)(CommandCall&, AppHandle&, PrintWorkerSlot&);
+    // The key whose byte list is decoded on the reader's fast path (empty: none).
+    std::string_view bulk_bytes_key = {};
 };
 
 // The command table, by name length: 8, 10, 13, 14, 15, 15, 16, 16, 16.
@@ -91,7 +93,7 @@ constexpr std::array<CommandEntry, 9> kCommands{{
     {"print_test", serve_print_test},
     {"list_printers", serve_list_printers},
     {"print_document", serve_print_document},
-    {"write_temp_file", serve_write_temp_file},
+    {"write_temp_file", serve_write_temp_file, "bytes"},
     {"read_job_ledger", serve_read_job_ledger},
     {"save_export_file", serve_save_export_file},
     {"open_html_report", serve_open_html_report},
@@ -108,6 +110,12 @@ const CommandEntry* recognise(std::string_view name) {
 }
 
 }  // namespace
+
+Result<json::Value> read_command_arguments(std::string_view name, std::string_view text,
+                                           std::vector<std::vector<std::uint8_t>>& parts) {
+    const CommandEntry* entry = recognise(name);
+    return dispatch::read_arguments(text, entry ? entry->bulk_bytes_key : std::string_view(), parts);
+}
 
 bool dispatch_command(CommandCall call, AppHandle& app, PrintWorkerSlot& state) {
     const CommandEntry* entry = recognise(call.name);

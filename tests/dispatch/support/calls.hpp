@@ -1,6 +1,7 @@
 // Calling the dispatcher directly and keeping what it answered.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,12 +18,20 @@ struct Answered {
     const std::string& json() const { return answers.at(0).json; }
 };
 
+// No argument text stands for a raw byte payload; `parts` are the call's byte
+// arrays, which the text names by placeholder.
 inline Answered call_command(const std::string& name, std::optional<std::string> args_json, AppHandle& app,
-                             PrintWorkerSlot& state) {
+                             PrintWorkerSlot& state, std::vector<std::vector<std::uint8_t>> parts = {}) {
     Answered answered;
     CommandCall call;
     call.name = name;
-    call.args_json = std::move(args_json);
+    call.parts = std::move(parts);
+    if (args_json) {
+        call.args = read_command_arguments(name, *args_json, call.parts);
+    } else {
+        call.args = Result<json::Value>::ok(
+            json::Value::object({{std::string(kBytesPlaceholderKey), json::Value(std::uint64_t{0})}}));
+    }
     call.respond = [&answered](CommandAnswer answer) { answered.answers.push_back(std::move(answer)); };
     answered.handled = dispatch_command(std::move(call), app, state);
     return answered;
