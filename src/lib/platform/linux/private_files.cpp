@@ -39,28 +39,28 @@ int open_retrying(int dir, const char* name, int flags, mode_t mode) {
     return fd;
 }
 
-std::optional<std::string> write_all(int fd, std::string_view bytes) {
+Result<void> write_all(int fd, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return os_error_text(errno);
+            return Result<void>::fail(os_error_text(errno));
         }
         done += static_cast<std::size_t>(n);
     }
-    return std::nullopt;
+    return Result<void>::ok();
 }
 
 // Writes and closes `fd`; a full disk on some file systems shows only at close
 // (or at the flush).
-std::optional<std::string> write_and_close(int fd, std::string_view bytes, Flush flush = Flush::lazily) {
-    auto error = write_all(fd, bytes);
-    if (!error && flush == Flush::now && ::fsync(fd) != 0) error = os_error_text(errno);
+Result<void> write_and_close(int fd, std::string_view bytes, Flush flush = Flush::lazily) {
+    auto written = write_all(fd, bytes);
+    if (written && flush == Flush::now && ::fsync(fd) != 0) written = Result<void>::fail(os_error_text(errno));
     const int closed = ::close(fd);
-    if (error) return error;
-    if (closed != 0 && errno != EINTR) return os_error_text(errno);
-    return std::nullopt;
+    if (!written) return written;
+    if (closed != 0 && errno != EINTR) return Result<void>::fail(os_error_text(errno));
+    return Result<void>::ok();
 }
 
 constexpr const char* kPartPrefix = ".kalvo-";
@@ -166,9 +166,9 @@ std::optional<PrivateWriteError> replace_private_file(const std::filesystem::pat
         fd = open_retrying(dir.fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     }
     if (fd < 0) return Error{Error::file, os_error_text(errno)};
-    if (auto error = write_and_close(fd, bytes, flush)) {
+    if (auto written = write_and_close(fd, bytes, flush); !written) {
         ::unlinkat(dir.fd, temporary.c_str(), 0);
-        return Error{Error::file, *error};
+        return Error{Error::file, std::move(written.error)};
     }
     // A symbolic link under the name is refused, as every write of the
     // program refuses one; a hard link or a file is simply replaced.
@@ -204,7 +204,7 @@ Result<std::filesystem::path> write_new_file(const std::filesystem::path& folder
             continue;
         }
         if (fd < 0) return R::fail(os_error_text(errno));
-        if (auto error = write_and_close(fd, bytes)) return R::fail(*error);
+        if (auto written = write_and_close(fd, bytes); !written) return R::fail(std::move(written.error));
         return R::ok(folder / name);
     }
 }
