@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "lib/result.hpp"
+
 namespace kalvo {
 
 // What the host answers a page call with: a JSON text on success, or a JSON
@@ -43,8 +45,8 @@ struct AppHandle {
     std::optional<std::filesystem::path> resource_dir;
     // Modal save dialog: the chosen path, or no value when cancelled.
     std::function<std::optional<std::string>(const SaveDialogRequest&)> save_dialog;
-    // Opens a file or address with its default program; an error text on failure.
-    std::function<std::optional<std::string>(const std::string& target)> open_path;
+    // Opens a file or address with its default program.
+    std::function<Result<void>(const std::string& target)> open_path;
 };
 
 }  // namespace kalvo
