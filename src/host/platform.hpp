@@ -103,18 +103,17 @@ services::HttpStart http_engine(const std::filesystem::path& cookie_file);
 // Linux: engines/token_store_libsecret.cpp
 services::SecretBackend secret_store();
 
-// Shows one desktop notification; an error text on failure.
+// Shows one desktop notification.
 // Linux: engines/notification_libnotify.cpp
-std::optional<std::string> show_notification(const std::string& title, const std::string& body);
+Result<void> show_notification(const std::string& title, const std::string& body);
 
-// Opens an address or an absolute path with its default program; an error
-// text on failure.
+// Opens an address or an absolute path with its default program.
 // Linux: engines/opener_gio.cpp
-std::optional<std::string> open_with_default_program(const std::string& target);
+Result<void> open_with_default_program(const std::string& target);
 
-// Shows the file at `path` in its folder; an error text on failure.
+// Shows the file at `path` in its folder.
 // Linux: engines/opener_gio.cpp
-std::optional<std::string> reveal_in_folder(const std::string& path);
+Result<void> reveal_in_folder(const std::string& path);
 
 // Runs the modal save dialog over `window` (may be null); the chosen path,
 // or no value when the operator cancelled.

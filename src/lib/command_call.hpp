@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lib/json/value.hpp"
+#include "lib/result.hpp"
 
 namespace kalvo {
 
@@ -52,8 +53,8 @@ struct AppHandle {
     std::optional<std::filesystem::path> resource_dir;
     // Modal save dialog: the chosen path, or no value when cancelled.
     std::function<std::optional<std::string>(const SaveDialogRequest&)> save_dialog;
-    // Opens a file or address with its default program; an error text on failure.
-    std::function<std::optional<std::string>(const std::string& target)> open_path;
+    // Opens a file or address with its default program.
+    std::function<Result<void>(const std::string& target)> open_path;
 };
 
 }  // namespace kalvo

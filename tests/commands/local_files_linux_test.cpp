@@ -26,9 +26,9 @@ protected:
         env.set("XDG_DATA_HOME", (scratch / "data").string());
         env.set("TMPDIR", (scratch / "tmp").string());
         fs::create_directories(scratch / "tmp");
-        app.open_path = [this](const std::string& target) -> std::optional<std::string> {
+        app.open_path = [this](const std::string& target) {
             opened.push_back(target);
-            return opener_error;
+            return opener_error ? Result<void>::fail(*opener_error) : Result<void>::ok();
         };
         app.save_dialog = [this](const SaveDialogRequest& request) -> std::optional<std::string> {
             requests.push_back(request);

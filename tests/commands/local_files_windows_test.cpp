@@ -30,9 +30,9 @@ protected:
         scratch = testing::make_scratch_folder();
         app_folder = std::make_unique<testing::ScratchAppFolder>(env, scratch);
         if (!app_folder->usable) GTEST_SKIP() << "needs a throwaway profile";
-        app.open_path = [this](const std::string& target) -> std::optional<std::string> {
+        app.open_path = [this](const std::string& target) {
             opened.push_back(target);
-            return std::nullopt;
+            return Result<void>::ok();
         };
         app.save_dialog = [this](const SaveDialogRequest&) -> std::optional<std::string> { return dialog_answer; };
     }

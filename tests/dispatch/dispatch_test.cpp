@@ -25,7 +25,7 @@ protected:
             dialogs.push_back(request);
             return dialog_answer;
         };
-        app.open_path = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+        app.open_path = [](const std::string&) { return Result<void>::ok(); };
     }
     void TearDown() override {
         app_folder.reset();

@@ -91,7 +91,7 @@ struct Engine {
     }
 
     std::shared_ptr<services::HttpService> service;
-    services::UrlCheck scope = [](const std::string&) { return std::optional<std::string>(); };
+    services::UrlCheck scope = [](const std::string&) { return Result<void>::ok(); };
 };
 
 // Answers one connection with plain text at once, whatever the client says

@@ -16,8 +16,7 @@ using nlohmann::json;
 
 std::string refusal_of(const json& request) {
     auto parsed = services::read_fetch_args(request);
-    auto* text = std::get_if<std::string>(&parsed);
-    return text ? *text : "";
+    return parsed ? "" : parsed.error;
 }
 
 TEST(HttpRequestRules, HeadersAndMethodsABrowserForbidsAreRefused) {
@@ -40,8 +39,7 @@ TEST(HttpRequestRules, HeadersAndMethodsABrowserForbidsAreRefused) {
     // What the page sends every day passes.
     for (const json& headers : {json{{"Content-Type", "application/json"}, {"X-Device-Token", "t"}},
                                 json{{"Accept", "*/*"}, {"User-Agent", "Kalvo"}, {"X-HTTP-Method-Override", "PATCH"}}}) {
-        EXPECT_TRUE(std::holds_alternative<services::HttpRequest>(
-            services::read_fetch_args({{"url", url}, {"method", "PUT"}, {"headers", headers}, {"body", "{}"}})))
+        EXPECT_TRUE(services::read_fetch_args({{"url", url}, {"method", "PUT"}, {"headers", headers}, {"body", "{}"}}))
             << headers.dump();
     }
 }
@@ -60,7 +58,7 @@ struct StalledEngine {
 
 testing::Answer run(services::HttpService& service, const std::string& command, const json& args) {
     testing::Pending pending;
-    services::http_command(service, command, args, {}, [](const std::string&) { return std::optional<std::string>(); },
+    services::http_command(service, command, args, {}, [](const std::string&) { return Result<void>::ok(); },
                            pending.reply());
     return pending.get();
 }
@@ -86,7 +84,7 @@ TEST(HttpRequestRules, TransfersPastTheLimitWaitTheirTurn) {
     // Its answer is awaited as any other's is.
     testing::Pending waiting_head;
     services::http_command(*service, "fetch_send", {{"rid", rids[4]}}, {},
-                           [](const std::string&) { return std::optional<std::string>(); }, waiting_head.reply());
+                           [](const std::string&) { return Result<void>::ok(); }, waiting_head.reply());
     EXPECT_FALSE(waiting_head.ready());
     auto refused = run(*service, "fetch", {{"url", "http://127.0.0.1:4000/5"}});
     EXPECT_FALSE(refused.ok);
@@ -156,7 +154,7 @@ TEST(HttpRequestRules, BodyStreamsNobodyOpensAreLetGo) {
     head.status = 200;
     sink.on_head(head);
     sink.on_data("abc");
-    sink.on_end(std::nullopt);
+    sink.on_end(Result<void>::ok());
     ASSERT_TRUE(run(*service, "fetch_send", {{"rid", rid.value}}).ok);
     auto answer = run(*service, "fetch_read_body", {{"rid", rid.value}, {"encoding", "stream"}});
     ASSERT_TRUE(answer.ok);

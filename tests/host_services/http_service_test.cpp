@@ -27,9 +27,9 @@ std::filesystem::path fresh_http_folder(const std::string& name) { return testin
 
 // The scope of these tests: one server's origin.
 services::UrlCheck allow_prefix(const std::string& prefix) {
-    return [prefix](const std::string& url) -> std::optional<std::string> {
-        if (url.rfind(prefix, 0) == 0) return std::nullopt;
-        return "url not allowed on the configured scope: " + url;
+    return [prefix](const std::string& url) {
+        if (url.rfind(prefix, 0) == 0) return Result<void>::ok();
+        return Result<void>::fail("url not allowed on the configured scope: " + url);
     };
 }
 
@@ -97,7 +97,7 @@ struct Client {
     }
 
     std::shared_ptr<services::HttpService> service;
-    services::UrlCheck scope = [](const std::string&) { return std::optional<std::string>(); };
+    services::UrlCheck scope = [](const std::string&) { return kalvo::Result<void>::ok(); };
 };
 
 TEST(HttpService, AnswersHeadAndBodyByteForByte) {
@@ -207,9 +207,9 @@ TEST(HttpService, ARedirectToAnotherOriginCarriesNoCredentials) {
         else write(response(200, "OK", "same"));
     });
     Client client(fresh_http_folder("redirect-credentials"));
-    const auto in_scope = [&](const std::string& url) -> std::optional<std::string> {
-        if (url.rfind(server.url("/"), 0) == 0 || url.rfind(other.url("/"), 0) == 0) return std::nullopt;
-        return "url not allowed on the configured scope: " + url;
+    const auto in_scope = [&](const std::string& url) {
+        if (url.rfind(server.url("/"), 0) == 0 || url.rfind(other.url("/"), 0) == 0) return Result<void>::ok();
+        return Result<void>::fail("url not allowed on the configured scope: " + url);
     };
     client.scope = in_scope;
     const json headers = json::array({json::array({"X-Device-Token", "device-secret"}),
@@ -498,15 +498,16 @@ TEST(HttpArgs, RefusesMalformedRequests) {
     for (const auto& c : cases) {
         auto parsed = services::read_fetch_args(c.args, binary);
         if (c.error.empty()) {
-            EXPECT_TRUE(std::holds_alternative<services::HttpRequest>(parsed)) << c.args.dump();
+            EXPECT_TRUE(parsed) << c.args.dump();
         } else {
-            ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << c.args.dump();
-            EXPECT_EQ(std::get<std::string>(parsed), c.error);
+            ASSERT_FALSE(parsed) << c.args.dump();
+            EXPECT_EQ(parsed.error, c.error);
         }
     }
-    auto posted = std::get<services::HttpRequest>(services::read_fetch_args(cases[1].args, binary));
-    EXPECT_EQ(posted.method, "POST");
-    EXPECT_EQ(posted.body, "%PDF");
+    auto posted = services::read_fetch_args(cases[1].args, binary);
+    ASSERT_TRUE(posted) << posted.error;
+    EXPECT_EQ(posted->method, "POST");
+    EXPECT_EQ(posted->body, "%PDF");
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ struct Service {
 
     testing::Answer call(const std::string& command, const json& args) {
         Pending pending;
-        services::http_command(*service, command, args, {}, [](const std::string&) { return std::optional<std::string>(); },
+        services::http_command(*service, command, args, {}, [](const std::string&) { return Result<void>::ok(); },
                                pending.reply());
         return pending.get();
     }

@@ -45,13 +45,14 @@ std::string flip_in_base64(const std::string& line) {
 }
 
 TEST(MinisignVerify, PrehashedAndLegacySignaturesOfTheTrustedKeyPass) {
-    EXPECT_EQ(services::minisign_verify(keys().trusted.pubkey, testing::minisign_sign(keys().trusted, kSignedFile), kSignedFile),
-              std::nullopt);
-    EXPECT_EQ(services::minisign_verify(keys().trusted.pubkey,
-                                        testing::minisign_sign(keys().trusted, kSignedFile, true), kSignedFile),
-              std::nullopt);
-    EXPECT_EQ(services::minisign_verify(keys().trusted.pubkey, testing::minisign_sign(keys().trusted, ""), ""),
-              std::nullopt);
+    const auto prehashed =
+        services::minisign_verify(keys().trusted.pubkey, testing::minisign_sign(keys().trusted, kSignedFile), kSignedFile);
+    EXPECT_TRUE(prehashed) << prehashed.error;
+    const auto legacy = services::minisign_verify(keys().trusted.pubkey,
+                                                  testing::minisign_sign(keys().trusted, kSignedFile, true), kSignedFile);
+    EXPECT_TRUE(legacy) << legacy.error;
+    const auto empty = services::minisign_verify(keys().trusted.pubkey, testing::minisign_sign(keys().trusted, ""), "");
+    EXPECT_TRUE(empty) << empty.error;
 }
 
 TEST(MinisignVerify, AnyChangeOrAnotherKeyFails) {
@@ -95,11 +96,14 @@ TEST(MinisignVerify, AnyChangeOrAnotherKeyFails) {
         {"an empty signature", trusted.pubkey, "", kSignedFile, "the signature file is malformed"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(services::minisign_verify(c.pubkey, c.signature, c.contents), c.reason) << c.name;
+        const auto verified = services::minisign_verify(c.pubkey, c.signature, c.contents);
+        EXPECT_FALSE(verified) << c.name;
+        EXPECT_EQ(verified.error, c.reason) << c.name;
     }
 }
 
-// The file fed in pieces of uneven sizes, as a download delivers it.
+// The file fed in pieces of uneven sizes, as a download delivers it: no
+// value when it verifies, else the reason.
 std::optional<std::string> verify_in_pieces(const std::string& pubkey, const std::string& signature,
                                             const std::string& contents) {
     auto begun = services::minisign_begin(pubkey, signature);
@@ -107,7 +111,9 @@ std::optional<std::string> verify_in_pieces(const std::string& pubkey, const std
     auto& check = *begun;
     for (std::size_t at = 0, size = 1; at < contents.size(); at += size, size = size * 3 + 1)
         services::minisign_feed(check, std::string_view(contents).substr(at, size));
-    return services::minisign_finish(check);
+    auto verified = services::minisign_finish(check);
+    if (!verified) return verified.error;
+    return std::nullopt;
 }
 
 TEST(MinisignVerify, AFileFedInPiecesVerifiesAsAWhole) {

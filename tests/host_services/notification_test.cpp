@@ -96,7 +96,7 @@ TEST(Notifications, FailAsATextWithoutAServer) {
 }
 
 TEST(Notifications, RefuseANotificationWithoutTitle) {
-    auto service = services::make_notifications([](const std::string&, const std::string&) { return std::nullopt; });
+    auto service = services::make_notifications([](const std::string&, const std::string&) { return Result<void>::ok(); });
     for (const auto& args : {json::object(), json{{"options", {{"body", "x"}}}}, json{{"title", 3}}}) {
         EXPECT_EQ(call(service, "notify", args).value, "a notification needs a title") << args.dump();
     }
@@ -126,7 +126,7 @@ TEST(Notifications, ShowTheirTextsAsOnePlainLine) {
     std::vector<std::pair<std::string, std::string>> seen;
     auto service = services::make_notifications([&](const std::string& title, const std::string& body) {
         seen.emplace_back(title, body);
-        return std::nullopt;
+        return Result<void>::ok();
     });
     EXPECT_EQ(call(service, "notify", {{"title", "new\norder" + rlo}, {"body", "a\u2067b\n\nc"}}).ok, true);
     EXPECT_EQ(call(service, "batch", {{"notifications", {{{"title", "x\r\ny"}}}}}).ok, true);

@@ -71,7 +71,8 @@ TEST(OpenerScenario, DefaultPrograms) {
     EXPECT_TRUE(call("reveal_item_in_dir", {{"paths", {(home / "report.html").string()}}}).ok);
     EXPECT_EQ(call("reveal_item_in_dir", {{"path", (home / "missing.pdf").string()}}).value,
               "no such file or folder: " + (home / "missing.pdf").string());
-    EXPECT_EQ(host::open_with_default_program((home / "report.html").string()), std::nullopt);
+    auto opened_report = host::open_with_default_program((home / "report.html").string());
+    EXPECT_TRUE(opened_report) << opened_report.error;
 
     // The launched programs run side by side, so their lines come in any order.
     auto lines = opened(4);

@@ -92,11 +92,11 @@ TEST(UpdateManifest, Rules) {
         {"500", 500, "", {}, std::string(kNoValidRelease)},
     };
     for (const auto& c : cases) {
-        const auto outcome = services::read_manifest(c.status, c.body, kCurrent, kKeys);
-        EXPECT_EQ(outcome.error, c.error) << c.name;
-        ASSERT_EQ(outcome.release.has_value(), c.offered_url.has_value()) << c.name;
-        if (outcome.release) {
-            EXPECT_EQ(outcome.release->url, *c.offered_url) << c.name;
+        const auto offered = services::read_manifest(c.status, c.body, kCurrent, kKeys);
+        EXPECT_EQ(offered ? std::nullopt : std::optional<std::string>(offered.error), c.error) << c.name;
+        ASSERT_EQ(offered && offered->has_value(), c.offered_url.has_value()) << c.name;
+        if (offered && *offered) {
+            EXPECT_EQ((*offered)->url, *c.offered_url) << c.name;
         }
     }
 }
@@ -145,14 +145,14 @@ struct FakeWeb {
             }
             ++requests;
             std::thread([answer, sink, cancelled, sent = sent] {
-                if (answer.fail) return sink.on_end("Could not connect to server");
+                if (answer.fail) return sink.on_end(Result<void>::fail("Could not connect to server"));
                 services::HttpHead head{answer.status, "", "", {}};
                 if (!answer.unannounced)
                     head.headers.emplace_back("Content-Length", std::to_string(answer.announced.value_or(answer.body.size())));
                 sink.on_head(head);
                 if (answer.hang) {
                     while (!*cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                    return sink.on_end("cancelled");
+                    return sink.on_end(Result<void>::fail("cancelled"));
                 }
                 const std::string body = answer.cut ? answer.body.substr(0, answer.body.size() / 2) : answer.body;
                 do {
@@ -162,7 +162,7 @@ struct FakeWeb {
                         sink.on_data(piece);
                     }
                 } while (answer.endless && !*cancelled && !body.empty());
-                sink.on_end(*cancelled ? std::optional<std::string>("cancelled") : std::nullopt);
+                sink.on_end(*cancelled ? Result<void>::fail("cancelled") : Result<void>::ok());
             }).detach();
             return [cancelled] { *cancelled = true; };
         };
@@ -194,7 +194,7 @@ struct Harness {
         s.current_version = "0.2.11";
         s.platform_keys = kKeys;
         s.start = web.start();
-        s.url_check = [](const std::string&) { return std::optional<std::string>(); };
+        s.url_check = [](const std::string&) { return Result<void>::ok(); };
         s.create_download = [this] { return host::create_private_download(folder); };
         s.run_installer = [this](const std::filesystem::path& path) {
             std::ifstream in(path, std::ios::binary);
@@ -415,7 +415,7 @@ struct RealUpdater {
         s.current_version = "0.2.11";
         s.platform_keys = kKeys;
         s.start = host::make_curl_engine(engine);
-        s.url_check = [](const std::string&) { return std::optional<std::string>(); };
+        s.url_check = [](const std::string&) { return Result<void>::ok(); };
         s.create_download = [this] { return host::create_private_download(folder / "updates"); };
         s.run_installer = [this](const std::filesystem::path& path) {
             installed.push_back(path.string());

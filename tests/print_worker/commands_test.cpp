@@ -107,19 +107,19 @@ TEST(PrintCommands, ReadTheReplyInObjectOrPositionalForm) {
         auto test = kalvo::print_test(sim.app, sim.slot, "p1");
         auto doc = kalvo::print_document(sim.app, sim.slot, "/tmp/a.pdf", "p1", std::nullopt, std::nullopt);
         bool fails = !c.test_outcome.empty() || c.reply.find("\"ok\":false") != std::string::npos;
-        EXPECT_EQ(test.has_value(), fails) << c.reply;
-        EXPECT_EQ(test.value_or(""), c.test_outcome) << c.reply;
-        EXPECT_EQ(doc.value_or(""), c.document_outcome) << c.reply;
+        EXPECT_EQ(!test, fails) << c.reply;
+        EXPECT_EQ(test.error, c.test_outcome) << c.reply;
+        EXPECT_EQ(doc.error, c.document_outcome) << c.reply;
     }
 }
 
 TEST(PrintCommands, SendTheirRequestsWithDefaultsAndKeyOrder) {
     auto sim = SimWorker::replying("[true]");
     std::string log = sim.dir.file("requests.log");
-    EXPECT_FALSE(kalvo::print_test(sim.app, sim.slot, ""));
-    EXPECT_FALSE(kalvo::print_document(sim.app, sim.slot, "C:\\ملف.pdf", "p1", std::nullopt, std::nullopt));
-    EXPECT_FALSE(kalvo::print_document(sim.app, sim.slot, "", "", 0, std::string("")));
-    EXPECT_FALSE(kalvo::print_document(sim.app, sim.slot, "f", "p", -2, std::string("duplex")));
+    EXPECT_TRUE(kalvo::print_test(sim.app, sim.slot, ""));
+    EXPECT_TRUE(kalvo::print_document(sim.app, sim.slot, "C:\\ملف.pdf", "p1", std::nullopt, std::nullopt));
+    EXPECT_TRUE(kalvo::print_document(sim.app, sim.slot, "", "", 0, std::string("")));
+    EXPECT_TRUE(kalvo::print_document(sim.app, sim.slot, "f", "p", -2, std::string("duplex")));
     EXPECT_EQ(read_file(log),
               "{\"cmd\":\"print.test\",\"printerId\":\"\"}\n"
               "{\"cmd\":\"print.document\",\"copies\":1,\"filePath\":\"C:\\\\ملف.pdf\",\"printerId\":\"p1\",\"sides\":\"single\"}\n"
@@ -137,11 +137,12 @@ TEST(PrintCommands, TheSimulatedWorkerPrintsByCopyingTheDocument) {
     ASSERT_TRUE(printers) << printers.error;
     ASSERT_EQ(printers->size(), 2u);
     EXPECT_EQ((*printers)[0].status, "online");
-    EXPECT_EQ(kalvo::print_document(sim.app, sim.slot, dir.file("order.pdf"), (*printers)[0].id, 2, std::nullopt),
-              std::nullopt);
+    auto printed = kalvo::print_document(sim.app, sim.slot, dir.file("order.pdf"), (*printers)[0].id, 2, std::nullopt);
+    EXPECT_TRUE(printed) << printed.error;
     EXPECT_EQ(read_file(out + "/1-order.pdf"), "%PDF-1.4 test");
-    EXPECT_EQ(kalvo::print_document(sim.app, sim.slot, dir.file("order.pdf"), "nobody", 1, std::nullopt),
-              "الطابعة غير موجودة");
+    auto unknown = kalvo::print_document(sim.app, sim.slot, dir.file("order.pdf"), "nobody", 1, std::nullopt);
+    EXPECT_FALSE(unknown);
+    EXPECT_EQ(unknown.error, "الطابعة غير موجودة");
 }
 
 TEST(PrintWorkerState, SearchesOnceAndKeepsThePath) {
@@ -170,7 +171,8 @@ TEST(PrintWorkerState, SearchesOnceAndKeepsThePath) {
     // The stored path is used unchecked, even once the file is gone.
     std::filesystem::remove(worker);
     auto gone = kalvo::print_test(app, slot, "sim-laser");
-    EXPECT_EQ(gone, "تعذر تشغيل عامل الطباعة: " + kalvo::testing::system::no_such_file_text());
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(gone.error, "تعذر تشغيل عامل الطباعة: " + kalvo::testing::system::no_such_file_text());
     EXPECT_EQ(kalvo::detail::worker_search_count(), searches + 1);
 }
 
@@ -195,7 +197,7 @@ TEST(PrintWorkerState, AFailedSearchLeavesTheStateEmptyAndABrokenLockStartsNothi
 
     PrintWorkerSlot broken;
     broken.poisoned = true;
-    EXPECT_EQ(kalvo::print_document(app, broken, "f", "p", 1, std::nullopt), "قفل الحالة فشل");
+    EXPECT_EQ(kalvo::print_document(app, broken, "f", "p", 1, std::nullopt).error, "قفل الحالة فشل");
     EXPECT_EQ(kalvo::list_printers(app, broken).error, "قفل الحالة فشل");
     EXPECT_FALSE(broken.state);
     EXPECT_EQ(kalvo::detail::worker_search_count(), searches + 1);

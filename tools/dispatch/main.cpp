@@ -68,9 +68,9 @@ kalvo::AppHandle stand_in_app(const Options& options) {
         if (!answer) return std::nullopt;
         return kalvo::with_default_extension(*answer, request.extensions);
     };
-    app.open_path = [options](const std::string& target) -> std::optional<std::string> {
+    app.open_path = [options](const std::string& target) {
         if (options.opener_log) std::ofstream(*options.opener_log, std::ios::app) << target << '\n';
-        return options.opener_fail;
+        return options.opener_fail ? kalvo::Result<void>::fail(*options.opener_fail) : kalvo::Result<void>::ok();
     };
     return app;
 }

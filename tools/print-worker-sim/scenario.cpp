@@ -54,16 +54,16 @@ kalvo::Result<Scenario> load_scenario() {
         s.delay_ms = *ms;
     }
     if (auto f = json::find_field(v, "fail"); f.value) s.fail = *f.value;
-    auto text_field = [&](const char* key, std::string& into) -> std::optional<std::string> {
+    auto text_field = [&](const char* key, std::string& into) {
         auto r = json::to_optional_text(json::find_field(v, key).value);
-        if (!r) return std::string("scenario ") + key + ": " + r.error;
+        if (!r) return kalvo::Result<void>::fail(std::string("scenario ") + key + ": " + r.error);
         if (*r) into = **r;
-        return std::nullopt;
+        return kalvo::Result<void>::ok();
     };
     std::string reply;
     for (auto [key, into] : {std::pair{"reply", &reply}, std::pair{"requestLog", &s.request_log},
                              std::pair{"outputDir", &s.output_dir}})
-        if (auto fault = text_field(key, *into)) return R::fail(*fault);
+        if (auto read = text_field(key, *into); !read) return R::fail(std::move(read.error));
     if (json::find_field(v, "reply").value) s.reply = reply;
     if (auto f = json::find_field(v, "logLines"); f.value) {
         auto lines = json::to_text_list(*f.value);

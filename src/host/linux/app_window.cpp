@@ -112,17 +112,13 @@ void set_icon(GtkWindow* window, const context::WindowIcon& icon) {
     gtk_window_set_icon(window, pixbuf);
 }
 
-bool create_main_window(HostState& host, const context::WindowSettings& settings,
-                        GlRendererProbe& probe, std::string& error) {
+Result<void> create_main_window(HostState& host, const context::WindowSettings& settings, GlRendererProbe& probe) {
     const RenderingMode rendering = decide_rendering(probe);
     g_window.label = settings.label;
     g_window.host = &host;
     g_window.automation = automation_requested();
     g_window.web_context = make_web_context(*host.context);
-    if (!g_window.web_context) {
-        error = "the web view's context cannot be created";
-        return false;
-    }
+    if (!g_window.web_context) return Result<void>::fail("the web view's context cannot be created");
     install_app_scheme(g_window.web_context, &host);
     if (g_window.automation) install_automation(g_window.web_context, &g_window);
 
@@ -137,10 +133,7 @@ bool create_main_window(HostState& host, const context::WindowSettings& settings
                                                  "user-content-manager", content, "settings", web_settings,
                                                  "is-controlled-by-automation", g_window.automation ? TRUE : FALSE,
                                                  nullptr));
-    if (!g_window.view) {
-        error = "the web view cannot be created";
-        return false;
-    }
+    if (!g_window.view) return Result<void>::fail("the web view cannot be created");
     install_navigation_lock(g_window.view, &host);
     install_page_guards(g_window.view, g_window.web_context, &host);
     g_signal_connect(g_window.view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
@@ -170,7 +163,7 @@ bool create_main_window(HostState& host, const context::WindowSettings& settings
 
     webkit_web_view_load_uri(g_window.view, start_url(*host.context).c_str());
     gtk_widget_show_all(window);
-    return true;
+    return Result<void>::ok();
 }
 
 // The page's storage is written by WebKit's network process on its own
@@ -247,8 +240,8 @@ RunOutcome run_application(HostState& host, bool (*startup_hook)(HostState&)) {
 
     const auto* settings = context::find_window(*host.context, "main");
     if (settings && settings->create) {
-        std::string error;
-        if (!create_main_window(host, *settings, probe, error)) return {RunOutcome::SetupFailed, error, 0};
+        if (auto created = create_main_window(host, *settings, probe); !created)
+            return {RunOutcome::SetupFailed, std::move(created.error), 0};
     }
     finish_gl_renderer_probe(probe);
     startup_hook(host);

@@ -19,9 +19,9 @@ constexpr const char* kBodyRoute = "/__kalvo/http-body/";
 services::UrlCheck scope_check_for(const ResolvedScope* scope) {
     // A copy: redirects are checked on the transfer's own thread.
     auto allowed = std::make_shared<ResolvedScope>(scope != nullptr ? *scope : ResolvedScope{});
-    return [allowed](const std::string& url) -> std::optional<std::string> {
-        if (http_url_allowed(*allowed, url)) return std::nullopt;
-        return http_scope_refusal(url);
+    return [allowed](const std::string& url) {
+        if (http_url_allowed(*allowed, url)) return Result<void>::ok();
+        return Result<void>::fail(http_scope_refusal(url));
     };
 }
 

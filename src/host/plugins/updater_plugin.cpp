@@ -26,10 +26,10 @@ std::string origin_of(const std::string& url) {
 // development build may point at the local back-end stand-in.
 services::UrlCheck updater_url_check(const std::string& endpoint) {
     const std::string plain_origin = endpoint.rfind("http://", 0) == 0 ? origin_of(endpoint) + "/" : "";
-    return [plain_origin](const std::string& url) -> std::optional<std::string> {
-        if (url.rfind("https://", 0) == 0) return std::nullopt;
-        if (!plain_origin.empty() && url.rfind(plain_origin, 0) == 0) return std::nullopt;
-        return "the updater only fetches https addresses: " + url;
+    return [plain_origin](const std::string& url) {
+        if (url.rfind("https://", 0) == 0) return Result<void>::ok();
+        if (!plain_origin.empty() && url.rfind(plain_origin, 0) == 0) return Result<void>::ok();
+        return Result<void>::fail("the updater only fetches https addresses: " + url);
     };
 }
 

@@ -53,20 +53,20 @@ bool is_credential_header(const std::string& name) {
     return std::find(kCredentialHeaders.begin(), kCredentialHeaders.end(), key) != kCredentialHeaders.end();
 }
 
-std::optional<std::string> forbidden_header_refusal(const std::string& name, const std::string& value) {
+Result<void> forbidden_header_refusal(const std::string& name, const std::string& value) {
     const std::string key = lower(name);
     const bool forbidden =
         std::find(kForbiddenHeaders.begin(), kForbiddenHeaders.end(), key) != kForbiddenHeaders.end() ||
         starts_with(key, "proxy-") || starts_with(key, "sec-") ||
         (std::find(kMethodOverrides.begin(), kMethodOverrides.end(), key) != kMethodOverrides.end() &&
          names_forbidden_method(value));
-    if (!forbidden) return std::nullopt;
-    return "forbidden header: " + name + " cannot be set by the page";
+    if (!forbidden) return Result<void>::ok();
+    return Result<void>::fail("forbidden header: " + name + " cannot be set by the page");
 }
 
-std::optional<std::string> forbidden_method_refusal(const std::string& method) {
-    if (!is_forbidden_method(method)) return std::nullopt;
-    return "forbidden method: " + method + " cannot be used by the page";
+Result<void> forbidden_method_refusal(const std::string& method) {
+    if (!is_forbidden_method(method)) return Result<void>::ok();
+    return Result<void>::fail("forbidden method: " + method + " cannot be used by the page");
 }
 
 }  // namespace kalvo::services

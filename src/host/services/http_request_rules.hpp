@@ -4,21 +4,22 @@
 // request of its own on the wire.
 #pragma once
 
-#include <optional>
 #include <string>
+
+#include "lib/result.hpp"
 
 namespace kalvo::services {
 
-// The refusal for a header the page may not set (by its name, any case, or
-// for the method-override headers by a forbidden method as value).
-std::optional<std::string> forbidden_header_refusal(const std::string& name, const std::string& value);
+// Fails with the refusal for a header the page may not set (by its name, any
+// case, or for the method-override headers by a forbidden method as value).
+Result<void> forbidden_header_refusal(const std::string& name, const std::string& value);
 
 // Whether `name` (any case) carries a credential of the page's: the device
 // token, an authorization or a cookie. Such headers are dropped when a
 // redirect leaves the origin they were meant for.
 bool is_credential_header(const std::string& name);
 
-// The refusal for CONNECT, TRACE and TRACK (any case).
-std::optional<std::string> forbidden_method_refusal(const std::string& method);
+// Fails with the refusal for CONNECT, TRACE and TRACK (any case).
+Result<void> forbidden_method_refusal(const std::string& method);
 
 }  // namespace kalvo::services

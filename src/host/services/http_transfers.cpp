@@ -147,7 +147,7 @@ HttpSink HttpService::sink_for(const std::shared_ptr<Transfer>& transfer, std::u
         }
         run_all(later);
     };
-    sink.on_end = [self, transfer, rid](std::optional<std::string> error) {
+    sink.on_end = [self, transfer, rid](Result<void> outcome) {
         Later later;
         {
             std::lock_guard lock(transfer->mutex);
@@ -155,7 +155,8 @@ HttpSink HttpService::sink_for(const std::shared_ptr<Transfer>& transfer, std::u
             if (transfer->cancelled || transfer->ended) return;
             self->release_slot(*transfer, later);
             transfer->ended = true;
-            transfer->error = std::move(error);
+            if (outcome) transfer->error.reset();
+            else transfer->error = std::move(outcome.error);
             if (!transfer->head) {
                 // Failed before any response: the pending send gets the text.
                 // Without one, the entry stays until the send comes for it.
@@ -178,9 +179,9 @@ HttpSink HttpService::sink_for(const std::shared_ptr<Transfer>& transfer, std::u
 void HttpService::fetch(const nlohmann::json& args, const std::vector<std::vector<std::uint8_t>>& binary, const UrlCheck& check,
                         const Reply& reply) {
     auto parsed = read_fetch_args(args, binary);
-    if (auto* error = std::get_if<std::string>(&parsed)) return reply_error(reply, *error);
-    auto request = std::get<HttpRequest>(std::move(parsed));
-    if (auto refusal = check(request.url)) return reply_error(reply, *refusal);
+    if (!parsed) return reply_error(reply, parsed.error);
+    auto request = std::move(*parsed);
+    if (auto allowed = check(request.url); !allowed) return reply_error(reply, allowed.error);
     auto transfer = std::make_shared<Transfer>();
     transfer->priority = read_priority(args);
     transfer->request = std::move(request);

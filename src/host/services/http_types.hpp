@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "lib/result.hpp"
+
 namespace kalvo::services {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
@@ -29,8 +31,8 @@ struct HttpHead {
     HeaderList headers;
 };
 
-// A URL check: no value when the URL may be reached, else the refusal text.
-using UrlCheck = std::function<std::optional<std::string>(const std::string& url)>;
+// A URL check: passes when the URL may be reached, else fails with the refusal text.
+using UrlCheck = std::function<Result<void>(const std::string& url)>;
 
 // Flow control of one response body between the sink's owner and the
 // engine. While the flow is held the engine reads no more of the body (the
@@ -66,12 +68,12 @@ struct HttpFlow {
 };
 
 // What a transfer reports, from the engine's own thread. `on_head` comes at
-// most once and before any `on_data`; `on_end` comes exactly once, last, with
-// an error text when the transfer failed.
+// most once and before any `on_data`; `on_end` comes exactly once, last,
+// failed with an error text when the transfer failed.
 struct HttpSink {
     std::function<void(HttpHead)> on_head;
     std::function<void(std::string_view)> on_data;
-    std::function<void(std::optional<std::string>)> on_end;
+    std::function<void(Result<void>)> on_end;
     std::shared_ptr<HttpFlow> flow;  // optional: without one the body is read as fast as it comes
 };
 

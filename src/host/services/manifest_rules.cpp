@@ -37,10 +37,11 @@ std::string fallback_platforms_text(const std::vector<std::string>& keys) {
 
 }  // namespace
 
-ManifestOutcome read_manifest(long status, std::string_view body, const SemVer& current,
-                              const std::vector<std::string>& platform_keys) {
-    const auto invalid = [] { return ManifestOutcome{std::nullopt, std::string(kNoValidRelease)}; };
-    if (status == 204) return {};
+Result<std::optional<Release>> read_manifest(long status, std::string_view body, const SemVer& current,
+                                             const std::vector<std::string>& platform_keys) {
+    using R = Result<std::optional<Release>>;
+    const auto invalid = [] { return R::fail(std::string(kNoValidRelease)); };
+    if (status == 204) return R::ok(std::nullopt);
     if (status < 200 || status > 299) return invalid();
     auto manifest = nlohmann::json::parse(body, nullptr, false);
     if (!manifest.is_object()) return invalid();
@@ -62,7 +63,7 @@ ManifestOutcome read_manifest(long status, std::string_view body, const SemVer& 
     if (auto it = manifest.find("pub_date"); it != manifest.end() && !it->is_null()) {
         if (!it->is_string()) return invalid();
         const auto date = it->get<std::string>();
-        if (!valid_date_time(date)) return {std::nullopt, "invalid value for `pub_date`: " + date};
+        if (!valid_date_time(date)) return R::fail("invalid value for `pub_date`: " + date);
         release.pub_date = date;
     }
 
@@ -74,7 +75,7 @@ ManifestOutcome read_manifest(long status, std::string_view body, const SemVer& 
                 break;
             }
         }
-        if (entry == nullptr) return {std::nullopt, fallback_platforms_text(platform_keys)};
+        if (entry == nullptr) return R::fail(fallback_platforms_text(platform_keys));
     } else if (manifest.contains("url") || manifest.contains("signature")) {
         entry = &manifest;
     } else {
@@ -88,8 +89,8 @@ ManifestOutcome read_manifest(long status, std::string_view body, const SemVer& 
     release.signature = *signature;
     release.raw = std::move(manifest);
 
-    if (compare_semver(*version, current) <= 0) return {};
-    return {std::move(release), std::nullopt};
+    if (compare_semver(*version, current) <= 0) return R::ok(std::nullopt);
+    return R::ok(std::move(release));
 }
 
 }  // namespace kalvo::services

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/services/version_order.hpp"
+#include "lib/result.hpp"
 
 namespace kalvo::services {
 
@@ -31,13 +32,9 @@ struct Release {
     nlohmann::json raw;
 };
 
-// What a manifest answer means: a newer release, nothing newer (neither
-// set), or the failure text of the check.
-struct ManifestOutcome {
-    std::optional<Release> release;
-    std::optional<std::string> error;
-};
-ManifestOutcome read_manifest(long status, std::string_view body, const SemVer& current,
+// What a manifest answer means: a newer release, nothing newer (no value),
+// or fails with the failure text of the check.
+Result<std::optional<Release>> read_manifest(long status, std::string_view body, const SemVer& current,
                               const std::vector<std::string>& platform_keys);
 
 }  // namespace kalvo::services

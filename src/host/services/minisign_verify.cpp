@@ -97,7 +97,7 @@ void minisign_feed(MinisignCheck& check, std::string_view bytes) {
         check.contents.append(bytes);
 }
 
-std::optional<std::string> minisign_finish(MinisignCheck& check) {
+Result<void> minisign_finish(MinisignCheck& check) {
     int checked = -1;
     if (check.prehashed) {
         std::array<unsigned char, crypto_generichash_BYTES_MAX> digest{};
@@ -110,20 +110,20 @@ std::optional<std::string> minisign_finish(MinisignCheck& check) {
                                               check.contents.size(), check.public_key.data());
         std::string().swap(check.contents);
     }
-    if (checked != 0) return "the signature does not match the file";
+    if (checked != 0) return Result<void>::fail("the signature does not match the file");
 
     std::vector<unsigned char> global_message(check.signature.begin(), check.signature.end());
     global_message.insert(global_message.end(), check.trusted_comment.begin(), check.trusted_comment.end());
     if (crypto_sign_verify_detached(check.global.data(), global_message.data(), global_message.size(),
                                     check.public_key.data()) != 0)
-        return "the trusted comment's signature is invalid";
-    return std::nullopt;
+        return Result<void>::fail("the trusted comment's signature is invalid");
+    return Result<void>::ok();
 }
 
-std::optional<std::string> minisign_verify(std::string_view pubkey_base64, std::string_view signature_base64,
-                                           std::string_view contents) {
+Result<void> minisign_verify(std::string_view pubkey_base64, std::string_view signature_base64,
+                             std::string_view contents) {
     auto begun = minisign_begin(pubkey_base64, signature_base64);
-    if (!begun) return begun.error;
+    if (!begun) return Result<void>::fail(std::move(begun.error));
     minisign_feed(*begun, contents);
     return minisign_finish(*begun);
 }

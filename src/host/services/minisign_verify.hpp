@@ -38,11 +38,11 @@ Result<MinisignCheck> minisign_begin(std::string_view pubkey_base64, std::string
 // Takes the next bytes of the file.
 void minisign_feed(MinisignCheck& check, std::string_view bytes);
 
-// No value when the bytes fed verify, else a short English reason.
-std::optional<std::string> minisign_finish(MinisignCheck& check);
+// Passes when the bytes fed verify, else fails with a short English reason.
+Result<void> minisign_finish(MinisignCheck& check);
 
-// The whole file at once: no value when `contents` verifies, else a short English reason.
-std::optional<std::string> minisign_verify(std::string_view pubkey_base64, std::string_view signature_base64,
-                                           std::string_view contents);
+// The whole file at once: passes when `contents` verifies, else fails with a short English reason.
+Result<void> minisign_verify(std::string_view pubkey_base64, std::string_view signature_base64,
+                             std::string_view contents);
 
 }  // namespace kalvo::services

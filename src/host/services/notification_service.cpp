@@ -29,7 +29,7 @@ std::optional<Message> read_message(const nlohmann::json& args) {
 void send(const std::shared_ptr<Notifications>& service, std::vector<Message> messages, const Reply& reply) {
     service->worker.post([service, messages = std::move(messages), reply] {
         for (const auto& message : messages) {
-            if (auto error = service->show(message.title, message.body)) return reply_error(reply, *error);
+            if (auto shown = service->show(message.title, message.body); !shown) return reply_error(reply, shown.error);
         }
         reply_ok(reply, nullptr);
     });

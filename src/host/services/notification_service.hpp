@@ -16,11 +16,12 @@
 #include "host/services/command_table.hpp"
 #include "host/services/reply.hpp"
 #include "host/services/serial_worker.hpp"
+#include "lib/result.hpp"
 
 namespace kalvo::services {
 
-// Shows one notification: title and body as plain text. An error text on failure.
-using ShowNotification = std::function<std::optional<std::string>(const std::string& title, const std::string& body)>;
+// Shows one notification: title and body as plain text.
+using ShowNotification = std::function<Result<void>(const std::string& title, const std::string& body)>;
 
 struct Notifications {
     ShowNotification show;

@@ -16,7 +16,7 @@ void open_url(const OpenerPlatform& platform, const nlohmann::json& args, const 
     if (args.contains("with") && !args["with"].is_null()) {
         return reply_error(reply, "opening with a named program is not supported");
     }
-    if (auto error = platform.open(url)) return reply_error(reply, *error);
+    if (auto opened = platform.open(url); !opened) return reply_error(reply, opened.error);
     reply_ok(reply, nullptr);
 }
 
@@ -32,7 +32,7 @@ void reveal(const OpenerPlatform& platform, const nlohmann::json& args, const Ur
     }
     if (paths.empty()) return reply_error(reply, "reveal_item_in_dir needs a path");
     for (const auto& path : paths) {
-        if (auto error = platform.reveal(path)) return reply_error(reply, *error);
+        if (auto shown = platform.reveal(path); !shown) return reply_error(reply, shown.error);
     }
     reply_ok(reply, nullptr);
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,13 +11,13 @@
 
 #include "host/services/command_table.hpp"
 #include "host/services/reply.hpp"
+#include "lib/result.hpp"
 
 namespace kalvo::services {
 
-// Each gives an error text on failure.
 struct OpenerPlatform {
-    std::function<std::optional<std::string>(const std::string& target)> open;
-    std::function<std::optional<std::string>(const std::string& path)> reveal;
+    std::function<Result<void>(const std::string& target)> open;
+    std::function<Result<void>(const std::string& path)> reveal;
 };
 
 // Whether the opener's scope admits an address.

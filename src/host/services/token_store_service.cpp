@@ -6,14 +6,15 @@ namespace {
 constexpr size_t kMaxKey = 256;
 constexpr size_t kMaxValue = 64 * 1024;
 
-std::optional<std::string> read_text(const nlohmann::json& args, const char* name, size_t limit, std::string& out) {
+Result<std::string> read_text(const nlohmann::json& args, const char* name, size_t limit) {
+    using R = Result<std::string>;
     if (!args.is_object() || !args.contains(name) || !args[name].is_string()) {
-        return std::string("token store: missing text `") + name + "`";
+        return R::fail(std::string("token store: missing text `") + name + "`");
     }
-    out = args[name].get<std::string>();
-    if (out.size() > limit) return std::string("token store: `") + name + "` is too long";
-    if (std::string_view(name) == "key" && out.empty()) return std::string("token store: empty key");
-    return std::nullopt;
+    auto text = args[name].get<std::string>();
+    if (text.size() > limit) return R::fail(std::string("token store: `") + name + "` is too long");
+    if (std::string_view(name) == "key" && text.empty()) return R::fail("token store: empty key");
+    return R::ok(std::move(text));
 }
 
 void get(TokenStore& store, const std::string& key, const Reply& reply) {
@@ -25,13 +26,13 @@ void get(TokenStore& store, const std::string& key, const Reply& reply) {
             return reply_ok(reply, {{"value", it->second}, {"persistent", false}});
         }
     }
-    std::optional<std::string> value;
-    if (store.backend.lookup(key, value)) return reply_ok(reply, {{"value", nullptr}, {"persistent", false}});
-    reply_ok(reply, {{"value", value ? nlohmann::json(*value) : nlohmann::json(nullptr)}, {"persistent", true}});
+    const auto value = store.backend.lookup(key);
+    if (!value) return reply_ok(reply, {{"value", nullptr}, {"persistent", false}});
+    reply_ok(reply, {{"value", *value ? nlohmann::json(**value) : nlohmann::json(nullptr)}, {"persistent", true}});
 }
 
 void set(TokenStore& store, const std::string& key, const std::string& value, const Reply& reply) {
-    const bool saved = !store.backend.store(key, value);
+    const bool saved = static_cast<bool>(store.backend.store(key, value));
     std::lock_guard lock(store.mutex);
     if (saved) {
         store.memory.erase(key);
@@ -46,29 +47,29 @@ void remove(TokenStore& store, const std::string& key, const Reply& reply) {
         std::lock_guard lock(store.mutex);
         store.memory.erase(key);
     }
-    const bool cleared = !store.backend.clear(key);
+    const bool cleared = static_cast<bool>(store.backend.clear(key));
     reply_ok(reply, {{"persistent", cleared}});
 }
 
 // The texts are checked at once; the store is used on the store's own thread.
 void run_get(const std::shared_ptr<TokenStore>& store, const nlohmann::json& args, const Reply& reply) {
-    std::string key;
-    if (auto error = read_text(args, "key", kMaxKey, key)) return reply_error(reply, *error);
-    store->worker.post([store, key, reply] { get(*store, key, reply); });
+    auto key = read_text(args, "key", kMaxKey);
+    if (!key) return reply_error(reply, key.error);
+    store->worker.post([store, key = std::move(*key), reply] { get(*store, key, reply); });
 }
 
 void run_set(const std::shared_ptr<TokenStore>& store, const nlohmann::json& args, const Reply& reply) {
-    std::string key;
-    std::string value;
-    if (auto error = read_text(args, "key", kMaxKey, key)) return reply_error(reply, *error);
-    if (auto error = read_text(args, "value", kMaxValue, value)) return reply_error(reply, *error);
-    store->worker.post([store, key, value, reply] { set(*store, key, value, reply); });
+    auto key = read_text(args, "key", kMaxKey);
+    if (!key) return reply_error(reply, key.error);
+    auto value = read_text(args, "value", kMaxValue);
+    if (!value) return reply_error(reply, value.error);
+    store->worker.post([store, key = std::move(*key), value = std::move(*value), reply] { set(*store, key, value, reply); });
 }
 
 void run_delete(const std::shared_ptr<TokenStore>& store, const nlohmann::json& args, const Reply& reply) {
-    std::string key;
-    if (auto error = read_text(args, "key", kMaxKey, key)) return reply_error(reply, *error);
-    store->worker.post([store, key, reply] { remove(*store, key, reply); });
+    auto key = read_text(args, "key", kMaxKey);
+    if (!key) return reply_error(reply, key.error);
+    store->worker.post([store, key = std::move(*key), reply] { remove(*store, key, reply); });
 }
 
 const CommandRow<TokenStoreHandler> kTokenStoreCommands[] = {

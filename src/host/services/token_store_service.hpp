@@ -16,15 +16,16 @@
 #include "host/services/command_table.hpp"
 #include "host/services/reply.hpp"
 #include "host/services/serial_worker.hpp"
+#include "lib/result.hpp"
 
 namespace kalvo::services {
 
-// The platform's secret store. Each operation gives an error text when the
-// store could not be used; `lookup` gives no value for a key not stored.
+// The platform's secret store. Each operation fails with an error text when
+// the store could not be used; `lookup` gives no value for a key not stored.
 struct SecretBackend {
-    std::function<std::optional<std::string>(const std::string& key, std::optional<std::string>& value)> lookup;
-    std::function<std::optional<std::string>(const std::string& key, const std::string& value)> store;
-    std::function<std::optional<std::string>(const std::string& key)> clear;
+    std::function<Result<std::optional<std::string>>(const std::string& key)> lookup;
+    std::function<Result<void>(const std::string& key, const std::string& value)> store;
+    std::function<Result<void>(const std::string& key)> clear;
 };
 
 struct TokenStore {

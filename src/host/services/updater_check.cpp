@@ -28,7 +28,7 @@ void check_for_update(const std::shared_ptr<UpdaterService>& service, const Repl
     HttpRequest request;
     request.url = settings.endpoint;
     request.headers = {{"Accept", "application/json"}};
-    if (auto refusal = settings.url_check(request.url)) {
+    if (!settings.url_check(request.url)) {
         reply_error(reply, kNoValidRelease);
         return;
     }
@@ -41,13 +41,13 @@ void check_for_update(const std::shared_ptr<UpdaterService>& service, const Repl
         }
         state->body.append(data);
     };
-    sink.on_end = [service, state, watch, reply](std::optional<std::string> error) {
+    sink.on_end = [service, state, watch, reply](Result<void> ended) {
         if (!watch->settle()) return;
         // A server that could not be reached, or failed, says nothing about
         // whether a release exists: the page must not take it for "no update".
         const auto& endpoint = service->settings.endpoint;
-        if (error) {
-            reply_error(reply, request_failure(endpoint, *error));
+        if (!ended) {
+            reply_error(reply, request_failure(endpoint, ended.error));
             return;
         }
         if (state->head && state->head->status >= 500) {
@@ -58,16 +58,16 @@ void check_for_update(const std::shared_ptr<UpdaterService>& service, const Repl
             reply_error(reply, kNoValidRelease);
             return;
         }
-        auto outcome = read_manifest(state->head->status, state->body, service->current, service->settings.platform_keys);
-        if (outcome.error) {
-            reply_error(reply, *outcome.error);
+        auto offered = read_manifest(state->head->status, state->body, service->current, service->settings.platform_keys);
+        if (!offered) {
+            reply_error(reply, offered.error);
             return;
         }
-        if (!outcome.release) {
+        if (!*offered) {
             reply_ok(reply, nullptr);
             return;
         }
-        const Release& release = *outcome.release;
+        const Release& release = **offered;
         nlohmann::json answer = {{"currentVersion", service->settings.current_version},
                                  {"version", release.version},
                                  {"date", release.pub_date ? nlohmann::json(*release.pub_date) : nlohmann::json()},

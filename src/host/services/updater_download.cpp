@@ -110,17 +110,17 @@ void on_data(Download& d, std::string_view bytes) {
     emit(d, "Progress", {{"chunkLength", bytes.size()}});
 }
 
-void on_end(const std::shared_ptr<Download>& d, const std::optional<std::string>& error) {
+void on_end(const std::shared_ptr<Download>& d, const Result<void>& outcome) {
     if (!d->watch->settle()) return;
     if (d->failure) return give_up(*d, *d->failure);
-    if (error) return give_up(*d, request_failure(d->release.url, *error));
+    if (!outcome) return give_up(*d, request_failure(d->release.url, outcome.error));
     if (d->total && d->received != *d->total) return give_up(*d, "The download ended before its announced length");
     emit(*d, "Finished", nullptr);
     // The legacy form verifies the whole file and the installer is
     // awaited: both off the transfer's thread.
     std::thread([d] {
-        if (auto fault = minisign_finish(d->signature))
-            return give_up(*d, "The update's signature could not be verified: " + *fault);
+        if (auto verified = minisign_finish(d->signature); !verified)
+            return give_up(*d, "The update's signature could not be verified: " + verified.error);
         d->file.close();
         if (!d->then_install) {
             finish_busy(*d->service, d->rid, d->file.path);
@@ -143,7 +143,8 @@ void download_update(const std::shared_ptr<UpdaterService>& service, std::uint32
         finish_busy(*service, rid, std::nullopt);
         reply_error(reply, text);
     };
-    if (auto refusal = settings.url_check(release.url)) return fail_early(request_failure(release.url, *refusal));
+    if (auto allowed = settings.url_check(release.url); !allowed)
+        return fail_early(request_failure(release.url, allowed.error));
     // A signature that cannot be used is refused before anything is fetched.
     auto begun = minisign_begin(settings.pubkey, release.signature);
     if (!begun) return fail_early("The update's signature could not be verified: " + begun.error);
@@ -168,7 +169,7 @@ void download_update(const std::shared_ptr<UpdaterService>& service, std::uint32
     HttpSink sink;
     sink.on_head = [d](HttpHead head) { on_head(*d, head); };
     sink.on_data = [d](std::string_view bytes) { on_data(*d, bytes); };
-    sink.on_end = [d](std::optional<std::string> error) { on_end(d, error); };
+    sink.on_end = [d](Result<void> outcome) { on_end(d, outcome); };
     start_watched(d->watch, settings.start, std::move(request), settings.url_check, std::move(sink),
                   {std::nullopt, settings.stall_timeout}, [d] {
                       give_up(*d, request_failure(d->release.url, "the download stalled (operation timed out)"));

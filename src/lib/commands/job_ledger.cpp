@@ -29,15 +29,16 @@ Result<std::optional<std::string>> read_job_ledger(const AppHandle& /*app*/) {
                         std::to_string(kJobLedgerMaxBytes) + " bytes");
 }
 
-std::optional<std::string> write_job_ledger(const AppHandle& /*app*/, const std::string& contents) {
+Result<void> write_job_ledger(const AppHandle& /*app*/, const std::string& contents) {
+    using Result = Result<void>;
     if (contents.size() > kJobLedgerMaxBytes)
-        return kWriteFailed + "the record is larger than " + std::to_string(kJobLedgerMaxBytes) + " bytes";
+        return Result::fail(kWriteFailed + "the record is larger than " + std::to_string(kJobLedgerMaxBytes) + " bytes");
     const auto folder = platform::application_folder();
     if (auto error = platform::replace_private_file(folder, kJobLedgerFile, contents, platform::Flush::now)) {
         const std::string& prefix = error->stage == platform::PrivateWriteError::folder ? "تعذر إنشاء المجلد: " : kWriteFailed;
-        return prefix + error->text;
+        return Result::fail(prefix + error->text);
     }
-    return std::nullopt;
+    return Result::ok();
 }
 
 }  // namespace kalvo

@@ -23,6 +23,6 @@ inline constexpr std::size_t kJobLedgerMaxBytes = 4u << 20;
 Result<std::optional<std::string>> read_job_ledger(const AppHandle& app);
 
 // Replaces the record with `contents`, flushed to the disk before it answers.
-std::optional<std::string> write_job_ledger(const AppHandle& app, const std::string& contents);
+Result<void> write_job_ledger(const AppHandle& app, const std::string& contents);
 
 }  // namespace kalvo

@@ -27,7 +27,7 @@ Result<std::string> open_html_report(const AppHandle& app, const std::string& co
     if (!written) return Result::fail("تعذر كتابة التقرير: " + written.error);
     const auto path = platform::path_text(*written);
     if (!app.open_path) return Result::fail("تعذر فتح التقرير: no program to open files with");
-    if (auto error = app.open_path(path)) return Result::fail("تعذر فتح التقرير: " + *error);
+    if (auto opened = app.open_path(path); !opened) return Result::fail("تعذر فتح التقرير: " + opened.error);
     return Result::ok(path);
 }
 

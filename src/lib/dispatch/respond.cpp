@@ -26,8 +26,8 @@ void respond_optional_text(const CommandCall& call, const Result<std::optional<s
     call.respond(CommandAnswer{true, *result ? json_string(**result) : "null"});
 }
 
-void respond_unit(const CommandCall& call, const std::optional<std::string>& failure) {
-    if (failure) return refuse(call, *failure);
+void respond_unit(const CommandCall& call, const Result<void>& result) {
+    if (!result) return refuse(call, result.error);
     call.respond(CommandAnswer{true, "null"});
 }
 

@@ -18,7 +18,7 @@ std::string json_string(const std::string& text);
 void refuse(const CommandCall& call, const std::string& text);
 void respond_text(const CommandCall& call, const Result<std::string>& result);
 void respond_optional_text(const CommandCall& call, const Result<std::optional<std::string>>& result);
-void respond_unit(const CommandCall& call, const std::optional<std::string>& failure);
+void respond_unit(const CommandCall& call, const Result<void>& result);
 void respond_printer_list(const CommandCall& call, const Result<std::vector<PrinterInfo>>& result);
 
 // The list as the page receives it: always a bare JSON array.

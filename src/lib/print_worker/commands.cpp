@@ -9,16 +9,17 @@ constexpr const char* kListFailed = "تعذر قراءة قائمة الطابع
 constexpr const char* kReplyUnreadable = "تعذر تحليل رد الطباعة: ";
 
 // One print command: request, exchange, reply record.
-std::optional<std::string> run_print(const AppHandle& app, PrintWorkerSlot& slot, const json::Value& request,
-                                     const char* record, const char* default_failure, const ExchangeLimits& limits) {
+Result<void> run_print(const AppHandle& app, PrintWorkerSlot& slot, const json::Value& request, const char* record,
+                       const char* default_failure, const ExchangeLimits& limits) {
+    using R = Result<void>;
     auto path = take_worker_path(app, slot);
-    if (!path) return path.error;
+    if (!path) return R::fail(std::move(path.error));
     auto reply = call_print_worker(*path, request, limits);
-    if (!reply) return reply.error;
+    if (!reply) return R::fail(std::move(reply.error));
     auto read = read_print_reply(*reply, record);
-    if (!read) return kReplyUnreadable + read.error;
-    if (read->ok) return std::nullopt;
-    return read->messageAr ? *read->messageAr : default_failure;
+    if (!read) return R::fail(kReplyUnreadable + read.error);
+    if (read->ok) return R::ok();
+    return R::fail(read->messageAr ? *read->messageAr : default_failure);
 }
 
 }  // namespace
@@ -63,15 +64,15 @@ Result<std::vector<PrinterInfo>> list_printers(const AppHandle& app, PrintWorker
     return R::fail(std::move(*response->messageAr));
 }
 
-std::optional<std::string> print_test(const AppHandle& app, PrintWorkerSlot& slot, const std::string& printerId,
-                                      const ExchangeLimits& limits) {
+Result<void> print_test(const AppHandle& app, PrintWorkerSlot& slot, const std::string& printerId,
+                        const ExchangeLimits& limits) {
     json::Value request = json::Value::object({{"cmd", "print.test"}, {"printerId", printerId}});
     return run_print(app, slot, request, "PrintTestResponse", "فشلت طباعة الاختبار", limits);
 }
 
-std::optional<std::string> print_document(const AppHandle& app, PrintWorkerSlot& slot, const std::string& filePath,
-                                          const std::string& printerId, std::optional<std::int32_t> copies,
-                                          std::optional<std::string> sides, const ExchangeLimits& limits) {
+Result<void> print_document(const AppHandle& app, PrintWorkerSlot& slot, const std::string& filePath,
+                            const std::string& printerId, std::optional<std::int32_t> copies,
+                            std::optional<std::string> sides, const ExchangeLimits& limits) {
     json::Value request = json::Value::object({
         {"cmd", "print.document"},
         {"copies", copies.value_or(1)},

@@ -5,8 +5,8 @@
 // Usage from the dispatcher:
 //   auto printers = list_printers(app, slot);   // Result<vector<PrinterInfo>>
 //   if (printers) answer(write_printer_list_json(*printers)); else refuse(printers.error);
-//   auto failed = print_document(app, slot, filePath, printerId, copies, sides);
-//   if (!failed) answer("null"); else refuse(*failed);
+//   auto printed = print_document(app, slot, filePath, printerId, copies, sides);   // Result<void>
+//   if (printed) answer("null"); else refuse(printed.error);
 #pragma once
 
 #include <cstdint>
@@ -28,12 +28,11 @@ Result<std::string> take_worker_path(const AppHandle& app, PrintWorkerSlot& slot
 Result<std::vector<PrinterInfo>> list_printers(const AppHandle& app, PrintWorkerSlot& slot,
                                                      const ExchangeLimits& limits = {});
 
-// No value on success, else the failure text.
-std::optional<std::string> print_test(const AppHandle& app, PrintWorkerSlot& slot, const std::string& printerId,
-                                      const ExchangeLimits& limits = {});
+Result<void> print_test(const AppHandle& app, PrintWorkerSlot& slot, const std::string& printerId,
+                        const ExchangeLimits& limits = {});
 
-std::optional<std::string> print_document(const AppHandle& app, PrintWorkerSlot& slot, const std::string& filePath,
-                                          const std::string& printerId, std::optional<std::int32_t> copies,
-                                          std::optional<std::string> sides, const ExchangeLimits& limits = {});
+Result<void> print_document(const AppHandle& app, PrintWorkerSlot& slot, const std::string& filePath,
+                            const std::string& printerId, std::optional<std::int32_t> copies,
+                            std::optional<std::string> sides, const ExchangeLimits& limits = {});
 
 }  // namespace kalvo

@@ -17,27 +17,27 @@ template <class R>
 struct FieldReader {
     std::string_view key;
     bool required;
-    std::function<std::optional<std::string>(const Value&, R&)> read;
+    std::function<Result<void>(const Value&, R&)> read;
 };
 
 template <class T, class R>
-std::function<std::optional<std::string>(const Value&, R&)> into(Result<T> (*convert)(const Value&), T R::*member) {
-    return [convert, member](const Value& v, R& record) -> std::optional<std::string> {
+std::function<Result<void>(const Value&, R&)> into(Result<T> (*convert)(const Value&), T R::*member) {
+    return [convert, member](const Value& v, R& record) {
         auto r = convert(v);
-        if (!r) return r.error;
+        if (!r) return Result<void>::fail(std::move(r.error));
         record.*member = std::move(*r);
-        return std::nullopt;
+        return Result<void>::ok();
     };
 }
 
 template <class T, class R>
-std::function<std::optional<std::string>(const Value&, R&)> into_optional(Result<std::optional<T>> (*convert)(const Value*),
-                                                                           std::optional<T> R::*member) {
-    return [convert, member](const Value& v, R& record) -> std::optional<std::string> {
+std::function<Result<void>(const Value&, R&)> into_optional(Result<std::optional<T>> (*convert)(const Value*),
+                                                             std::optional<T> R::*member) {
+    return [convert, member](const Value& v, R& record) {
         auto r = convert(&v);
-        if (!r) return r.error;
+        if (!r) return Result<void>::fail(std::move(r.error));
         record.*member = std::move(*r);
-        return std::nullopt;
+        return Result<void>::ok();
     };
 }
 
@@ -59,7 +59,7 @@ Result<R> read_object(const Value& v, const std::array<FieldReader<R>, N>& field
             if (fields[i].key != key) continue;
             if (seen[i]) return Result<R>::fail(json::duplicate_field(key));
             seen[i] = true;
-            if (auto fault = fields[i].read(value, record)) return Result<R>::fail(*fault);
+            if (auto read = fields[i].read(value, record); !read) return Result<R>::fail(std::move(read.error));
         }
     }
     for (std::size_t i = 0; i < N; ++i)
@@ -80,7 +80,7 @@ Result<R> read_positional(const Value& v, const std::array<FieldReader<R>, N>& f
                     i, "struct " + std::string(record_name) + " with " + std::to_string(N) + " elements"));
             break;
         }
-        if (auto fault = fields[i].read(items[i], record)) return Result<R>::fail(*fault);
+        if (auto read = fields[i].read(items[i], record); !read) return Result<R>::fail(std::move(read.error));
     }
     if (items.size() > N) return Result<R>::fail(json::invalid_length(items.size(), "fewer elements in array"));
     return Result<R>::ok(std::move(record));
@@ -133,12 +133,12 @@ Result<PrintersListResponse> read_printers_list_response(const Value& v) {
     if (!v.is_object()) return R::fail(json::invalid_type(v, "struct PrintersListResponse"));
     static const std::array<FieldReader<PrintersListResponse>, 3> fields{{
         {"printers", false,
-         [](const Value& value, PrintersListResponse& r) -> std::optional<std::string> {
+         [](const Value& value, PrintersListResponse& r) {
              auto list = read_printer_list(value);
-             if (!list) return list.error;
+             if (!list) return Result<void>::fail(std::move(list.error));
              r.printers = std::move(*list);
              r.has_printers_key = true;
-             return std::nullopt;
+             return Result<void>::ok();
          }},
         {"ok", false, into_optional(&optional_flag, &PrintersListResponse::ok)},
         {"messageAr", false, into_optional(&json::to_optional_text, &PrintersListResponse::messageAr)},

@@ -284,7 +284,7 @@ void follow(HttpRequest& request, long status, const std::string& target) {
 void run_hops(const std::shared_ptr<Transfer>& transfer, HttpRequest request, const UrlCheck& redirect_check,
               HttpSink& sink) {
     if (!transfer->multi) {
-        sink.on_end("could not create an HTTP transfer");
+        sink.on_end(Result<void>::fail("could not create an HTTP transfer"));
         return;
     }
     if (sink.flow) {
@@ -299,7 +299,7 @@ void run_hops(const std::shared_ptr<Transfer>& transfer, HttpRequest request, co
         CurlEasy owned_easy(curl_easy_init());
         CURL* easy = owned_easy.get();
         if (easy == nullptr) {
-            sink.on_end("could not create an HTTP transfer");
+            sink.on_end(Result<void>::fail("could not create an HTTP transfer"));
             return;
         }
         Exchange ex;
@@ -339,35 +339,35 @@ void run_hops(const std::shared_ptr<Transfer>& transfer, HttpRequest request, co
         headers.reset();
 
         if (transfer->cancelled) {
-            sink.on_end("cancelled");
+            sink.on_end(Result<void>::fail("cancelled"));
             return;
         }
         if (failure) {
-            sink.on_end(failure);
+            sink.on_end(Result<void>::fail(std::move(*failure)));
             return;
         }
         if (ex.redirect) {
             if (target.empty()) {
-                sink.on_end("redirect without a usable Location");
+                sink.on_end(Result<void>::fail("redirect without a usable Location"));
                 return;
             }
             if (hop + 1 > transfer->shared->max_redirects) {
-                sink.on_end("too many redirects");
+                sink.on_end(Result<void>::fail("too many redirects"));
                 return;
             }
-            if (auto refusal = redirect_check(target)) {
-                sink.on_end(std::move(refusal));
+            if (auto allowed = redirect_check(target); !allowed) {
+                sink.on_end(std::move(allowed));
                 return;
             }
             follow(request, ex.status, target);
             continue;
         }
         if (result != CURLE_OK) {
-            sink.on_end(curl_failure_text(result, request.url, error_buffer));
+            sink.on_end(Result<void>::fail(curl_failure_text(result, request.url, error_buffer)));
             return;
         }
         if (!ex.head_sent) deliver_head(ex);
-        sink.on_end(std::nullopt);
+        sink.on_end(Result<void>::ok());
         return;
     }
 }

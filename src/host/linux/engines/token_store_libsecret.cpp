@@ -58,10 +58,12 @@ private:
     std::thread watcher_;
 };
 
-std::optional<std::string> error_of(const GError* error) {
-    if (error == nullptr) return std::nullopt;
-    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) return std::string("the secret store did not answer in time");
-    return gerror_text(error, "secret store error");
+// A call's outcome from the error it left (none: it went well).
+Result<void> outcome_of(const GError* error) {
+    if (error == nullptr) return Result<void>::ok();
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+        return Result<void>::fail("the secret store did not answer in time");
+    return Result<void>::fail(gerror_text(error, "secret store error"));
 }
 
 struct ItemList {
@@ -72,11 +74,11 @@ struct ItemList {
     ~ItemList() { g_list_free_full(items, g_object_unref); }
 };
 
-// The service, or the error text.
-SecretService* service_or(std::optional<std::string>& failure, GCancellable* cancellable) {
+// The service, or null and the error text in `failure`.
+SecretService* service_or(std::string& failure, GCancellable* cancellable) {
     g_autoptr(GError) error = nullptr;
     SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable, &error);
-    if (service == nullptr) failure = error_of(error).value_or("the secret store cannot be reached");
+    if (service == nullptr) failure = error != nullptr ? outcome_of(error).error : "the secret store cannot be reached";
     return service;
 }
 
@@ -109,13 +111,13 @@ bool unlock_without_prompt(SecretService* service, const std::vector<std::string
     return g_variant_n_children(unlocked) >= paths.size();
 }
 
-std::optional<std::string> find_items(SecretService* service, const std::string& key, SecretSearchFlags flags,
-                                      GCancellable* cancellable, ItemList& found) {
+Result<void> find_items(SecretService* service, const std::string& key, SecretSearchFlags flags,
+                        GCancellable* cancellable, ItemList& found) {
     g_autoptr(GError) error = nullptr;
     GHashTable* attributes = secret_attributes_build(schema(), "key", key.c_str(), nullptr);
     found.items = secret_service_search_sync(service, schema(), attributes, flags, cancellable, &error);
     g_hash_table_unref(attributes);
-    return error_of(error);
+    return outcome_of(error);
 }
 
 std::vector<std::string> locked_items(const ItemList& found) {
@@ -129,28 +131,28 @@ std::vector<std::string> locked_items(const ItemList& found) {
 
 // The items stored under `key`; locked ones are unlocked first where that
 // needs no prompt (and then searched for again, to be read as unlocked).
-std::optional<std::string> find_open_items(SecretService* service, const std::string& key, SecretSearchFlags flags,
-                                           GCancellable* cancellable, ItemList& found) {
-    if (auto error = find_items(service, key, flags, cancellable, found)) return error;
+Result<void> find_open_items(SecretService* service, const std::string& key, SecretSearchFlags flags,
+                             GCancellable* cancellable, ItemList& found) {
+    if (auto searched = find_items(service, key, flags, cancellable, found); !searched) return searched;
     const auto locked = locked_items(found);
-    if (locked.empty() || !unlock_without_prompt(service, locked, cancellable)) return std::nullopt;
+    if (locked.empty() || !unlock_without_prompt(service, locked, cancellable)) return Result<void>::ok();
     ItemList again;
-    if (auto error = find_items(service, key, flags, cancellable, again)) return error;
+    if (auto searched = find_items(service, key, flags, cancellable, again); !searched) return searched;
     std::swap(found.items, again.items);
-    return std::nullopt;
+    return Result<void>::ok();
 }
 
 // New values go to the default collection; a locked one that cannot be
 // opened without a prompt may hide its items from a search.
-std::optional<std::string> default_collection_refusal(SecretService* service, GCancellable* cancellable) {
+Result<void> default_collection_open(SecretService* service, GCancellable* cancellable) {
     g_autoptr(GError) error = nullptr;
     g_autoptr(SecretCollection) collection =
         secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable, &error);
-    if (auto text = error_of(error)) return text;
-    if (collection == nullptr || !secret_collection_get_locked(collection)) return std::nullopt;
+    if (auto found = outcome_of(error); !found) return found;
+    if (collection == nullptr || !secret_collection_get_locked(collection)) return Result<void>::ok();
     const std::string path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(collection));
-    if (unlock_without_prompt(service, {path}, cancellable)) return std::nullopt;
-    return std::string(kLocked);
+    if (unlock_without_prompt(service, {path}, cancellable)) return Result<void>::ok();
+    return Result<void>::fail(kLocked);
 }
 
 }  // namespace
@@ -158,14 +160,17 @@ std::optional<std::string> default_collection_refusal(SecretService* service, GC
 services::SecretBackend libsecret_backend(std::chrono::milliseconds limit) {
     services::SecretBackend backend;
     // A value that stays locked is not "no value": the store cannot be used this run.
-    backend.lookup = [limit](const std::string& key, std::optional<std::string>& value) -> std::optional<std::string> {
+    backend.lookup = [limit](const std::string& key) -> Result<std::optional<std::string>> {
+        using R = Result<std::optional<std::string>>;
         CallDeadline deadline(limit);
-        std::optional<std::string> failure;
+        std::string failure;
         g_autoptr(SecretService) service = service_or(failure, deadline.cancellable());
-        if (!service) return failure;
+        if (!service) return R::fail(std::move(failure));
         ItemList found;
         const auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS);
-        if (auto error = find_open_items(service, key, flags, deadline.cancellable(), found)) return error;
+        if (auto searched = find_open_items(service, key, flags, deadline.cancellable(), found); !searched)
+            return R::fail(std::move(searched.error));
+        std::optional<std::string> value;
         bool locked = false;
         for (GList* at = found.items; at != nullptr; at = at->next) {
             auto* item = static_cast<SecretItem*>(at->data);
@@ -178,16 +183,17 @@ services::SecretBackend libsecret_backend(std::chrono::milliseconds limit) {
             if (text != nullptr && !value) value = std::string(text);
             if (secret != nullptr) secret_value_unref(secret);
         }
-        if (value) return std::nullopt;
-        if (locked) return std::string(kLocked);
-        return default_collection_refusal(service, deadline.cancellable());
+        if (value) return R::ok(std::move(value));
+        if (locked) return R::fail(kLocked);
+        if (auto open = default_collection_open(service, deadline.cancellable()); !open) return R::fail(std::move(open.error));
+        return R::ok(std::nullopt);
     };
-    backend.store = [limit](const std::string& key, const std::string& value) -> std::optional<std::string> {
+    backend.store = [limit](const std::string& key, const std::string& value) -> Result<void> {
         CallDeadline deadline(limit);
-        std::optional<std::string> failure;
+        std::string failure;
         g_autoptr(SecretService) service = service_or(failure, deadline.cancellable());
-        if (!service) return failure;
-        if (auto refusal = default_collection_refusal(service, deadline.cancellable())) return refusal;
+        if (!service) return Result<void>::fail(std::move(failure));
+        if (auto open = default_collection_open(service, deadline.cancellable()); !open) return open;
         g_autoptr(GError) error = nullptr;
         // Built by appending: GCC 12 takes the operator+ chain here for an
         // out-of-bounds copy (a false -Warray-bounds) in some inlining contexts.
@@ -195,17 +201,18 @@ services::SecretBackend libsecret_backend(std::chrono::milliseconds limit) {
         label.append(": ").append(key);
         const gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(),
                                                            deadline.cancellable(), &error, "key", key.c_str(), nullptr);
-        if (auto text = error_of(error)) return text;
-        if (!stored) return std::string("the secret store did not keep the value");
-        return std::nullopt;
+        if (auto kept = outcome_of(error); !kept) return kept;
+        if (!stored) return Result<void>::fail("the secret store did not keep the value");
+        return Result<void>::ok();
     };
-    backend.clear = [limit](const std::string& key) -> std::optional<std::string> {
+    backend.clear = [limit](const std::string& key) -> Result<void> {
         CallDeadline deadline(limit);
-        std::optional<std::string> failure;
+        std::string failure;
         g_autoptr(SecretService) service = service_or(failure, deadline.cancellable());
-        if (!service) return failure;
+        if (!service) return Result<void>::fail(std::move(failure));
         ItemList found;
-        if (auto error = find_open_items(service, key, SECRET_SEARCH_ALL, deadline.cancellable(), found)) return error;
+        if (auto searched = find_open_items(service, key, SECRET_SEARCH_ALL, deadline.cancellable(), found); !searched)
+            return searched;
         bool locked = false;
         for (GList* at = found.items; at != nullptr; at = at->next) {
             auto* item = static_cast<SecretItem*>(at->data);
@@ -215,11 +222,11 @@ services::SecretBackend libsecret_backend(std::chrono::milliseconds limit) {
             }
             g_autoptr(GError) error = nullptr;
             secret_item_delete_sync(item, deadline.cancellable(), &error);
-            if (auto text = error_of(error)) return text;
+            if (auto deleted = outcome_of(error); !deleted) return deleted;
         }
-        if (locked) return std::string(kLocked);
+        if (locked) return Result<void>::fail(kLocked);
         // A locked collection may hold the value without showing it.
-        return default_collection_refusal(service, deadline.cancellable());
+        return default_collection_open(service, deadline.cancellable());
     };
     return backend;
 }

@@ -23,6 +23,7 @@ namespace {
 struct Descriptor {
     int fd = -1;
     explicit Descriptor(int value) : fd(value) {}
+    Descriptor(Descriptor&& other) noexcept : fd(other.release()) {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor() {
@@ -39,28 +40,28 @@ int open_retrying(int dir, const char* name, int flags, mode_t mode) {
     return fd;
 }
 
-std::optional<std::string> write_all(int fd, std::string_view bytes) {
+Result<void> write_all(int fd, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return os_error_text(errno);
+            return Result<void>::fail(os_error_text(errno));
         }
         done += static_cast<std::size_t>(n);
     }
-    return std::nullopt;
+    return Result<void>::ok();
 }
 
 // Writes and closes `fd`; a full disk on some file systems shows only at close
 // (or at the flush).
-std::optional<std::string> write_and_close(int fd, std::string_view bytes, Flush flush = Flush::lazily) {
-    auto error = write_all(fd, bytes);
-    if (!error && flush == Flush::now && ::fsync(fd) != 0) error = os_error_text(errno);
+Result<void> write_and_close(int fd, std::string_view bytes, Flush flush = Flush::lazily) {
+    auto written = write_all(fd, bytes);
+    if (written && flush == Flush::now && ::fsync(fd) != 0) written = Result<void>::fail(os_error_text(errno));
     const int closed = ::close(fd);
-    if (error) return error;
-    if (closed != 0 && errno != EINTR) return os_error_text(errno);
-    return std::nullopt;
+    if (!written) return written;
+    if (closed != 0 && errno != EINTR) return Result<void>::fail(os_error_text(errno));
+    return Result<void>::ok();
 }
 
 constexpr const char* kPartPrefix = ".kalvo-";
@@ -86,51 +87,27 @@ const char* kind_of(mode_t mode) {
     return "something other than a folder";
 }
 
-// A descriptor of `folder` made private (see make_private_folder), or -1
-// with `error` set.
-int open_private_folder(const std::filesystem::path& folder, std::string& error) {
+// A descriptor of `folder` made private (see make_private_folder).
+Result<Descriptor> open_private_folder(const std::filesystem::path& folder) {
+    using R = Result<Descriptor>;
     const auto [base, names] = private_walk(folder);
-    if (auto made = create_folders(base); !made) {
-        error = made.error;
-        return -1;
-    }
+    if (auto made = create_folders(base); !made) return R::fail(std::move(made.error));
     Descriptor dir(open_retrying(AT_FDCWD, base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-    if (dir.fd < 0) {
-        error = os_error_text(errno);
-        return -1;
-    }
+    if (dir.fd < 0) return R::fail(os_error_text(errno));
     auto shown = base;
     for (const auto& name : names) {
         shown /= name;
-        if (::mkdirat(dir.fd, name.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = os_error_text(errno);
-            return -1;
-        }
+        if (::mkdirat(dir.fd, name.c_str(), 0700) != 0 && errno != EEXIST) return R::fail(os_error_text(errno));
         Descriptor next(open_retrying(dir.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
-        if (next.fd < 0) {
-            error = folder_open_error(dir.fd, name, errno);
-            return -1;
-        }
+        if (next.fd < 0) return R::fail(folder_open_error(dir.fd, name, errno));
         struct stat info {};
-        if (::fstat(next.fd, &info) != 0) {
-            error = os_error_text(errno);
-            return -1;
-        }
-        if (!S_ISDIR(info.st_mode)) {
-            error = shown.string() + " is " + kind_of(info.st_mode) + ", not a folder";
-            return -1;
-        }
-        if (info.st_uid != ::getuid()) {
-            error = "the folder " + shown.string() + " belongs to another user";
-            return -1;
-        }
-        if ((info.st_mode & 0077) != 0 && ::fchmod(next.fd, 0700) != 0) {
-            error = os_error_text(errno);
-            return -1;
-        }
+        if (::fstat(next.fd, &info) != 0) return R::fail(os_error_text(errno));
+        if (!S_ISDIR(info.st_mode)) return R::fail(shown.string() + " is " + kind_of(info.st_mode) + ", not a folder");
+        if (info.st_uid != ::getuid()) return R::fail("the folder " + shown.string() + " belongs to another user");
+        if ((info.st_mode & 0077) != 0 && ::fchmod(next.fd, 0700) != 0) return R::fail(os_error_text(errno));
         std::swap(dir.fd, next.fd);
     }
-    return dir.release();
+    return R::ok(std::move(dir));
 }
 
 bool process_runs(long pid) {
@@ -142,18 +119,17 @@ bool process_runs(long pid) {
 
 Result<void> make_private_folder(const std::filesystem::path& folder) {
     using R = Result<void>;
-    std::string error;
-    Descriptor dir(open_private_folder(folder, error));
-    if (dir.fd < 0) return R::fail(error);
+    auto dir = open_private_folder(folder);
+    if (!dir) return R::fail(std::move(dir.error));
     return R::ok();
 }
 
 std::optional<PrivateWriteError> replace_private_file(const std::filesystem::path& folder, const std::string& name,
                                                       std::string_view bytes, Flush flush) {
     using Error = PrivateWriteError;
-    std::string failure;
-    Descriptor dir(open_private_folder(folder, failure));
-    if (dir.fd < 0) return Error{Error::folder, failure};
+    auto opened = open_private_folder(folder);
+    if (!opened) return Error{Error::folder, std::move(opened.error)};
+    const Descriptor& dir = *opened;
 
     // The new file gets a name of its own first, then takes the requested
     // one. The name is one per process: writers of other threads wait.
@@ -166,9 +142,9 @@ std::optional<PrivateWriteError> replace_private_file(const std::filesystem::pat
         fd = open_retrying(dir.fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     }
     if (fd < 0) return Error{Error::file, os_error_text(errno)};
-    if (auto error = write_and_close(fd, bytes, flush)) {
+    if (auto written = write_and_close(fd, bytes, flush); !written) {
         ::unlinkat(dir.fd, temporary.c_str(), 0);
-        return Error{Error::file, *error};
+        return Error{Error::file, std::move(written.error)};
     }
     // A symbolic link under the name is refused, as every write of the
     // program refuses one; a hard link or a file is simply replaced.
@@ -190,9 +166,9 @@ std::optional<PrivateWriteError> replace_private_file(const std::filesystem::pat
 Result<std::filesystem::path> write_new_file(const std::filesystem::path& folder, const std::string& stem,
                                              const std::string& extension, std::string_view bytes) {
     using R = Result<std::filesystem::path>;
-    std::string failure;
-    Descriptor dir(open_private_folder(folder, failure));
-    if (dir.fd < 0) return R::fail(failure);
+    auto opened = open_private_folder(folder);
+    if (!opened) return R::fail(std::move(opened.error));
+    const Descriptor& dir = *opened;
     for (int attempt = 1;; ++attempt) {
         const std::string name = stem + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + extension;
         const int fd = open_retrying(dir.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -204,16 +180,16 @@ Result<std::filesystem::path> write_new_file(const std::filesystem::path& folder
             continue;
         }
         if (fd < 0) return R::fail(os_error_text(errno));
-        if (auto error = write_and_close(fd, bytes)) return R::fail(*error);
+        if (auto written = write_and_close(fd, bytes); !written) return R::fail(std::move(written.error));
         return R::ok(folder / name);
     }
 }
 
 std::optional<std::string> read_private_file(const std::filesystem::path& folder, const std::string& name,
                                              std::size_t max_bytes) {
-    std::string failure;
-    Descriptor dir(open_private_folder(folder, failure));
-    if (dir.fd < 0) return std::nullopt;
+    auto opened = open_private_folder(folder);
+    if (!opened) return std::nullopt;
+    const Descriptor& dir = *opened;
     Descriptor file(open_retrying(dir.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
     if (file.fd < 0) return std::nullopt;
     struct stat info {};

@@ -39,14 +39,14 @@ bool is_folder(const std::filesystem::path& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-std::optional<std::string> write_all(HANDLE file, std::string_view bytes) {
+Result<void> write_all(HANDLE file, std::string_view bytes) {
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
         DWORD written = 0;
-        if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr)) return last_os_error_text();
+        if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr)) return Result<void>::fail(last_os_error_text());
         bytes.remove_prefix(written);
     }
-    return std::nullopt;
+    return Result<void>::ok();
 }
 
 }  // namespace
@@ -83,8 +83,7 @@ Result<void> write_whole_file(const std::filesystem::path& file, std::string_vie
             return R::fail(os_error_text(ERROR_CANT_RESOLVE_FILENAME));
     }
     if (!::SetEndOfFile(handle.get())) return R::fail(last_os_error_text());
-    if (auto error = write_all(handle.get(), bytes)) return R::fail(*error);
-    return R::ok();
+    return write_all(handle.get(), bytes);
 }
 
 std::optional<std::filesystem::path> canonical_path(const std::filesystem::path& entry) {

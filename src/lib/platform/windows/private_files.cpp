@@ -57,20 +57,21 @@ DWORD write_new(const std::filesystem::path& file, std::string_view bytes, Flush
 
 // Creates the folders of the walk to `folder` that are missing and checks
 // that none of them is a link or not a folder.
-std::optional<std::string> check_private_walk(const std::filesystem::path& folder) {
+Result<void> check_private_walk(const std::filesystem::path& folder) {
+    using R = Result<void>;
     const auto [base, names] = private_walk(folder);
-    if (auto made = create_folders(base); !made) return made.error;
+    if (auto made = create_folders(base); !made) return made;
     auto at = base;
     for (const auto& name : names) {
         at /= name;
         if (!::CreateDirectoryW(native_path(at).c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
-            return last_os_error_text();
+            return R::fail(last_os_error_text());
         const DWORD attributes = attributes_of(at);
-        if (attributes == INVALID_FILE_ATTRIBUTES) return last_os_error_text();
-        if (is_link(attributes)) return code_text(ERROR_CANT_RESOLVE_FILENAME);
-        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return code_text(ERROR_DIRECTORY);
+        if (attributes == INVALID_FILE_ATTRIBUTES) return R::fail(last_os_error_text());
+        if (is_link(attributes)) return R::fail(code_text(ERROR_CANT_RESOLVE_FILENAME));
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return R::fail(code_text(ERROR_DIRECTORY));
     }
-    return std::nullopt;
+    return R::ok();
 }
 
 bool process_runs(DWORD pid) {
@@ -81,15 +82,12 @@ bool process_runs(DWORD pid) {
 
 }  // namespace
 
-Result<void> make_private_folder(const std::filesystem::path& folder) {
-    if (auto error = check_private_walk(folder)) return Result<void>::fail(*error);
-    return Result<void>::ok();
-}
+Result<void> make_private_folder(const std::filesystem::path& folder) { return check_private_walk(folder); }
 
 std::optional<PrivateWriteError> replace_private_file(const std::filesystem::path& folder, const std::string& name,
                                                       std::string_view bytes, Flush flush) {
     using Error = PrivateWriteError;
-    if (auto error = check_private_walk(folder)) return Error{Error::folder, *error};
+    if (auto walk = check_private_walk(folder); !walk) return Error{Error::folder, std::move(walk.error)};
 
     // The new file gets a name of its own first, then takes the requested
     // one. The name is one per process: writers of other threads wait.
@@ -120,7 +118,7 @@ std::optional<PrivateWriteError> replace_private_file(const std::filesystem::pat
 Result<std::filesystem::path> write_new_file(const std::filesystem::path& folder, const std::string& stem,
                                              const std::string& extension, std::string_view bytes) {
     using R = Result<std::filesystem::path>;
-    if (auto error = check_private_walk(folder)) return R::fail(*error);
+    if (auto walk = check_private_walk(folder); !walk) return R::fail(std::move(walk.error));
     for (int attempt = 1;; ++attempt) {
         std::string name = stem;
         if (attempt > 1) name.append("-").append(std::to_string(attempt));
@@ -139,7 +137,7 @@ Result<std::filesystem::path> write_new_file(const std::filesystem::path& folder
 
 std::optional<std::string> read_private_file(const std::filesystem::path& folder, const std::string& name,
                                              std::size_t max_bytes) {
-    if (check_private_walk(folder)) return std::nullopt;
+    if (!check_private_walk(folder)) return std::nullopt;
     const auto file = folder / name;
     OwnedHandle handle(::CreateFileW(native_path(file).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
