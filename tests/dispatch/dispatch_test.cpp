@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "../commands/support/scratch.hpp"
 #include "lib/commands/os_label.hpp"
@@ -36,6 +38,21 @@ protected:
         return call_command(name, std::move(args), app, state);
     }
     fs::path print_jobs() const { return app_folder->path / "print-jobs"; }
+
+    struct PlaceholderCase {
+        std::string name;
+        std::string args;
+        std::string same_as;  // the answer of these arguments without parts
+    };
+    // Each call, made with the parts {{7}, {}}, answers as its plain form does.
+    void expect_answers_as_plain(const std::vector<PlaceholderCase>& cases) {
+        for (const auto& c : cases) {
+            const auto answered = call_command(c.name, c.args, app, state, {{7}, {}});
+            const auto plain = call(c.name, c.same_as);
+            ASSERT_TRUE(answered.handled && plain.handled) << c.args;
+            EXPECT_EQ(answered.json(), plain.json()) << c.args;
+        }
+    }
 
     fs::path scratch;
     testing::ScopedEnv env;
@@ -143,33 +160,30 @@ TEST_F(Dispatch, WriteTempFileBodyFailureIsItsOwnText) {
 // The page's Uint8Arrays travel beside the text as parts, named in it by
 // {"$kalvoBytes": N}: a top-level one is the key's bytes, a nested one reads as
 // the byte list it names, and anything else that looks like one is left alone.
-TEST_F(Dispatch, PartsNamedByPlaceholdersAreTheCommandsBytes) {
+TEST_F(Dispatch, APartNamedAtTheTopIsTheCommandsBytes) {
     const auto written = call_command("write_temp_file", R"({"fileName":"bin.pdf","bytes":{"$kalvoBytes":1}})", app,
                                       state, {{7}, {0, 1, 2, 255}});
     ASSERT_TRUE(written.ok()) << written.json();
     EXPECT_EQ(testing::read_file(print_jobs() / "bin.pdf"), std::string("\0\x01\x02\xFF", 4));
+}
 
+TEST_F(Dispatch, NestedPlaceholdersReadAsTheirByteLists) {
     const std::string save = R"({"defaultName":"a.csv","contents":"x","filterName":"CSV","extensions":)";
-    const struct {
-        std::string name;
-        std::string args;
-        std::string same_as;  // the answer of these arguments without parts
-    } cases[] = {
+    expect_answers_as_plain({
         {"save_export_file", save + R"([{"$kalvoBytes":0}]})", save + "[[7]]}"},
         {"save_export_file", save + R"([{"$kalvoBytes":2}]})", save + "[null]}"},
         {"save_export_file", save + R"({"$kalvoBytes":0}})", save + "[]}"},
+    });
+    EXPECT_EQ(dialogs.size(), 2u) << "only the empty list of extensions reaches the dialog";
+}
+
+TEST_F(Dispatch, PlaceholdersNamingNoPartOrWithOtherKeysAreNoBytes) {
+    expect_answers_as_plain({
         {"write_temp_file", R"({"fileName":{"$kalvoBytes":0}})", R"({"fileName":[]})"},
         {"write_temp_file", R"({"fileName":"b.pdf","bytes":{"$kalvoBytes":2}})", R"({"fileName":"b.pdf"})"},
         {"write_temp_file", R"({"fileName":{"$kalvoBytes":0,"y":1}})", R"({"fileName":{"y":1}})"},
         {"write_temp_file", R"({"fileName":{"$kalvoBytes":-1}})", R"({"fileName":{"y":-1}})"},
-    };
-    for (const auto& c : cases) {
-        const auto answered = call_command(c.name, c.args, app, state, {{7}, {}});
-        const auto plain = call(c.name, c.same_as);
-        ASSERT_TRUE(answered.handled && plain.handled) << c.args;
-        EXPECT_EQ(answered.json(), plain.json()) << c.args;
-    }
-    EXPECT_EQ(dialogs.size(), 2u) << "only the empty list of extensions reaches the dialog";
+    });
 }
 
 TEST_F(Dispatch, SaveExportFileAnswersThePathOrNull) {
