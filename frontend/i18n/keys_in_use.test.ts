@@ -1,5 +1,4 @@
 // @vitest-environment node
-// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { sourceFiles } from '../source_files';
 import { DICTIONARIES } from './language';
