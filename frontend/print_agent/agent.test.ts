@@ -14,6 +14,8 @@ const host = vi.hoisted(() => ({
   // the host's ledger file, which outlives every restart of the page
   ledger: null as string | null,
   ledgerRefused: false,
+  // holds the answers of ledger writes (each is on the disk when it is called)
+  ledgerGate: null as Promise<void> | null,
   // what the ledger file said of each job when its print command ran
   atPrint: [] as (string | undefined)[],
   endless: null as ReadableStream<Uint8Array> | null,
@@ -37,6 +39,7 @@ vi.mock('../services/host', () => ({
     if (cmd === 'write_job_ledger') {
       if (host.ledgerRefused) throw 'تعذر حفظ سجل الطباعة: No space left on device (os error 28)';
       host.ledger = String(args.contents);
+      if (host.ledgerGate) await host.ledgerGate;
       return null;
     }
     if (cmd === 'print_document') {
@@ -100,7 +103,7 @@ const job = { print_job_id: 'pj-1', idempotency_key: 'key-1', order_id: 'o-1', d
 const PDF = new Uint8Array([37, 80, 68, 70, 0, 255]);
 
 beforeEach(async () => {
-  Object.assign(host, { inHost: true, commands: [], printers: [online], fetched: [], status: 200, body: PDF, printError: null, gate: null, hang: false, contentType: null, ledger: null, ledgerRefused: false, atPrint: [], endless: null, uploads: new Map(), uploadRefused: false });
+  Object.assign(host, { inHost: true, commands: [], printers: [online], fetched: [], status: 200, body: PDF, printError: null, gate: null, hang: false, contentType: null, ledger: null, ledgerRefused: false, ledgerGate: null, atPrint: [], endless: null, uploads: new Map(), uploadRefused: false });
   sent.length = 0;
   outcomesOnDisk.length = 0;
   link.connected = true;
@@ -364,6 +367,25 @@ describe('the ledger on the host\'s disk', () => {
     expect(sent.map((m) => m.type)).toEqual(['print.completed', 'print.failed']);
     // the failed job left the ledger before its failure went out: a restart prints it anew
     expect(outcomesOnDisk).toEqual(['completed', undefined]);
+  });
+
+  it('sends the print command as soon as its record is on the way to the host, which writes it first', async () => {
+    expect(await handlePrintDispatch(job)).toBe(true);
+    await vi.waitFor(() => expect(host.ledger).toContain('"reported":true'));
+    let answer = () => {};
+    host.ledgerGate = new Promise<void>((resolve) => {
+      answer = resolve;
+    });
+    const second = handlePrintDispatch(nth(2));
+    await vi.waitFor(() => expect(printed()).toBe(2));
+    const steps = host.commands.map((c) => c.cmd).filter((c) => c === 'write_job_ledger' || c === 'print_document');
+    expect(steps.slice(-2)).toEqual(['write_job_ledger', 'print_document']);
+    expect(host.atPrint).toEqual(['printing', 'printing']);
+    // the outcome still waits for its own write's answer before it goes out
+    expect(sent.map((m) => m.type)).toEqual(['print.completed']);
+    answer();
+    expect(await second).toBe(true);
+    expect(outcomesOnDisk).toEqual(['completed', 'completed']);
   });
 
   it('after a restart never reports a job otherwise than it was reported, and never prints it again', async () => {

@@ -4,7 +4,7 @@ import { failureText } from '../services/failure_text';
 import { hostFetch, invokeCommand, isInHost, storedUpload, uploadPiece } from '../services/host';
 import { readPrinters } from '../services/record_readers';
 import { notADocument } from './document_check';
-import { forgetJob, ledgerEntries, markReported, openLedger, recordJob, type LedgerEntry, type LedgerPhase } from './job_ledger';
+import { forgetJob, ledgerEntries, ledgerWritesSent, markReported, openLedger, recordJob, type LedgerEntry, type LedgerPhase } from './job_ledger';
 import { completedPayload, failedPayload, jobKey, printFileName, printSettings, type JobId, type PrintJob } from './job_rules';
 import { pairingTag } from './pairing';
 import { choosePrinter, type PrinterInfo } from './printer_choice';
@@ -270,8 +270,15 @@ export async function handlePrintDispatch(job: PrintJob, callbacks: PrintCallbac
       jobId: job.print_job_id,
     }, {
       // From here the job may print even if this program does not live to
-      // see the answer: the record of it is on the disk before it goes.
-      atPrinter: () => (key !== null ? recordJob(tag, key, job, 'printing', null, Date.now()) : undefined),
+      // see the answer: the record of it is on the disk before it goes. The
+      // host writes it before it takes the print command sent after it, so
+      // the command goes as soon as the record is on its way; a record that
+      // cannot be written does not hold the job back, as ever.
+      atPrinter: () => {
+        if (key === null) return undefined;
+        void recordJob(tag, key, job, 'printing', null, Date.now());
+        return ledgerWritesSent();
+      },
     });
   } catch (err) {
     if (key !== null) {

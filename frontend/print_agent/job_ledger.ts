@@ -105,6 +105,8 @@ function trim(): void {
 // which takes the whole ledger as it is when it starts.
 let running: Promise<boolean> = Promise.resolve(true);
 let next: Promise<boolean> | null = null;
+// Resolves once the last write asked for has been handed to the host.
+let lastSent: Promise<void> = Promise.resolve();
 
 async function writeNow(): Promise<boolean> {
   const contents = JSON.stringify([...entries.values()]);
@@ -121,13 +123,30 @@ async function writeNow(): Promise<boolean> {
 function persist(): Promise<boolean> {
   if (!durable) return Promise.resolve(false);
   if (next) return next;
+  let sent = () => {};
+  lastSent = new Promise<void>((resolve) => {
+    sent = resolve;
+  });
   const write = running.then(() => {
     next = null;
-    return writeNow();
+    // The call is posted before writeNow first waits.
+    const written = writeNow();
+    sent();
+    return written;
   });
   next = write;
   running = write;
   return write;
+}
+
+/**
+ * Resolves once every write asked for so far has been handed to the host,
+ * answered or not. The host runs its commands one at a time in the order
+ * they come, flushing each write before it answers: a command sent after
+ * this resolves runs once those writes are on the disk (or have failed).
+ */
+export function ledgerWritesSent(): Promise<void> {
+  return lastSent;
 }
 
 async function readFile(): Promise<LedgerEntry[] | null> {
