@@ -89,7 +89,10 @@ describe('toast cards', () => {
     act(() => void vi.advanceTimersByTime(3000));
     const card = document.querySelector('.toast-card')!;
     act(() => void fireEvent.mouseEnter(card));
-    expect((document.querySelector('.toast-card__life') as HTMLElement).style.animationPlayState).toBe('paused');
+    const life = document.querySelector('.toast-card__life') as HTMLElement;
+    expect(life.style.animationPlayState).toBe('paused');
+    // one step a tenth of a second where the page paints without compositing
+    expect(life.style.getPropertyValue('--life-steps')).toBe('50');
     act(() => void vi.advanceTimersByTime(60_000));
     expect(titles()).toEqual(['Hold']);
     act(() => void fireEvent.mouseLeave(card));

@@ -10,6 +10,10 @@ export function ToneIcon({ tone, size }: { tone: ToastTone; size: number }) {
   return <Icons.check size={size} />;
 }
 
+// Where the page paints without compositing, the life bar moves in steps of
+// a tenth of a second (see toast.css).
+export const lifeSteps = (durationMs: number) => Math.max(1, Math.round(durationMs / 100));
+
 function ToastCard({ toast, onDismiss }: { toast: ToastItem; onDismiss: (id: string) => void }) {
   const { t } = useLanguage();
   const [hovered, setHovered] = useState(false);
@@ -60,7 +64,11 @@ function ToastCard({ toast, onDismiss }: { toast: ToastItem; onDismiss: (id: str
           key={generation}
           class="toast-card__life animate-toast-life"
           data-testid="toast-life"
-          style={{ animationDuration: `${toast.durationMs}ms`, animationPlayState: hovered ? 'paused' : 'running' }}
+          style={{
+            animationDuration: `${toast.durationMs}ms`,
+            animationPlayState: hovered ? 'paused' : 'running',
+            '--life-steps': lifeSteps(toast.durationMs),
+          }}
         />
       )}
     </div>

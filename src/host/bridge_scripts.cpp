@@ -181,6 +181,12 @@ std::string mark_guard_script(const std::string& origin) {
            "enumerable: false });\n})();\n";
 }
 
+std::string paint_mode_script(const std::string& origin, std::string_view mode) {
+    // A script of the document's start runs once its root element is there.
+    return "(() => {\n" + guard(origin) + "document.documentElement.setAttribute('data-paint', " +
+           nlohmann::json(std::string(mode)).dump() + ");\n})();\n";
+}
+
 std::string link_click_script() {
     return R"JS((() => {
 if (window.top !== window || !window.__KALVO__) return;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kalvo::host {
 
@@ -26,6 +27,12 @@ std::string stand_in_script(const std::string& origin, const std::string& stand_
 // A web view that draws them right gets no such flag, and the page's texts
 // stay as they are.
 std::string mark_guard_script(const std::string& origin);
+
+// Main world: the page's root element carries data-paint, how the web view
+// paints (`mode`: "gpu", "cpu" or "no-compositing"). Without compositing,
+// every frame of an animation is the page's own main thread's work, so the
+// page keeps its long-running ones to a few frames a second there.
+std::string paint_mode_script(const std::string& origin, std::string_view mode);
 
 // Main world: links meant for a new window (target "_blank", Ctrl or Shift
 // held) with an http, https, mailto or tel address go to the system opener.

@@ -123,7 +123,7 @@ Result<void> create_main_window(HostState& host, const context::WindowSettings& 
     if (g_window.automation) install_automation(g_window.web_context, &g_window);
 
     g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
-    install_bridge(content, &host);
+    install_bridge(content, &host, rendering_mode_name(rendering));
 
     g_autoptr(WebKitSettings) web_settings = webkit_settings_new();
     webkit_settings_set_enable_javascript(web_settings, !settings.javascript_disabled);

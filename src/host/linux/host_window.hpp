@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -29,7 +30,7 @@ int requested_exit_code();
 
 // Pieces of the web view set-up, one file each.
 void install_app_scheme(WebKitWebContext* web_context, HostState* host);
-void install_bridge(WebKitUserContentManager* content, HostState* host);
+void install_bridge(WebKitUserContentManager* content, HostState* host, std::string_view paint_mode);
 void install_navigation_lock(WebKitWebView* view, HostState* host);
 void install_automation(WebKitWebContext* web_context, HostWindow* window);
 // Brings the start page back when the web process ends or the main frame

@@ -136,7 +136,7 @@ std::string bridge_post_expression() {
            kBridgeHandler + "; return h ? (message) => h.postMessage(message) : null; })()";
 }
 
-void install_bridge(WebKitUserContentManager* content, HostState* host) {
+void install_bridge(WebKitUserContentManager* content, HostState* host, std::string_view paint_mode) {
     const std::string origin = page_origin();
     webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, kBridgeWorld);
     std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
@@ -155,6 +155,7 @@ void install_bridge(WebKitUserContentManager* content, HostState* host) {
     if (host->context && host->context->stand_in) add(stand_in_script(origin, host->context->stand_in->origin), nullptr);
     // WebKitGTK moves a run that ends in a positioned Arabic mark by the mark's offset.
     add(mark_guard_script(origin), nullptr);
+    add(paint_mode_script(origin, paint_mode), nullptr);
     add(link_click_script(), nullptr);
     for (const auto& source : host->registry.page_scripts)
         add("(() => { if (window.top !== window || !window.__KALVO__) return;\n" + source + "\n})();", nullptr);

@@ -136,6 +136,24 @@ describe('store settings in the host', { timeout: 240_000 }, () => {
     assert.equal(await app.execute('return document.querySelector(".setting-row__title").textContent'), 'طباعة تلقائية للمدفوع مسبقاً\u200c');
   });
 
+  test('the page is told how the web view paints; without compositing a toast enters and counts down in steps', async () => {
+    const mode = /kalvo: rendering: (\S+)/.exec(app.log())?.[1];
+    assert.ok(mode, 'the program logs how it paints');
+    assert.equal(await app.execute('return document.documentElement.getAttribute("data-paint")'), mode);
+    const [enter, life] = await app.execute(`const card = document.createElement('div');
+      card.className = 'toast-card animate-toast-in';
+      card.innerHTML = '<span class="toast-card__life animate-toast-life" style="--life-steps: 55"></span>';
+      document.body.append(card);
+      const timing = [getComputedStyle(card).animationTimingFunction, getComputedStyle(card.firstChild).animationTimingFunction];
+      card.remove();
+      return timing;`);
+    if (mode === 'no-compositing') {
+      assert.deepEqual([enter, life], ['steps(4)', 'steps(55)']);
+    } else {
+      assert.deepEqual([enter, life], ['ease-out', 'linear']);
+    }
+  });
+
   test('switching to English turns the page left to right and renames the weekdays', async () => {
     assert.ok(await app.execute('return document.body.textContent.includes("السبت")'));
     await click(app, 'button[aria-label="اللغة"]');
