@@ -61,4 +61,27 @@ describe('panel details', () => {
     expect(formatOrderTime('2026-03-10T10:00:00Z', 'ar', ar, now)).toMatch(/^اليوم /);
     expect(formatOrderTime(null, 'ar', ar, now)).toBe('—');
   });
+
+  it('makes a formatter once per locale and options, not for every card of a list', () => {
+    const now = new Date('2026-03-10T19:30:00Z');
+    const Real = Intl.DateTimeFormat;
+    let made = 0;
+    Intl.DateTimeFormat = class extends Real {
+      constructor(...args: ConstructorParameters<typeof Real>) {
+        super(...args);
+        made += 1;
+      }
+    } as typeof Intl.DateTimeFormat;
+    try {
+      for (let day = 1; day <= 30; day++) {
+        for (const language of ['ar', 'en'] as const) {
+          formatOrderTime(`2026-03-${String(day).padStart(2, '0')}T10:00:00Z`, language, language === 'en' ? en : ar, now);
+        }
+      }
+      // a clock and a date per language, and the calendar day's key
+      expect(made).toBeLessThanOrEqual(5);
+    } finally {
+      Intl.DateTimeFormat = Real;
+    }
+  });
 });

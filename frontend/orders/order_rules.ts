@@ -1,6 +1,6 @@
 import type { Language, Translate } from '../i18n/language';
 import type { Order, OrderItem } from '../services/record_types';
-import { isPaid, isTodayInMuscat, MUSCAT_TIME_ZONE } from '../services/display_texts';
+import { isPaid, isTodayInMuscat, muscatFormatter } from '../services/display_texts';
 
 export type OrderActionKind = 'handover' | 'ready' | 'retry' | 'print';
 
@@ -80,8 +80,8 @@ export function formatOrderTime(createdAt: string | null | undefined, language: 
   if (!at || !Number.isFinite(at.getTime())) return '—';
   // The panel writes English times with the 12-hour clock of "en-US".
   const locale = language === 'en' ? 'en-US' : 'ar-OM';
-  const clock = new Intl.DateTimeFormat(locale, { timeZone: MUSCAT_TIME_ZONE, hour: 'numeric', minute: '2-digit' }).format(at);
+  const clock = muscatFormatter(locale, { hour: 'numeric', minute: '2-digit' }).format(at);
   if (isTodayInMuscat(at, now)) return `${t('order_detail.today')} ${clock}`;
-  const date = new Intl.DateTimeFormat(locale, { timeZone: MUSCAT_TIME_ZONE }).format(at);
+  const date = muscatFormatter(locale).format(at);
   return `${date} ${clock}`;
 }

@@ -140,6 +140,22 @@ function validDate(time: string | number | Date | null | undefined): Date | null
   return Number.isFinite(date.getTime()) ? date : null;
 }
 
+// Making a formatter costs far more than using one (in the web view a
+// millisecond or more, several times for each card of a list): one is made
+// per locale and options, and kept.
+const formatters = new Map<string, Intl.DateTimeFormat>();
+
+/** A formatter of Muscat's time for `locale` with `options`, made once. */
+export function muscatFormatter(locale: string, options: Intl.DateTimeFormatOptions = {}): Intl.DateTimeFormat {
+  const key = `${locale}\n${JSON.stringify(options)}`;
+  let formatter = formatters.get(key);
+  if (!formatter) {
+    formatter = new Intl.DateTimeFormat(locale, { timeZone: MUSCAT_TIME_ZONE, ...options });
+    formatters.set(key, formatter);
+  }
+  return formatter;
+}
+
 function formatIn(
   time: string | number | Date | null | undefined,
   language: Language,
@@ -148,7 +164,7 @@ function formatIn(
   const date = validDate(time);
   if (!date) return '—';
   try {
-    return new Intl.DateTimeFormat(localeOf(language), { timeZone: MUSCAT_TIME_ZONE, ...options }).format(date);
+    return muscatFormatter(localeOf(language), options).format(date);
   } catch {
     return '—';
   }
@@ -171,10 +187,7 @@ export function timeText(time: string | number | Date | null | undefined, langua
 export function muscatDateKey(time: string | number | Date | null | undefined): string | null {
   const date = validDate(time);
   if (!date) return null;
-  const parts = new Intl.DateTimeFormat('en-CA', {
-    timeZone: MUSCAT_TIME_ZONE, year: 'numeric', month: '2-digit', day: '2-digit',
-  }).format(date);
-  return parts;
+  return muscatFormatter('en-CA', { year: 'numeric', month: '2-digit', day: '2-digit' }).format(date);
 }
 
 export function isTodayInMuscat(time: string | number | Date | null | undefined, now: Date = new Date()): boolean {
