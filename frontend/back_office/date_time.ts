@@ -1,5 +1,9 @@
 import type { Language } from '../i18n/language';
-import { localeOf, MUSCAT_TIME_ZONE } from '../services/display_texts';
+import { localeOf, muscatFormatter } from '../services/display_texts';
+
+// What toLocaleString shows when given no fields, from a formatter kept for
+// the reports' many rows.
+const DATE_AND_TIME = { year: 'numeric', month: 'numeric', day: 'numeric', hour: 'numeric', minute: 'numeric', second: 'numeric' } as const;
 
 /** An instant in Muscat in the locale's default date-and-time style; "—" when absent or unreadable. */
 export function muscatDateTime(time: string | number | Date | null | undefined, language: Language): string {
@@ -7,7 +11,7 @@ export function muscatDateTime(time: string | number | Date | null | undefined, 
   const date = time instanceof Date ? time : new Date(time);
   if (!Number.isFinite(date.getTime())) return '—';
   try {
-    return date.toLocaleString(localeOf(language), { timeZone: MUSCAT_TIME_ZONE });
+    return muscatFormatter(localeOf(language), DATE_AND_TIME).format(date);
   } catch {
     return '—';
   }
