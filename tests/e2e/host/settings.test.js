@@ -136,7 +136,7 @@ describe('store settings in the host', { timeout: 240_000 }, () => {
     assert.equal(await app.execute('return document.querySelector(".setting-row__title").textContent'), 'طباعة تلقائية للمدفوع مسبقاً\u200c');
   });
 
-  test('the page is told how the web view paints; without compositing a toast enters and counts down in steps', async () => {
+  test('the page is told how the web view paints; without compositing a toast appears at once and counts down in steps', async () => {
     const mode = /kalvo: rendering: (\S+)/.exec(app.log())?.[1];
     assert.ok(mode, 'the program logs how it paints');
     assert.equal(await app.execute('return document.documentElement.getAttribute("data-paint")'), mode);
@@ -144,13 +144,13 @@ describe('store settings in the host', { timeout: 240_000 }, () => {
       card.className = 'toast-card animate-toast-in';
       card.innerHTML = '<span class="toast-card__life animate-toast-life" style="--life-steps: 55"></span>';
       document.body.append(card);
-      const timing = [getComputedStyle(card).animationTimingFunction, getComputedStyle(card.firstChild).animationTimingFunction];
+      const timing = [getComputedStyle(card).animationName, getComputedStyle(card.firstChild).animationTimingFunction];
       card.remove();
       return timing;`);
     if (mode === 'no-compositing') {
-      assert.deepEqual([enter, life], ['steps(4)', 'steps(55)']);
+      assert.deepEqual([enter, life], ['none', 'steps(55)']);
     } else {
-      assert.deepEqual([enter, life], ['ease-out', 'linear']);
+      assert.deepEqual([enter, life], ['toast-in', 'linear']);
     }
   });
 
