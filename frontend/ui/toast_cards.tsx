@@ -12,7 +12,7 @@ export function ToneIcon({ tone, size }: { tone: ToastTone; size: number }) {
 
 // Where the page paints without compositing, the life bar moves in steps of
 // a tenth of a second (see toast.css).
-export const lifeSteps = (durationMs: number) => Math.max(1, Math.round(durationMs / 100));
+const lifeSteps = (durationMs: number) => Math.max(1, Math.round(durationMs / 100));
 
 function ToastCard({ toast, onDismiss }: { toast: ToastItem; onDismiss: (id: string) => void }) {
   const { t } = useLanguage();
