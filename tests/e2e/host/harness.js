@@ -64,11 +64,12 @@ export function freePort() {
   });
 }
 
-async function wd(base, method, path, body) {
+async function wd(base, method, path, body, signal) {
   const response = await fetch(base + path, {
     method,
     headers: body === undefined ? {} : { 'content-type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
+    signal,
   });
   const text = await response.text();
   let json;
@@ -149,48 +150,38 @@ export async function startHost(options = {}) {
     await Promise.race([exited, sleep(3000)]);
     try { process.kill(-child.pid, 'SIGKILL'); } catch { /* already gone */ }
   };
-  // WebKitWebDriver takes the port it is given; another program may take a
-  // free one first, and then the driver ends at once: start again on another.
-  for (let attempt = 1; ; attempt++) {
-    const port = await freePort();
-    base = `http://127.0.0.1:${port}`;
-    child = spawn('dbus-run-session', ['--', 'sh', xSession, screen,
-      'WebKitWebDriver', `--port=${port}`, '--host=127.0.0.1'], { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
-    const own = child;
-    log = '';
-    own.stdout.on('data', (d) => { log += d; });
-    own.stderr.on('data', (d) => { log += d; });
-    exited = new Promise((r) => own.once('exit', r));
-    let ready = false;
-    while (!ready && own.exitCode === null && Date.now() <= deadline) {
-      try {
-        const status = await wd(base, 'GET', '/status');
-        // Answered by this run's driver only if it still runs.
-        ready = status && status.ready !== false && own.exitCode === null;
-      } catch { /* not listening yet */ }
-      if (!ready) await sleep(100);
+  // Starts WebKitWebDriver (and through it, later, the program).
+  const startDriver = async () => {
+    // WebKitWebDriver takes the port it is given; another program may take a
+    // free one first, and then the driver ends at once: start again on another.
+    for (let attempt = 1; ; attempt++) {
+      const port = await freePort();
+      base = `http://127.0.0.1:${port}`;
+      child = spawn('dbus-run-session', ['--', 'sh', xSession, screen,
+        'WebKitWebDriver', `--port=${port}`, '--host=127.0.0.1'], { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+      const own = child;
+      log = '';
+      own.stdout.on('data', (d) => { log += d; });
+      own.stderr.on('data', (d) => { log += d; });
+      exited = new Promise((r) => own.once('exit', r));
+      let ready = false;
+      while (!ready && own.exitCode === null && Date.now() <= deadline) {
+        try {
+          const status = await wd(base, 'GET', '/status');
+          // Answered by this run's driver only if it still runs.
+          ready = status && status.ready !== false && own.exitCode === null;
+        } catch { /* not listening yet */ }
+        if (!ready) await sleep(100);
+      }
+      if (ready) break;
+      const early = own.exitCode !== null;
+      await stopProcessTree();
+      if (!early || attempt >= 3 || Date.now() > deadline) {
+        if (!options.keepHome && !options.home) rmSync(home, { recursive: true, force: true });
+        throw new Error(`WebKitWebDriver did not start\n${log}`);
+      }
     }
-    if (ready) break;
-    const early = own.exitCode !== null;
-    await stopProcessTree();
-    if (!early || attempt >= 3 || Date.now() > deadline) {
-      if (!options.keepHome && !options.home) rmSync(home, { recursive: true, force: true });
-      throw new Error(`WebKitWebDriver did not start\n${log}`);
-    }
-  }
-  try {
-    const created = await wd(base, 'POST', '/session', {
-      // Scripts may run for two minutes (the driver's default is 30 s): a loaded
-      // machine is that slow to answer an asynchronous call.
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: [] }, timeouts: { script: 120_000 } } },
-    });
-    session = created.sessionId;
-  } catch (err) {
-    await stopProcessTree();
-    if (!options.keepHome && !options.home) rmSync(home, { recursive: true, force: true });
-    throw new Error(`${err.message}\n${log}`);
-  }
-
+  };
   const s = (method, path, body) => wd(base, method, `/session/${session}${path}`, body);
   const app = {
     home,
@@ -313,14 +304,61 @@ export async function startHost(options = {}) {
       if (!options.keepHome && !options.home) rmSync(home, { recursive: true, force: true });
     },
   };
-  try {
-    await app.waitFor(`return document.readyState === 'complete' && location.href.startsWith(${JSON.stringify((options.origin || appOrigin) + '/')})`,
-      Math.max(5000, deadline - Date.now()));
-  } catch (err) {
-    await app.stop();
-    throw new Error(`${err.message}\n${log}`);
+  // WebKitWebDriver gives the program an inspector port it found free; a
+  // driver beside it may find the same one. Then one program cannot open it
+  // (and this run's driver may have reached the other's program), or it is
+  // reached by two drivers: that launch is dropped, never ended through its
+  // session (which may belong to another test's program), and made again.
+  const PORT_SHARED = /Failed to start remote inspector server|already has an active automation session/;
+  const portShared = () => PORT_SHARED.test(log);
+  const pageLoaded = `return document.readyState === 'complete' && location.href.startsWith(${JSON.stringify((options.origin || appOrigin) + '/')})`;
+  // The stand-in's address, which is this test's own, tells whose page the session reached.
+  const othersPage = async () => {
+    const seen = await app.execute('return window.__KALVO_DEV_BACKEND__ ?? null');
+    return seen !== null && seen !== backend;
+  };
+  for (let launch = 1; ; launch++) {
+    await startDriver();
+    let failure = null;
+    try {
+      const created = await wd(base, 'POST', '/session', {
+        // Scripts may run for two minutes (the driver's default is 30 s): a loaded
+        // machine is that slow to answer an asynchronous call.
+        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: [] }, timeouts: { script: 120_000 } } },
+      }, AbortSignal.timeout(Math.max(5000, deadline - Date.now())));
+      session = created.sessionId;
+    } catch (err) {
+      failure = err;
+    }
+    const end = Math.max(Date.now() + 5000, deadline);
+    let foreign = false;
+    while (!failure && !portShared()) {
+      try {
+        if (await app.execute(pageLoaded)) {
+          foreign = await othersPage();
+          break;
+        }
+      } catch { /* page between loads */ }
+      if (Date.now() > end) failure = new Error(`timed out waiting for: ${pageLoaded}`);
+      else await sleep(100);
+    }
+    if (foreign) log += 'harness: the session reached another test\'s program\n';
+    if (!failure && !foreign && !portShared()) return app;
+    const shared = foreign || portShared();
+    if (shared && launch < 3 && Date.now() < deadline) {
+      log += 'harness: the inspector port was shared with another program; starting again\n';
+      await stopProcessTree();
+      session = undefined;
+      continue;
+    }
+    failure ??= new Error('the program shared its inspector port with another program');
+    if (session && !shared) await app.stop();
+    else {
+      await stopProcessTree();
+      if (!options.keepHome && !options.home) rmSync(home, { recursive: true, force: true });
+    }
+    throw new Error(`${failure.message}\n${log}`);
   }
-  return app;
 }
 
 // ---- Ending the program as a crash or a power cut does ----
