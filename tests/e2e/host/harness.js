@@ -144,7 +144,8 @@ export async function startHost(options = {}) {
   };
   const screen = options.screen || '1600x1000x24';
   const deadline = Date.now() + (options.timeoutMs || 180_000);
-  let child, exited, base, log = '', session;
+  // What the harness says of a dropped launch stays at the head of the next one's log.
+  let child, exited, base, log = '', session, carried = '';
   const stopProcessTree = async () => {
     try { process.kill(-child.pid, 'SIGTERM'); } catch { /* already gone */ }
     await Promise.race([exited, sleep(3000)]);
@@ -160,7 +161,7 @@ export async function startHost(options = {}) {
       child = spawn('dbus-run-session', ['--', 'sh', xSession, screen,
         'WebKitWebDriver', `--port=${port}`, '--host=127.0.0.1'], { env, detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
       const own = child;
-      log = '';
+      log = carried;
       own.stdout.on('data', (d) => { log += d; });
       own.stderr.on('data', (d) => { log += d; });
       exited = new Promise((r) => own.once('exit', r));
@@ -342,11 +343,10 @@ export async function startHost(options = {}) {
       if (Date.now() > end) failure = new Error(`timed out waiting for: ${pageLoaded}`);
       else await sleep(100);
     }
-    if (foreign) log += 'harness: the session reached another test\'s program\n';
     if (!failure && !foreign && !portShared()) return app;
     const shared = foreign || portShared();
     if (shared && launch < 3 && Date.now() < deadline) {
-      log += 'harness: the inspector port was shared with another program; starting again\n';
+      carried = `${foreign ? "harness: the session reached another test's program\n" : ''}harness: the inspector port was shared with another program; starting again\n`;
       await stopProcessTree();
       session = undefined;
       continue;
