@@ -321,15 +321,21 @@ export async function startHost(options = {}) {
   for (let launch = 1; ; launch++) {
     await startDriver();
     let failure = null;
+    // A program that could not open its inspector port is never reached: its
+    // driver waits on. The start is given up once the log says so.
+    const unreachable = new AbortController();
+    const watch = setInterval(() => { if (portShared()) unreachable.abort(); }, 100);
     try {
       const created = await wd(base, 'POST', '/session', {
         // Scripts may run for two minutes (the driver's default is 30 s): a loaded
         // machine is that slow to answer an asynchronous call.
         capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: [] }, timeouts: { script: 120_000 } } },
-      }, AbortSignal.timeout(Math.max(5000, deadline - Date.now())));
+      }, AbortSignal.any([unreachable.signal, AbortSignal.timeout(Math.max(5000, deadline - Date.now()))]));
       session = created.sessionId;
     } catch (err) {
       failure = err;
+    } finally {
+      clearInterval(watch);
     }
     const end = Math.max(Date.now() + 5000, deadline);
     let foreign = false;
