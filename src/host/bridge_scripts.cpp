@@ -10,6 +10,10 @@ namespace kalvo::host {
 
 namespace {
 
+// The keys of a call to the relay and of an answer or event for the page.
+constexpr const char* kBridgeCallKey = "__kalvoCall";
+constexpr const char* kBridgeAnswerKey = "__kalvoAnswer";
+
 // Both bridge halves run only in the top frame of the app's own origin.
 std::string guard(const std::string& origin) {
     return "if (window.top !== window || location.protocol + '//' + location.host !== " +
@@ -21,13 +25,16 @@ std::string guard(const std::string& origin) {
 std::string bridge_page_script(const std::string& origin) {
     return "(() => {\n" + guard(origin) + R"JS(
 if (Object.prototype.hasOwnProperty.call(window, '__KALVO__')) return;
-const channel = new MessageChannel();
-const port = channel.port1;
+// Calls and answers travel as messages this window posts to itself, which no
+// other frame can post; in WebKit a MessagePort's message takes several
+// milliseconds, a window's own message a fraction of one.
+const toRelay = (call, transfer) => window.postMessage({ )JS" + nlohmann::json(kBridgeCallKey).dump() + R"JS(: call }, '*', transfer || []);
 const pending = new Map();
 const listeners = new Map();
 let nextId = 1;
-port.onmessage = (event) => {
-  const m = event.data;
+window.addEventListener('message', (event) => {
+  if (event.source !== window || !event.data || typeof event.data !== 'object') return;
+  const m = event.data[)JS" + nlohmann::json(kBridgeAnswerKey).dump() + R"JS(];
   if (!m || typeof m !== 'object') return;
   if (m.kind === 'event') {
     const set = listeners.get(m.channel);
@@ -40,7 +47,7 @@ port.onmessage = (event) => {
   if (!p) return;
   pending.delete(m.id);
   if (m.ok) p.resolve(m.value); else p.reject(m.error);
-};
+});
 const api = {
   invoke(cmd, args, options) {
     return new Promise((resolve, reject) => {
@@ -48,8 +55,8 @@ const api = {
       const id = nextId++;
       pending.set(id, { resolve, reject });
       try {
-        port.postMessage({ id, cmd, args: args === undefined ? null : args,
-                           options: options === undefined ? null : options });
+        toRelay({ id, cmd, args: args === undefined ? null : args,
+                  options: options === undefined ? null : options });
       } catch (err) {
         pending.delete(id);
         reject('the arguments cannot be sent to the host: ' + String(err && err.message || err));
@@ -67,8 +74,8 @@ const api = {
       pending.set(id, { resolve, reject });
       const whole = bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength;
       try {
-        port.postMessage({ id, upload: bytes, into: typeof into === 'string' ? into : null,
-                           total: typeof total === 'number' ? total : null }, whole ? [bytes.buffer] : []);
+        toRelay({ id, upload: bytes, into: typeof into === 'string' ? into : null,
+                  total: typeof total === 'number' ? total : null }, whole ? [bytes.buffer] : []);
       } catch (err) {
         pending.delete(id);
         reject('the bytes cannot be sent to the host: ' + String(err && err.message || err));
@@ -83,7 +90,6 @@ const api = {
 };
 Object.defineProperty(window, '__KALVO__', { value: Object.freeze(api), writable: false,
                                              configurable: false, enumerable: false });
-window.postMessage({ __kalvoBridgePort: true }, '*', [channel.port2]);
 })();
 )JS";
 }
@@ -91,7 +97,7 @@ window.postMessage({ __kalvoBridgePort: true }, '*', [channel.port2]);
 std::string bridge_relay_script(const std::string& origin, const std::string& post_expression) {
     return "(() => {\n" + guard(origin) + "const post = " + post_expression + ";\n" + R"JS(
 if (!post) return;
-let port = null;
+const toPage = (answer) => window.postMessage({ )JS" + nlohmann::json(kBridgeAnswerKey).dump() + R"JS(: answer }, '*');
 // Typed arrays do not survive the trip to the host's message handler (they
 // arrive as plain objects): a small one travels as one base64 text, a large
 // one (a document to print) is posted to the app's scheme first and travels
@@ -133,14 +139,13 @@ const pack = (value, parts) => {
 const answer = (id, reply) => {
   let r;
   try { r = JSON.parse(reply); } catch (e) { r = { ok: false, error: 'the host answered unreadably' }; }
-  port.postMessage({ id, ok: !!(r && r.ok), value: r && r.value, error: r && r.error });
+  toPage({ id, ok: !!(r && r.ok), value: r && r.value, error: r && r.error });
 };
-const onCall = async (event) => {
-  const call = event.data || {};
+const onCall = async (call) => {
   const id = call.id;
   if (call.upload instanceof Uint8Array) {
-    upload(call.upload, call.into, call.total).then((token) => port.postMessage({ id, ok: true, value: token }),
-      (err) => port.postMessage({ id, ok: false, error: String(err && err.message || err) }));
+    upload(call.upload, call.into, call.total).then((token) => toPage({ id, ok: true, value: token }),
+      (err) => toPage({ id, ok: false, error: String(err && err.message || err) }));
     return;
   }
   let message;
@@ -151,20 +156,20 @@ const onCall = async (event) => {
     message = { cmd: String(call.cmd), args: args === undefined ? 'null' : args,
                 options: options === undefined ? 'null' : options, parts: await Promise.all(parts) };
   } catch (err) {
-    port.postMessage({ id, ok: false, error: 'invalid arguments: ' + String(err && err.message || err) });
+    toPage({ id, ok: false, error: 'invalid arguments: ' + String(err && err.message || err) });
     return;
   }
   post(message).then((reply) => answer(id, reply),
-    (err) => port.postMessage({ id, ok: false, error: String(err && err.message || err) }));
+    (err) => toPage({ id, ok: false, error: String(err && err.message || err) }));
 };
-// The page half hands over its end of the channel once, from this window.
+// Only a call this window posted to itself: a frame inside the page, of
+// whatever origin, is another source.
 window.addEventListener('message', (event) => {
-  if (port || event.source !== window || !event.data || event.data.__kalvoBridgePort !== true) return;
-  if (!event.ports || event.ports.length !== 1) return;
-  port = event.ports[0];
-  port.onmessage = onCall;
+  if (event.source !== window || !event.data || typeof event.data !== 'object') return;
+  const call = event.data[)JS" + nlohmann::json(kBridgeCallKey).dump() + R"JS(];
+  if (call && typeof call === 'object') onCall(call);
 });
-window.__kalvoEmit = (channel, payload) => { if (port) port.postMessage({ kind: 'event', channel, payload }); };
+window.__kalvoEmit = (channel, payload) => toPage({ kind: 'event', channel, payload });
 })();
 )JS";
 }

@@ -6,11 +6,11 @@
 
 namespace kalvo::host {
 
-// Main world: window.__KALVO__ (invoke, listen), talking to the relay over a
-// private MessageChannel.
+// Main world: window.__KALVO__ (invoke, upload, listen), talking to the relay
+// through messages the top window posts to itself.
 std::string bridge_page_script(const std::string& origin);
 
-// Isolated world: the relay between that channel and the host, reached
+// Isolated world: the relay between those messages and the host, reached
 // through `post_expression`: the platform's script expression for the
 // function that posts one message and gives a promise of the reply text
 // (null where the host's handler is missing).

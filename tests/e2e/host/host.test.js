@@ -19,13 +19,9 @@ before(async () => {
         bridge: typeof window.__KALVO__,
         handler: typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kalvo),
         parentBridge: (() => { try { return typeof parent.__KALVO__; } catch (e) { return 'blocked'; } })(),
-        portAnswer: 'none',
       };
       // Try to pass itself off as the page half of the bridge.
-      const ch = new MessageChannel();
-      ch.port1.onmessage = (e) => { seen.portAnswer = JSON.stringify(e.data); };
-      try { parent.postMessage({ __kalvoBridgePort: true }, '*', [ch.port2]); } catch (e) {}
-      ch.port1.postMessage({ id: 1, cmd: 'os_label', args: null, options: null });
+      try { parent.postMessage({ __kalvoCall: { id: 'probe', cmd: 'plugin:app|name', args: null, options: null } }, '*'); } catch (e) {}
       setTimeout(() => parent.postMessage({ probe: seen }, '*'), 1500);
     </script>`);
   });
@@ -141,12 +137,18 @@ test('the native commands answer through the bridge, bytes included', async (t) 
 test('a cross-origin frame cannot reach the host', async () => {
   const seen = await app.executeAsync(`
     const done = arguments[1];
-    const onMessage = (e) => { if (e.data && e.data.probe) { removeEventListener('message', onMessage); done(e.data.probe); } };
+    // An answer to the frame's call would come to this window.
+    let answered = 'none';
+    const onMessage = (e) => {
+      const answer = e.data && e.data.__kalvoAnswer;
+      if (answer && answer.id === 'probe') answered = JSON.stringify(answer);
+      if (e.data && e.data.probe) { removeEventListener('message', onMessage); done({ ...e.data.probe, answered }); }
+    };
     addEventListener('message', onMessage);
     const frame = document.createElement('iframe');
     frame.src = arguments[0];
     document.body.appendChild(frame);`, [probeUrl]);
-  assert.deepEqual(seen, { bridge: 'undefined', handler: 'undefined', parentBridge: 'blocked', portAnswer: 'none' });
+  assert.deepEqual(seen, { bridge: 'undefined', handler: 'undefined', parentBridge: 'blocked', answered: 'none' });
   // The page itself still talks to the host afterwards.
   assert.deepEqual(await app.invoke('plugin:app|name'), { ok: true, value: 'Kalvo' });
 });
