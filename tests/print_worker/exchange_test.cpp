@@ -46,7 +46,8 @@ TEST(PrintWorkerExchange, ReadsTheFirstReplyLineOrFailsWithItsText) {
             EXPECT_FALSE(r) << c.worker;
             EXPECT_EQ(r.error, c.fault) << c.worker;
         }
-        EXPECT_EQ(thread_count(), threads_before) << c.worker << ": the reader thread outlived the exchange";
+        EXPECT_EQ(thread_count_back_to(threads_before, std::chrono::seconds(5)), threads_before)
+            << c.worker << ": the reader thread outlived the exchange";
     }
 }
 

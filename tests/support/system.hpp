@@ -140,4 +140,17 @@ inline bool process_ends_within(int pid, std::chrono::milliseconds limit) {
     return true;
 }
 
+// A joined thread leaves the system's list of the process's threads a moment
+// after the join returns: the count, polled until it is back to `expected`
+// or until the deadline passes.
+inline std::size_t thread_count_back_to(std::size_t expected, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::size_t n = thread_count();
+    while (n > expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        n = thread_count();
+    }
+    return n;
+}
+
 }  // namespace kalvo::testing::system
