@@ -102,6 +102,34 @@ describe('toast cards', () => {
     expect(titles()).toEqual([]);
   });
 
+  it('without compositing, a bar starts on the next tenth of the page clock, and after a pause goes on from where it stopped', () => {
+    // The web view's animations, as far as the card reads and moves them.
+    const bars: { startTime: number | null; currentTime: number }[] = [];
+    const clock = { currentTime: 5010 };
+    Object.defineProperty(document, 'timeline', { value: clock, configurable: true });
+    const getAnimations = vi.fn(() => bars);
+    Object.defineProperty(HTMLElement.prototype, 'getAnimations', { value: getAnimations, configurable: true });
+    document.documentElement.setAttribute('data-paint', 'no-compositing');
+    try {
+      mount();
+      bars.push({ startTime: null, currentTime: 0 });
+      act(() => api.push({ title: 'Beat', durationMs: 5000 }));
+      expect(bars[0].startTime).toBe(5100);
+
+      const card = document.querySelector('.toast-card')!;
+      act(() => void fireEvent.mouseEnter(card));
+      // paused 730 ms into its run; the pointer leaves at 9000
+      bars[0] = { startTime: null, currentTime: 730 };
+      clock.currentTime = 9000;
+      act(() => void fireEvent.mouseLeave(card));
+      expect(bars[0].startTime).toBe(8300);
+    } finally {
+      document.documentElement.removeAttribute('data-paint');
+      delete (HTMLElement.prototype as { getAnimations?: unknown }).getAnimations;
+      delete (document as { timeline?: unknown }).timeline;
+    }
+  });
+
   it('a replacement keeps the running count unless its duration differs', () => {
     mount();
     act(() => api.push({ id: 'p', title: 'Printing', durationMs: 4000 }));

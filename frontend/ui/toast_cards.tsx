@@ -11,8 +11,24 @@ export function ToneIcon({ tone, size }: { tone: ToastTone; size: number }) {
 }
 
 // Where the page paints without compositing, the life bar moves in steps of
-// a tenth of a second (see toast.css).
-const lifeSteps = (durationMs: number) => Math.max(1, Math.round(durationMs / 100));
+// a tenth of a second (see toast.css), and each step paints the window
+// again. The bars of all cards step on one beat of the page's clock, so that
+// cards shown together cost one repaint a step, not one each.
+const LIFE_STEP_MS = 100;
+const lifeSteps = (durationMs: number) => Math.max(1, Math.round(durationMs / LIFE_STEP_MS));
+const stepsInPlace = () => document.documentElement.getAttribute('data-paint') === 'no-compositing';
+
+// Moves the start of a running bar to the next beat: it lags its card's
+// count by less than a step, never runs ahead of it.
+function keepToTheBeat(bar: HTMLElement) {
+  if (typeof bar.getAnimations !== 'function') return;
+  const now = document.timeline?.currentTime;
+  for (const life of bar.getAnimations()) {
+    const current = life.currentTime;
+    const start = life.startTime ?? (typeof now === 'number' && typeof current === 'number' ? now - current : null);
+    if (typeof start === 'number') life.startTime = Math.ceil(start / LIFE_STEP_MS) * LIFE_STEP_MS;
+  }
+}
 
 function ToastCard({ toast, onDismiss }: { toast: ToastItem; onDismiss: (id: string) => void }) {
   const { t } = useLanguage();
@@ -38,6 +54,11 @@ function ToastCard({ toast, onDismiss }: { toast: ToastItem; onDismiss: (id: str
     };
   }, [hovered, generation, toast.durationMs, toast.id]);
 
+  const life = useRef<HTMLSpanElement>(null);
+  useLayoutEffect(() => {
+    if (!hovered && life.current && stepsInPlace()) keepToTheBeat(life.current);
+  }, [hovered, generation]);
+
   const closeLabel = t('component.close');
   return (
     <div
@@ -62,6 +83,7 @@ function ToastCard({ toast, onDismiss }: { toast: ToastItem; onDismiss: (id: str
       {toast.durationMs > 0 && (
         <span
           key={generation}
+          ref={life}
           class="toast-card__life animate-toast-life"
           data-testid="toast-life"
           style={{

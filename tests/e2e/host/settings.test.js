@@ -136,7 +136,7 @@ describe('store settings in the host', { timeout: 240_000 }, () => {
     assert.equal(await app.execute('return document.querySelector(".setting-row__title").textContent'), 'طباعة تلقائية للمدفوع مسبقاً\u200c');
   });
 
-  test('the page is told how the web view paints; without compositing a toast appears at once and counts down in steps', async () => {
+  test('the page is told how the web view paints; without compositing a toast appears at once and counts down in steps, every card on one beat', async () => {
     const mode = /kalvo: rendering: (\S+)/.exec(app.log())?.[1];
     assert.ok(mode, 'the program logs how it paints');
     assert.equal(await app.execute('return document.documentElement.getAttribute("data-paint")'), mode);
@@ -147,11 +147,22 @@ describe('store settings in the host', { timeout: 240_000 }, () => {
       const timing = [getComputedStyle(card).animationName, getComputedStyle(card.firstChild).animationTimingFunction];
       card.remove();
       return timing;`);
-    if (mode === 'no-compositing') {
-      assert.deepEqual([enter, life], ['none', 'steps(55)']);
-    } else {
+    if (mode !== 'no-compositing') {
       assert.deepEqual([enter, life], ['toast-in', 'linear']);
+      return;
     }
+    assert.deepEqual([enter, life], ['none', 'steps(55)']);
+
+    // Two new orders a moment apart: their cards' bars step together, each
+    // started on the page clock's tenth of a second.
+    await dev.injectOrder({ customer_name: 'خطوة أولى' });
+    await new Promise((r) => setTimeout(r, 150));
+    await dev.injectOrder({ customer_name: 'خطوة ثانية' });
+    const starts = `return [...document.querySelectorAll('.toast-card__life')].flatMap((bar) => bar.getAnimations().map((a) => a.startTime))`;
+    await app.waitFor(`${starts}.length >= 2`, 20_000);
+    for (const start of await app.execute(starts)) assert.equal(start % 100, 0, `a bar started at ${start} ms`);
+    await app.execute(`document.querySelectorAll('.toast-card__close').forEach((b) => b.click())`);
+    await app.waitFor('return !document.querySelector(".toast-card")', 20_000);
   });
 
   test('switching to English turns the page left to right and renames the weekdays', async () => {
