@@ -161,8 +161,8 @@ describe('store settings in the host', { timeout: 240_000 }, () => {
     const starts = `return [...document.querySelectorAll('.toast-card__life')].flatMap((bar) => bar.getAnimations().map((a) => a.startTime))`;
     await app.waitFor(`${starts}.length >= 2`, 20_000);
     for (const start of await app.execute(starts)) assert.equal(start % 100, 0, `a bar started at ${start} ms`);
-    await app.execute(`document.querySelectorAll('.toast-card__close').forEach((b) => b.click())`);
-    await app.waitFor('return !document.querySelector(".toast-card")', 20_000);
+    // Closed, as those the stack held back come forward, out of the next tests' way.
+    await app.waitFor(`document.querySelectorAll('.toast-card__close').forEach((b) => b.click()); return !document.querySelector('.toast-card')`, 20_000);
   });
 
   test('switching to English turns the page left to right and renames the weekdays', async () => {
