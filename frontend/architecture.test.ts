@@ -55,12 +55,12 @@ describe('folder edges', () => {
   it.each([
     ['ui/toast.tsx', 'services/host.ts', false],
     ['services/session.tsx', 'ui/kit.tsx', false],
-    ['i18n/language.tsx', 'services/api.ts', false],
+    ['i18n/language.tsx', 'services/rest_call.ts', false],
     ['orders/dashboard.tsx', 'shell/screens.tsx', false],
     ['back_office/reports_page.tsx', 'orders/dashboard.tsx', false],
     ['orders/printers_page.tsx', 'print_agent/agent.ts', true],
     ['orders/printers_page.tsx', 'print_agent/device_channel.ts', false],
-    ['settings/settings_page.tsx', 'services/api.ts', true],
+    ['settings/settings_page.tsx', 'services/rest_call.ts', true],
     ['ui/store_identity.tsx', 'i18n/language.tsx', true],
     ['shell/screens.tsx', 'orders/dashboard.tsx', true],
   ])('%s → %s allowed: %s', (from, to, allowed) => {

@@ -8,8 +8,8 @@ const backend = vi.hoisted(() => ({
   calls: [] as Array<{ method: string; path: string; body: unknown }>,
   answers: {} as Record<string, unknown>,
 }));
-vi.mock('../services/api', async (original) => ({
-  ...(await original<typeof import('../services/api')>()),
+vi.mock('../services/rest_call', async (original) => ({
+  ...(await original<typeof import('../services/rest_call')>()),
   authedRequest: async (path: string, _token: string, init: { method?: string; body?: string }) => {
     const method = init.method ?? 'GET';
     backend.calls.push({ method, path, body: init.body === undefined ? undefined : JSON.parse(init.body) });

@@ -556,7 +556,7 @@ export type DictKey = keyof typeof ar;
 
 // Words of the back end's codes, of failed requests and of the printable
 // report. The services and the report writer look them up in the language
-// they are given (services/display_texts.ts, services/api.ts).
+// they are given (services/display_texts.ts, services/error_texts.ts).
 export const arCodes = {
   // order status
   "order_status.draft": "مسودة",
@@ -670,7 +670,7 @@ export const arCodes = {
   // between the items of a list in running text
   "list.separator": "، ",
 
-  // the texts of failed requests (api.ts)
+  // the texts of failed requests (services/error_texts.ts)
   "request_error.generic": "حدث خطأ. حاول مجدداً",
   "request_error.offline": "تعذر الاتصال بالخادم. تحقق من الإنترنت وحاول مجدداً.",
   "request_error.unauthorized": "انتهت الجلسة أو غير مصرح. سجّل الدخول مجدداً.",

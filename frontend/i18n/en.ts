@@ -661,7 +661,7 @@ export const enCodes: Record<CodeKey, string> = {
   // between the items of a list in running text
   "list.separator": ", ",
 
-  // the texts of failed requests (api.ts)
+  // the texts of failed requests (services/error_texts.ts)
   "request_error.generic": "Something went wrong. Try again.",
   "request_error.offline": "Cannot reach the server. Check your connection and try again.",
   "request_error.unauthorized": "Session expired or unauthorized. Please sign in again.",

@@ -1,6 +1,6 @@
 // Handing an order over at the counter, as the dashboard and the pickup desk
 // both do it, and what follows a call whose answer was lost.
-import { isNoAnswerFailure } from '../services/api';
+import { isNoAnswerFailure } from '../services/rest_call';
 import { ApiClient } from '../services/api_client';
 
 export interface HandoverCall {

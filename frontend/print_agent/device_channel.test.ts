@@ -31,7 +31,10 @@ vi.mock('socket.io-client', () => ({
     return s;
   },
 }));
-vi.mock('../services/api', () => ({ apiBase: 'http://127.0.0.1:4000' }));
+vi.mock('../services/config', async (original) => ({
+  ...(await original<typeof import('../services/config')>()),
+  apiBase: 'http://127.0.0.1:4000',
+}));
 vi.mock('../services/host', () => ({ osLabel: async () => 'Windows 11 24H2 (26100)' }));
 vi.mock('../services/connection_monitor', () => ({ connectionMonitor: { reportNetworkFailure: () => monitor.failures++ } }));
 vi.mock('./agent', () => ({

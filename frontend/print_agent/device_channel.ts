@@ -1,5 +1,5 @@
 import { io, type Socket } from 'socket.io-client';
-import { apiBase } from '../services/api';
+import { apiBase } from '../services/config';
 import { connectionMonitor } from '../services/connection_monitor';
 import { osLabel } from '../services/host';
 import { readPayload } from '../services/record_readers';

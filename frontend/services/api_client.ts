@@ -1,5 +1,5 @@
 // Every REST operation of the back end as the front end uses it.
-import { authedRequest, publicRequest } from './api';
+import { authedRequest, publicRequest } from './rest_call';
 import {
   readCustomers, readOrders, readPairConfirm, readPairStart, readPayments, readPricing, readShopMe, readStats, readVerificationDetail,
   readVerificationQueue,

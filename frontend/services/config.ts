@@ -17,3 +17,10 @@ export const siteBase: string = __DEV_BACKEND__ ? devBackend() : 'https://kalvo.
 export const apiRoot: string = `${apiBase}/api/v1`;
 export const APP_VERSION: string = __APP_VERSION__;
 export const REQUEST_TIMEOUT_MS = 25_000;
+
+// Legacy override of the back-end address; never read, removed at every start.
+try {
+  localStorage.removeItem('nadr.apiUrl');
+} catch {
+  // storage unavailable: nothing to remove
+}

@@ -6,7 +6,7 @@ vi.mock('./token_storage', () => ({ readToken: store.read, writeToken: store.wri
 const me = vi.hoisted(() => vi.fn());
 vi.mock('./api_client', () => ({ ApiClient: { me } }));
 vi.mock('./host', () => ({ isInHost: () => false, hostFetch: vi.fn() }));
-const { authedRequest } = await import('./api');
+const { authedRequest } = await import('./rest_call');
 
 const { AuthProvider, useAuth } = await import('./session');
 type Auth = ReturnType<typeof useAuth>;

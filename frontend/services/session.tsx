@@ -1,6 +1,6 @@
 import { createContext, type ComponentChildren } from 'preact';
 import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { isStatusFailure, watchTokenRefusals } from './api';
+import { isStatusFailure, watchTokenRefusals } from './rest_call';
 import { errorText } from './error_texts';
 import { ApiClient } from './api_client';
 import { CONNECTION_RESTORED_EVENT } from './events';

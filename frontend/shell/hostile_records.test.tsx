@@ -11,8 +11,8 @@ const answers = vi.hoisted(() => ({ byPath: {} as Record<string, unknown>, print
 const never = vi.hoisted(() => () => new Promise<never>(() => {}));
 vi.mock('../services/session', async () => (await import('./doubles.test_support')).sessionModule());
 vi.mock('../services/connection', async () => (await import('./doubles.test_support')).connectionModule());
-vi.mock('../services/api', async () => {
-  const real = await vi.importActual<typeof import('../services/api')>('../services/api');
+vi.mock('../services/rest_call', async () => {
+  const real = await vi.importActual<typeof import('../services/rest_call')>('../services/rest_call');
   const answer = async (path: string) => (path in answers.byPath ? answers.byPath[path] : never());
   return { ...real, authedRequest: answer, publicRequest: answer };
 });

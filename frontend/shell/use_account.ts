@@ -2,7 +2,7 @@
 // local OS label, the profile refresh, the QR dialog and signing out.
 import { useCallback, useState } from 'preact/hooks';
 import { useLanguage } from '../i18n/language';
-import { APP_VERSION } from '../services/api';
+import { APP_VERSION } from '../services/config';
 import { useConnection } from '../services/connection';
 import { osLabel } from '../services/host';
 import { shownStore } from '../services/record_readers';

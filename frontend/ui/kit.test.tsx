@@ -5,7 +5,7 @@ const opened = vi.hoisted(() => [] as string[]);
 vi.mock('../services/host', () => ({ openUrl: async (url: string) => void opened.push(url) }));
 
 import { LanguageProvider, t } from '../i18n/language';
-import { siteBase } from '../services/api';
+import { siteBase } from '../services/config';
 import { withoutScheme } from '../services/site_links';
 import { openQuietly, openSitePage, storeIdentityLinks } from '../services/site_links';
 import { Icons } from './icons';

@@ -7,7 +7,8 @@ vi.mock('./connection_monitor', () => ({ connectionMonitor: monitor }));
 vi.mock('./host', () => ({ isInHost: () => false, hostFetch: vi.fn() }));
 
 localStorage.setItem('nadr.apiUrl', 'http://evil.example');
-const { apiBase, authedRequest, siteBase } = await import('./api');
+const { authedRequest } = await import('./rest_call');
+const { apiBase, siteBase } = await import('./config');
 const { errorText, mapMessage, responseErrorText, statusText } = await import('./error_texts');
 const { timedFetch } = await import('./timed_request');
 const { logoUrl, shopLink, withoutScheme } = await import('./site_links');

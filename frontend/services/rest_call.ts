@@ -5,15 +5,6 @@ import { responseErrorText, toNetworkError } from './error_texts';
 import type { HttpRequest } from './host';
 import { timedFetch } from './timed_request';
 
-export { apiBase, apiRoot, APP_VERSION, REQUEST_TIMEOUT_MS, siteBase } from './config';
-
-// Legacy override of the back-end address; never read, removed at every start.
-try {
-  localStorage.removeItem('nadr.apiUrl');
-} catch {
-  // storage unavailable: nothing to remove
-}
-
 /** An error whose text already is a user text; `status` is the back end's answer, none for the network. */
 export type RequestError = Error & { status: number | null };
 
